@@ -1,0 +1,72 @@
+#include "host/core/memory_host.h"
+
+#include <cassert>
+
+namespace host {
+
+namespace {
+constexpr size_t kPixelBytes = machine::kFrameWidth * machine::kFrameHeight;
+constexpr size_t kPaletteBytes = 256 * 3;
+}  // namespace
+
+uint64_t Fnv1a(const void* data, size_t bytes, uint64_t seed) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  uint64_t hash = seed;
+  for (size_t i = 0; i < bytes; ++i) {
+    hash ^= p[i];
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
+}
+
+void MemoryHost::OnFrame(const machine::VgaFrame& frame) {
+  uint64_t hash = Fnv1a(frame.pixels, kPixelBytes);
+  hash = Fnv1a(frame.palette, kPaletteBytes, hash);
+  frames_.push_back({frame.number, frame.time, frame.graphicsMode, hash});
+  lastPixels_.assign(frame.pixels, frame.pixels + kPixelBytes);
+  lastPalette_.assign(frame.palette, frame.palette + kPaletteBytes);
+  if (keepPixels_) {
+    keptPixels_.insert(keptPixels_.end(), frame.pixels, frame.pixels + kPixelBytes);
+    keptPalettes_.insert(keptPalettes_.end(), frame.palette, frame.palette + kPaletteBytes);
+  }
+}
+
+void MemoryHost::OnAudio(const machine::AudioBlock& block) {
+  if (audio_.empty()) {
+    audioFirstFrame_ = block.firstFrame;
+    audioFirstTime_ = block.firstFrameTime;
+  }
+  audioRateHz_ = block.rateHz;
+  audio_.insert(audio_.end(), block.samples, block.samples + 2 * size_t{block.frames});
+}
+
+bool MemoryHost::OnStdout(const uint8_t* bytes, size_t count) {
+  if (failStdout_) return false;
+  stdout_.append(reinterpret_cast<const char*>(bytes), count);
+  return true;
+}
+
+void MemoryHost::OnPortAccess(const machine::PortAccess& access) { trace_.push_back(access); }
+
+const uint8_t* MemoryHost::FramePixels(size_t i) const {
+  assert(keepPixels_ && i < frames_.size());
+  return keptPixels_.data() + i * kPixelBytes;
+}
+
+const uint8_t* MemoryHost::FramePalette(size_t i) const {
+  assert(keepPixels_ && i < frames_.size());
+  return keptPalettes_.data() + i * kPaletteBytes;
+}
+
+uint64_t MemoryHost::RunHash() const {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (const FrameRecord& f : frames_) {
+    hash = Fnv1a(&f.hash, sizeof f.hash, hash);
+    hash = Fnv1a(&f.time, sizeof f.time, hash);
+  }
+  hash = Fnv1a(audio_.data(), audio_.size() * sizeof(int16_t), hash);
+  hash = Fnv1a(stdout_.data(), stdout_.size(), hash);
+  return hash;
+}
+
+}  // namespace host

@@ -1,0 +1,37 @@
+// The song's patterns unpacked once, at load time, into the player's cells.
+#pragma once
+
+#include <cstdint>
+
+#include "modload/memory_stream.h"
+
+inline constexpr int kPatternRows = 64;
+inline constexpr int kPatternChannels = 8;
+inline constexpr int kMaxPatterns = 128;
+inline constexpr int kOrderEntries = 256;
+
+struct PatternCell {
+  uint16_t period;     // 12-bit Amiga period; 0 = no note
+  uint8_t note;        // 1..48 in the finetune-0 period table; 0 = none
+  uint8_t instrument;  // as stored, 0..255; 0 = none
+  uint8_t effect;      // 0..15
+  uint8_t param;
+};
+static_assert(sizeof(PatternCell) == 6);
+
+struct Pattern {
+  PatternCell cells[kPatternRows][kPatternChannels];  // [row][channel]
+};
+static_assert(sizeof(Pattern) == 3072);
+
+using OrderTable = uint8_t[kOrderEntries];
+
+extern OrderTable orders;
+extern Pattern* patterns[kMaxPatterns];  // nullptr where no block is held
+extern uint16_t patternCount;            // highest order entry + 1
+
+void LoadPatterns(MemoryStream& stream);
+void ConvertPattern(MemoryStream& stream, uint8_t patternNumber);
+
+// Start values of this file's data (the program image).
+void ResetPatternData();

@@ -1,0 +1,27 @@
+// The MS-DOS services that the system calls (INT 21h).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/cpu.h"
+
+// AH = 35h, get interrupt vector.
+InterruptHandler DosGetVector(uint8_t vector);
+// AH = 25h, set interrupt vector.
+void DosSetVector(uint8_t vector, InterruptHandler handler);
+
+// AH = 2Ch, get system time: derived from the BIOS tick count, as DOS does.
+struct DosTime {
+  uint8_t hour;
+  uint8_t minute;
+  uint8_t second;
+  uint8_t hundredths;
+};
+DosTime DosGetTime();
+
+// AH = 40h on handle 1: writes the bytes unchanged to standard output.
+// Returns false when the write failed or was short (a full disk, a closed pipe).
+bool DosWriteStdout(const uint8_t* bytes, uint16_t count);
+
+// AH = 4Ch, end the process with an exit code. Unwinds to the host's runner.
+[[noreturn]] void DosExit(uint8_t exitCode);

@@ -1,0 +1,52 @@
+// What the machine hands to its host: a frame at every vertical retrace, the
+// sound card's output in blocks, the bytes written to standard output and,
+// when tracing, every port access. The devices never know what is behind it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/machine/timing.h"
+
+namespace machine {
+
+inline constexpr int kFrameWidth = 320;
+inline constexpr int kFrameHeight = 200;
+
+struct VgaFrame {
+  uint64_t number;         // 0 for the first retrace after power-on
+  VirtualTime time;        // start of the retrace
+  bool graphicsMode;       // mode 13h; in text mode the pixels are all 0 and the palette black
+  const uint8_t* pixels;   // 320 x 200 colour indices, row by row
+  const uint8_t* palette;  // 256 entries of red, green, blue, 6-bit components
+};
+
+struct AudioBlock {
+  const int16_t* samples;   // interleaved stereo: left, right, left, right, ...
+  uint32_t frames;          // stereo sample pairs in the block
+  uint64_t firstFrame;      // index of the first pair since the card's power-on
+  VirtualTime firstFrameTime;
+  uint32_t rateHz;          // 617400 / active voices, rounded down
+};
+
+struct PortAccess {
+  VirtualTime time;
+  uint16_t port;
+  uint16_t value;
+  uint8_t widthBits;  // 8 or 16
+  bool write;
+};
+
+class HostSink {
+ public:
+  virtual ~HostSink() = default;
+  virtual void OnFrame(const VgaFrame& /*frame*/) {}
+  virtual void OnAudio(const AudioBlock& /*block*/) {}
+  // Returns false when the bytes could not all be written.
+  virtual bool OnStdout(const uint8_t* /*bytes*/, size_t /*count*/) { return true; }
+  virtual void OnPortAccess(const PortAccess& /*access*/) {}
+  // Polled at every retrace: true ends the run (a closed window, Ctrl+C).
+  virtual bool StopRequested() { return false; }
+};
+
+}  // namespace machine

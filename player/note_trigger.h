@@ -1,0 +1,4 @@
+// Starting the notes of a new row.
+#pragma once
+
+void TriggerRow();

@@ -1,0 +1,6 @@
+// The player on the PC's timer interrupt: start, the handler, stop.
+#pragma once
+
+void StartPlayback();
+void StopPlayback();
+void PlayerTimerHandler();

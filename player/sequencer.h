@@ -1,0 +1,4 @@
+// One tick of the song: rows, orders, jumps and breaks.
+#pragma once
+
+void PlayerTick();
