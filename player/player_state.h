@@ -62,5 +62,19 @@ extern const int8_t vibratoWaveforms[3][64];
 void PlayerInit();
 void SetTimerDivisor(uint16_t divisor);
 
+// Fills frequencyTable for the periods 10..1050 (PlayerInit's first step).
+void ComputeFrequencyTable();
+
+// The lookups of the play path. Each keeps its index inside its table, so a
+// song from outside can never make the player read past one.
+// The volume word for the card: volumeTable[volume] x masterVolume, low 16 bits.
+uint16_t VolumeWord(uint8_t volume);
+// Period of note 1..48 at a finetune (its low four bits).
+uint16_t NotePeriod(uint8_t finetune, uint8_t note);
+// GF1 frequency word of a period, the period limited to 20..1000.
+uint16_t PeriodFrequency(uint16_t period);
+// The finetune of an instrument record.
+uint8_t InstrumentFinetune(uint8_t instrument);
+
 // Start values of the player's data (the program image).
 void ResetPlayerStateData();
