@@ -1,0 +1,322 @@
+#include "host/core/options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+
+namespace host {
+
+namespace {
+
+constexpr uint64_t kMaxScreenshotSeconds = 24 * 60 * 60;
+constexpr int kMaxFractionDigits = 9;  // nanoseconds
+
+struct UsageError {
+  std::string message;
+};
+
+// A whole decimal number with nothing around it.
+std::optional<uint64_t> ParseUnsigned(std::string_view text, int base = 10) {
+  if (text.empty()) return std::nullopt;
+  uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
+  if (text.size() < suffix.size()) return false;
+  return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                    [](char a, char b) {
+                      return std::tolower(static_cast<unsigned char>(a)) ==
+                             std::tolower(static_cast<unsigned char>(b));
+                    });
+}
+
+// A file name with something before its four-character extension.
+bool NamesFile(std::string_view path, std::string_view extension) {
+  const size_t slash = path.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return name.size() > extension.size() && EndsWithNoCase(name, extension);
+}
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+const machine::Profile* ParseMachine(std::string_view value) {
+  std::string names;
+  for (const machine::Profile* p : machine::kProfiles) {
+    if (p->name == value) return p;
+    if (!names.empty()) names += ", ";
+    names += p->name;
+  }
+  throw UsageError{"unknown machine " + Quoted(value) + " (known: " + names + ")"};
+}
+
+uint32_t ParseHeapKb(std::string_view value) {
+  const std::optional<uint64_t> kb = AllDigits(value) ? ParseUnsigned(value) : std::nullopt;
+  if (!kb || *kb > kMaxHeapKb) {
+    throw UsageError{"--heap-kb wants a whole number of KB from 0 to " + std::to_string(kMaxHeapKb) +
+                     ", not " + Quoted(value)};
+  }
+  return static_cast<uint32_t>(*kb);
+}
+
+DosTime ParseClock(std::string_view value) {
+  const auto bad = [&] {
+    return UsageError{"--clock wants a time of day as HH:MM:SS (00:00:00 to 23:59:59), not " +
+                      Quoted(value)};
+  };
+  if (value.size() != 8 || value[2] != ':' || value[5] != ':') throw bad();
+  const std::string_view parts[] = {value.substr(0, 2), value.substr(3, 2), value.substr(6, 2)};
+  const uint64_t limits[] = {23, 59, 59};
+  uint8_t fields[3] = {};
+  for (size_t i = 0; i < std::size(parts); ++i) {
+    const std::optional<uint64_t> n = AllDigits(parts[i]) ? ParseUnsigned(parts[i]) : std::nullopt;
+    if (!n || *n > limits[i]) throw bad();
+    fields[i] = static_cast<uint8_t>(*n);
+  }
+  return DosTime{fields[0], fields[1], fields[2], 0};
+}
+
+std::optional<uint16_t> ParseGusPort(std::string_view value) {
+  if (value == "none") return std::nullopt;
+  std::string_view digits = value;
+  if (digits.starts_with("0x") || digits.starts_with("0X")) digits.remove_prefix(2);
+  const bool hex = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+  });
+  const std::optional<uint64_t> port = hex ? ParseUnsigned(digits, 16) : std::nullopt;
+  if (!port || *port < kLowestGusPort || *port > kHighestGusPort || *port % 0x10 != 0) {
+    throw UsageError{"--gus-port wants 0x210, 0x220, ... 0x270 or none, not " + Quoted(value)};
+  }
+  return static_cast<uint16_t>(*port);
+}
+
+uint32_t ParseGusMemoryKb(std::string_view value) {
+  const std::optional<uint64_t> kb = AllDigits(value) ? ParseUnsigned(value) : std::nullopt;
+  if (!kb || (*kb != 256 && *kb != 512 && *kb != 768 && *kb != 1024)) {
+    throw UsageError{"--gus-memory-kb wants 256, 512, 768 or 1024, not " + Quoted(value)};
+  }
+  return static_cast<uint32_t>(*kb);
+}
+
+std::string ParseRecordPath(std::string_view value) {
+  if (!NamesFile(value, ".mkv") && !NamesFile(value, ".mp4") && !NamesFile(value, ".wav")) {
+    throw UsageError{"--record wants a file ending in .mkv, .mp4 or .wav, not " + Quoted(value)};
+  }
+  return std::string(value);
+}
+
+void ParseRecordSize(std::string_view value, RecordingRequest& request) {
+  const size_t x = value.find_first_of("xX");
+  const std::string_view w = value.substr(0, x);
+  const std::string_view h = x == std::string_view::npos ? std::string_view() : value.substr(x + 1);
+  const std::optional<uint64_t> width = AllDigits(w) ? ParseUnsigned(w) : std::nullopt;
+  const std::optional<uint64_t> height = AllDigits(h) ? ParseUnsigned(h) : std::nullopt;
+  const auto fits = [](std::optional<uint64_t> n, int most) {
+    return n && *n >= kMinRecordSide && *n <= static_cast<uint64_t>(most) && *n % 2 == 0;
+  };
+  if (!fits(width, kMaxRecordWidth) || !fits(height, kMaxRecordHeight)) {
+    throw UsageError{"--record-size wants WIDTHxHEIGHT in even numbers from " +
+                     std::to_string(kMinRecordSide) + "x" + std::to_string(kMinRecordSide) + " to " +
+                     std::to_string(kMaxRecordWidth) + "x" + std::to_string(kMaxRecordHeight) +
+                     ", not " + Quoted(value)};
+  }
+  request.videoWidth = static_cast<int>(*width);
+  request.videoHeight = static_cast<int>(*height);
+}
+
+// Seconds with an optional fraction, to whole nanoseconds without floating point.
+std::optional<machine::VirtualTime> ParseSeconds(std::string_view text) {
+  const size_t dot = text.find('.');
+  const std::string_view whole = text.substr(0, dot);
+  const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+  if (!AllDigits(whole)) return std::nullopt;
+  if (dot != std::string_view::npos && (!AllDigits(fraction) || fraction.size() > kMaxFractionDigits)) {
+    return std::nullopt;
+  }
+  const std::optional<uint64_t> seconds = ParseUnsigned(whole);
+  if (!seconds || *seconds > kMaxScreenshotSeconds) return std::nullopt;
+  uint64_t nanoseconds = 0;
+  uint64_t scale = machine::kNanosecondsPerSecond;
+  for (char digit : fraction) {
+    scale /= 10;
+    nanoseconds += static_cast<uint64_t>(digit - '0') * scale;
+  }
+  const machine::VirtualTime time = *seconds * machine::kNanosecondsPerSecond + nanoseconds;
+  if (time > kMaxScreenshotSeconds * machine::kNanosecondsPerSecond) return std::nullopt;
+  return time;
+}
+
+RecordingRequest::Screenshot ParseScreenshot(std::string_view value) {
+  const size_t equals = value.find('=');
+  const std::optional<machine::VirtualTime> time =
+      equals == std::string_view::npos ? std::nullopt : ParseSeconds(value.substr(0, equals));
+  const std::string_view path = equals == std::string_view::npos ? std::string_view() : value.substr(equals + 1);
+  if (!time || !NamesFile(path, ".png")) {
+    throw UsageError{"--screenshot wants SECONDS=FILE.png (seconds from power-on, up to " +
+                     std::to_string(kMaxScreenshotSeconds) + ", fraction allowed), not " + Quoted(value)};
+  }
+  return {*time, std::string(path)};
+}
+
+enum class Flag { kHelp, kVersion, kHeadless, kFullscreen };
+
+struct Switch {
+  std::string_view name;
+  Flag flag;
+};
+constexpr Switch kSwitches[] = {
+    {"--help", Flag::kHelp},
+    {"--version", Flag::kVersion},
+    {"--headless", Flag::kHeadless},
+    {"--fullscreen", Flag::kFullscreen},
+};
+
+using ValueHandler = void (*)(std::string_view value, Options& options);
+
+struct ValueOption {
+  std::string_view name;
+  ValueHandler apply;
+};
+constexpr ValueOption kValueOptions[] = {
+    {"--machine", [](std::string_view v, Options& o) { o.profile = ParseMachine(v); }},
+    {"--heap-kb", [](std::string_view v, Options& o) { o.heapKb = ParseHeapKb(v); }},
+    {"--clock", [](std::string_view v, Options& o) { o.clock = ParseClock(v); }},
+    {"--gus-port", [](std::string_view v, Options& o) { o.gusPort = ParseGusPort(v); }},
+    {"--gus-memory-kb", [](std::string_view v, Options& o) { o.gusMemoryKb = ParseGusMemoryKb(v); }},
+    {"--record", [](std::string_view v, Options& o) { o.recording.mediaPath = ParseRecordPath(v); }},
+    {"--record-size", [](std::string_view v, Options& o) { ParseRecordSize(v, o.recording); }},
+    {"--frames",
+     [](std::string_view v, Options& o) {
+       if (v.empty()) throw UsageError{"--frames wants a directory"};
+       o.recording.framesDir = std::string(v);
+     }},
+    {"--screenshot",
+     [](std::string_view v, Options& o) { o.recording.screenshots.push_back(ParseScreenshot(v)); }},
+};
+
+bool RecordsVideo(const RecordingRequest& request) {
+  return EndsWithNoCase(request.mediaPath, ".mkv") || EndsWithNoCase(request.mediaPath, ".mp4");
+}
+
+}  // namespace
+
+bool Options::Recording() const {
+  return !recording.mediaPath.empty() || !recording.framesDir.empty() || !recording.screenshots.empty();
+}
+
+machine::MachineConfig Options::MachineConfig(const DosTime& wallClock) const {
+  machine::MachineConfig config;
+  config.profile = profile;
+  config.heapBytes = heapKb * 1024;
+  config.startTime = clock.value_or(wallClock);
+  config.gusBasePorts.clear();
+  if (gusPort) config.gusBasePorts.push_back(*gusPort);
+  config.gusMemoryBytes = gusMemoryKb * 1024;
+  return config;
+}
+
+CommandLine ParseCommandLine(std::span<const std::string_view> args) {
+  CommandLine result;
+  Options& options = result.options;
+  bool sizeGiven = false;
+  try {
+    for (size_t i = 0; i < args.size(); ++i) {
+      std::string_view word = args[i];
+      std::optional<std::string_view> inlineValue;
+      if (const size_t equals = word.find('='); word.starts_with("--") && equals != std::string_view::npos) {
+        inlineValue = word.substr(equals + 1);
+        word = word.substr(0, equals);
+      }
+      const auto isSwitch = std::find_if(std::begin(kSwitches), std::end(kSwitches),
+                                         [&](const Switch& s) { return s.name == word; });
+      if (isSwitch != std::end(kSwitches)) {
+        if (inlineValue) throw UsageError{std::string(word) + " takes no value"};
+        switch (isSwitch->flag) {
+          case Flag::kHelp: result.stdoutText = UsageText(); return result;
+          case Flag::kVersion: result.stdoutText = VersionText(); return result;
+          case Flag::kHeadless: options.headless = true; break;
+          case Flag::kFullscreen: options.fullscreen = true; break;
+        }
+        continue;
+      }
+      const auto isValue = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
+                                        [&](const ValueOption& o) { return o.name == word; });
+      if (isValue == std::end(kValueOptions)) {
+        if (word.starts_with("-")) throw UsageError{"unknown option " + Quoted(word)};
+        throw UsageError{"unexpected argument " + Quoted(word) + " (the program takes options only)"};
+      }
+      std::string_view value;
+      if (inlineValue) {
+        value = *inlineValue;
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        throw UsageError{std::string(word) + " needs a value"};
+      }
+      if (word == "--record-size") sizeGiven = true;
+      isValue->apply(value, options);
+    }
+    if (sizeGiven && !RecordsVideo(options.recording)) {
+      throw UsageError{"--record-size needs --record with a .mkv or .mp4 file"};
+    }
+    if (options.fullscreen && !options.Windowed()) {
+      throw UsageError{"--fullscreen needs the window (not with --headless or recording)"};
+    }
+  } catch (const UsageError& error) {
+    result.exitCode = kExitUsage;
+    result.stderrText = std::string(kProgramName) + ": " + error.message + "\n" + UsageText();
+    return result;
+  }
+  result.run = true;
+  return result;
+}
+
+std::string UsageText() {
+  std::string machines;
+  for (const machine::Profile* p : machine::kProfiles) {
+    machines += "                             " + std::string(p->name) + ": " + std::string(p->description) +
+                (p == &machine::kProfile486 ? " (default)\n" : "\n");
+  }
+  return "Usage: " + std::string(kProgramName) +
+         " [OPTION]...\n"
+         "Shows the sammalkuu presentation on an emulated DOS PC with a VGA card and a\n"
+         "Gravis UltraSound: in a window with sound, without either, or into files.\n"
+         "\n"
+         "Display:\n"
+         "  --headless               no window and no sound; runs as fast as it can\n"
+         "  --fullscreen             show the window full screen\n"
+         "The emulated PC:\n"
+         "  --machine NAME           the PC's speed:\n" +
+         machines +
+         "  --heap-kb N              the program's heap, 0 to 640 KB (default 512)\n"
+         "  --clock HH:MM:SS         time of day at power-on (default: the local time);\n"
+         "                           a fixed time makes a run reproducible\n"
+         "  --gus-port PORT|none     UltraSound base port, 0x210 to 0x270 in steps of 0x10,\n"
+         "                           or none for no card (default 0x220)\n"
+         "  --gus-memory-kb N        UltraSound memory: 256, 512, 768 or 1024 (default)\n"
+         "Recording (no window; as fast as the host can compute):\n"
+         "  --record FILE            video with sound (.mkv, .mp4) or sound alone (.wav)\n"
+         "  --record-size WxH        the video's picture size (default 1440x1080)\n"
+         "  --frames DIR             every displayed frame as DIR/NNNNNN.png\n"
+         "  --screenshot S=FILE.png  the frame displayed at S seconds after power-on\n"
+         "                           (fraction allowed); may be given more than once\n"
+         "\n"
+         "  --help                   show this help and exit\n"
+         "  --version                show the version and exit\n"
+         "\n"
+         "Closing the window or Ctrl+C ends the run. Exit status: the presentation's own\n"
+         "(0 at its end, 203 when its heap is too small, 101 when the credits could not\n"
+         "be written), 1 for a host error, 2 for a bad command line, 130 after Ctrl+C.\n";
+}
+
+std::string VersionText() { return std::string(kProgramName) + " " SAMMALKUU_VERSION "\n"; }
+
+}  // namespace host

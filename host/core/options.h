@@ -1,0 +1,66 @@
+// The command line of the sammalkuu program: which PC to emulate, where its
+// picture and sound go, and what to record. Parsing is pure (no wall clock,
+// no I/O), so that every error path can be checked by a test; the program
+// prints what the parse hands back.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "host/record/recorder.h"
+#include "platform/dos.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/profiles.h"
+
+namespace host {
+
+inline constexpr std::string_view kProgramName = "sammalkuu";
+
+// The program's own exit codes, beside the presentation's (0, 101, 203).
+inline constexpr int kExitHostError = 1;
+inline constexpr int kExitUsage = 2;
+
+inline constexpr uint32_t kMaxHeapKb = 640;  // all of conventional memory
+inline constexpr uint16_t kLowestGusPort = 0x210;
+inline constexpr uint16_t kHighestGusPort = 0x270;
+inline constexpr int kMaxRecordWidth = 7680;
+inline constexpr int kMaxRecordHeight = 4320;
+inline constexpr int kMinRecordSide = 64;
+
+struct Options {
+  bool headless = false;
+  bool fullscreen = false;
+  const machine::Profile* profile = &machine::kProfile486;
+  uint32_t heapKb = 512;
+  std::optional<DosTime> clock;     // none: the local time when the run starts
+  std::optional<uint16_t> gusPort = 0x220;  // none: no card installed
+  uint32_t gusMemoryKb = 1024;
+  RecordingRequest recording;
+
+  // Recording runs without a window and without pacing.
+  bool Recording() const;
+  bool Windowed() const { return !headless && !Recording(); }
+
+  // The PC to build; wallClock stands in when no --clock was given.
+  machine::MachineConfig MachineConfig(const DosTime& wallClock) const;
+};
+
+// What the command line asks for: a run with these options, or an
+// immediate exit with a code and the texts to print first.
+struct CommandLine {
+  bool run = false;
+  Options options;
+  int exitCode = 0;     // when !run: 0 after --help or --version, 2 after a usage error
+  std::string stdoutText;
+  std::string stderrText;
+};
+
+// args: the words after the program name.
+CommandLine ParseCommandLine(std::span<const std::string_view> args);
+
+std::string UsageText();
+std::string VersionText();
+
+}  // namespace host

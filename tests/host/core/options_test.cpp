@@ -1,0 +1,189 @@
+#include "host/core/options.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace host {
+namespace {
+
+CommandLine Parse(std::vector<std::string_view> args) { return ParseCommandLine(args); }
+
+TEST(OptionsTest, NoOptionsRunTheDefaultPcInAWindow) {
+  const CommandLine line = Parse({});
+  ASSERT_TRUE(line.run);
+  EXPECT_TRUE(line.stdoutText.empty());
+  EXPECT_TRUE(line.stderrText.empty());
+  const Options& o = line.options;
+  EXPECT_TRUE(o.Windowed());
+  EXPECT_FALSE(o.Recording());
+
+  const machine::MachineConfig config = o.MachineConfig(DosTime{7, 8, 9, 0});
+  EXPECT_EQ(config.profile, &machine::kProfile486);
+  EXPECT_EQ(config.heapBytes, 512u * 1024);
+  EXPECT_EQ(config.startTime.hour, 7);
+  EXPECT_EQ(config.startTime.minute, 8);
+  EXPECT_EQ(config.startTime.second, 9);
+  EXPECT_EQ(config.gusBasePorts, std::vector<uint16_t>{0x220});
+  EXPECT_EQ(config.gusMemoryBytes, 1024u * 1024);
+  EXPECT_FALSE(config.tracePorts);
+  EXPECT_EQ(o.recording.videoWidth, 1440);
+  EXPECT_EQ(o.recording.videoHeight, 1080);
+}
+
+struct GoodCase {
+  std::vector<std::string_view> args;
+  std::function<void(const Options&)> check;
+};
+
+TEST(OptionsTest, AcceptsEveryOptionInBothSpellings) {
+  const std::vector<GoodCase> cases = {
+      {{"--headless"}, [](const Options& o) { EXPECT_FALSE(o.Windowed()); }},
+      {{"--fullscreen"}, [](const Options& o) { EXPECT_TRUE(o.fullscreen && o.Windowed()); }},
+      {{"--machine", "386"}, [](const Options& o) { EXPECT_EQ(o.profile, &machine::kProfile386); }},
+      {{"--machine=486"}, [](const Options& o) { EXPECT_EQ(o.profile, &machine::kProfile486); }},
+      {{"--heap-kb", "0"}, [](const Options& o) { EXPECT_EQ(o.MachineConfig({}).heapBytes, 0u); }},
+      {{"--heap-kb=640"}, [](const Options& o) { EXPECT_EQ(o.MachineConfig({}).heapBytes, 640u * 1024); }},
+      {{"--clock", "23:59:07"},
+       [](const Options& o) {
+         const DosTime t = o.MachineConfig({1, 2, 3, 4}).startTime;
+         EXPECT_EQ(t.hour, 23);
+         EXPECT_EQ(t.minute, 59);
+         EXPECT_EQ(t.second, 7);
+         EXPECT_EQ(t.hundredths, 0);
+       }},
+      {{"--gus-port", "0x210"},
+       [](const Options& o) { EXPECT_EQ(o.MachineConfig({}).gusBasePorts, std::vector<uint16_t>{0x210}); }},
+      {{"--gus-port=270"},
+       [](const Options& o) { EXPECT_EQ(o.MachineConfig({}).gusBasePorts, std::vector<uint16_t>{0x270}); }},
+      {{"--gus-port", "none"}, [](const Options& o) { EXPECT_TRUE(o.MachineConfig({}).gusBasePorts.empty()); }},
+      {{"--gus-memory-kb", "256"},
+       [](const Options& o) { EXPECT_EQ(o.MachineConfig({}).gusMemoryBytes, 256u * 1024); }},
+      {{"--record", "out/run.MKV", "--record-size", "640x480"},
+       [](const Options& o) {
+         EXPECT_TRUE(o.Recording());
+         EXPECT_FALSE(o.Windowed());
+         EXPECT_EQ(o.recording.mediaPath, "out/run.MKV");
+         EXPECT_EQ(o.recording.videoWidth, 640);
+         EXPECT_EQ(o.recording.videoHeight, 480);
+       }},
+      {{"--record=sound.wav"}, [](const Options& o) { EXPECT_EQ(o.recording.mediaPath, "sound.wav"); }},
+      {{"--frames", "frames"},
+       [](const Options& o) {
+         EXPECT_TRUE(o.Recording());
+         EXPECT_EQ(o.recording.framesDir, "frames");
+       }},
+      {{"--screenshot", "12=a.png", "--screenshot=0.0143=b.png", "--screenshot", "1.000000001=c=d.png"},
+       [](const Options& o) {
+         ASSERT_EQ(o.recording.screenshots.size(), 3u);
+         EXPECT_EQ(o.recording.screenshots[0].time, 12'000'000'000u);
+         EXPECT_EQ(o.recording.screenshots[0].path, "a.png");
+         EXPECT_EQ(o.recording.screenshots[1].time, 14'300'000u);
+         EXPECT_EQ(o.recording.screenshots[2].time, 1'000'000'001u);
+         EXPECT_EQ(o.recording.screenshots[2].path, "c=d.png");
+       }},
+      {{"--machine", "386", "--machine", "486"},
+       [](const Options& o) { EXPECT_EQ(o.profile, &machine::kProfile486); }},
+  };
+  for (const GoodCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const CommandLine line = Parse(c.args);
+    ASSERT_TRUE(line.run) << line.stderrText;
+    EXPECT_TRUE(line.stderrText.empty());
+    c.check(line.options);
+  }
+}
+
+struct BadCase {
+  std::vector<std::string_view> args;
+  std::string_view reason;  // part of the one error line
+};
+
+TEST(OptionsTest, ABadCommandLineGivesOneLineAndTheUsageAndExitCode2) {
+  const std::vector<BadCase> cases = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-h"}, "unknown option '-h'"},
+      {{"extra"}, "unexpected argument 'extra'"},
+      {{"--headless=yes"}, "--headless takes no value"},
+      {{"--machine"}, "--machine needs a value"},
+      {{"--machine", "8086"}, "unknown machine '8086' (known: 486, 386)"},
+      {{"--heap-kb", "641"}, "--heap-kb"},
+      {{"--heap-kb", "-1"}, "--heap-kb"},
+      {{"--heap-kb", "12k"}, "--heap-kb"},
+      {{"--heap-kb", "99999999999999999999999"}, "--heap-kb"},
+      {{"--clock", "24:00:00"}, "--clock"},
+      {{"--clock", "12:60:00"}, "--clock"},
+      {{"--clock", "12:00:60"}, "--clock"},
+      {{"--clock", "1:02:03"}, "--clock"},
+      {{"--clock", "12:00"}, "--clock"},
+      {{"--clock", "+1:02:03"}, "--clock"},
+      {{"--gus-port", "0x200"}, "--gus-port"},
+      {{"--gus-port", "0x280"}, "--gus-port"},
+      {{"--gus-port", "0x228"}, "--gus-port"},
+      {{"--gus-port", "0x"}, "--gus-port"},
+      {{"--gus-port", "0x22g"}, "--gus-port"},
+      {{"--gus-port", "auto"}, "--gus-port"},
+      {{"--gus-memory-kb", "2048"}, "--gus-memory-kb"},
+      {{"--gus-memory-kb", "0"}, "--gus-memory-kb"},
+      {{"--record", "out.avi"}, "--record wants a file ending in .mkv, .mp4 or .wav"},
+      {{"--record", ".mkv"}, "--record"},
+      {{"--record", "dir/.wav"}, "--record"},
+      {{"--record", "a.mkv", "--record-size", "641x480"}, "--record-size"},
+      {{"--record", "a.mkv", "--record-size", "640"}, "--record-size"},
+      {{"--record", "a.mkv", "--record-size", "32x32"}, "--record-size"},
+      {{"--record", "a.mkv", "--record-size", "8000x4000"}, "--record-size"},
+      {{"--record", "a.mkv", "--record-size", "x480"}, "--record-size"},
+      {{"--record-size", "640x480"}, "--record-size needs --record with a .mkv or .mp4 file"},
+      {{"--record", "a.wav", "--record-size", "640x480"}, "--record-size needs --record"},
+      {{"--frames", ""}, "--frames wants a directory"},
+      {{"--screenshot", "5"}, "--screenshot"},
+      {{"--screenshot", "=a.png"}, "--screenshot"},
+      {{"--screenshot", "5=a.jpg"}, "--screenshot"},
+      {{"--screenshot", "5="}, "--screenshot"},
+      {{"--screenshot", "-1=a.png"}, "--screenshot"},
+      {{"--screenshot", "1.=a.png"}, "--screenshot"},
+      {{"--screenshot", "1.0000000001=a.png"}, "--screenshot"},
+      {{"--screenshot", "86400.5=a.png"}, "--screenshot"},
+      {{"--screenshot", "1e3=a.png"}, "--screenshot"},
+      {{"--fullscreen", "--headless"}, "--fullscreen needs the window"},
+      {{"--fullscreen", "--frames", "d"}, "--fullscreen needs the window"},
+      {{"--bogus", "--help"}, "unknown option '--bogus'"},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const CommandLine line = Parse(c.args);
+    EXPECT_FALSE(line.run);
+    EXPECT_EQ(line.exitCode, kExitUsage);
+    EXPECT_TRUE(line.stdoutText.empty());
+    const size_t newline = line.stderrText.find('\n');
+    ASSERT_NE(newline, std::string::npos);
+    const std::string first = line.stderrText.substr(0, newline);
+    EXPECT_TRUE(first.starts_with("sammalkuu: ")) << first;
+    EXPECT_NE(first.find(c.reason), std::string::npos) << first;
+    EXPECT_EQ(line.stderrText.substr(newline + 1), UsageText());
+  }
+}
+
+TEST(OptionsTest, HelpAndVersionPrintToStdoutAndExit0) {
+  const CommandLine help = Parse({"--headless", "--help", "--bogus"});
+  EXPECT_FALSE(help.run);
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.stdoutText, UsageText());
+  EXPECT_TRUE(help.stderrText.empty());
+  EXPECT_TRUE(help.stdoutText.starts_with("Usage: sammalkuu [OPTION]...\n"));
+  for (std::string_view option : {"--headless", "--fullscreen", "--machine", "--heap-kb", "--clock", "--gus-port",
+                                  "--gus-memory-kb", "--record", "--record-size", "--frames", "--screenshot",
+                                  "--help", "--version"}) {
+    EXPECT_NE(help.stdoutText.find("  " + std::string(option) + " "), std::string::npos) << option;
+  }
+
+  const CommandLine version = Parse({"--version"});
+  EXPECT_FALSE(version.run);
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.stdoutText, "sammalkuu " SAMMALKUU_VERSION "\n");
+}
+
+}  // namespace
+}  // namespace host
