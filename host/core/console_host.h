@@ -1,0 +1,38 @@
+// The part that every way of running shares: the program's standard output
+// goes to the process's own, unchanged; picture and sound are dropped; the
+// run stops when the stop flag goes up (Ctrl+C). On its own it is the
+// headless host: no window, no sound, no pacing.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+
+#include "platform/machine/host_sink.h"
+
+namespace host {
+
+class ConsoleHost final : public machine::HostSink {
+ public:
+  // stop may be raised from a signal handler; nullptr: never stop.
+  explicit ConsoleHost(std::FILE* out, const std::atomic<bool>* stop = nullptr) : out_(out), stop_(stop) {}
+
+  void OnFrame(const machine::VgaFrame& frame) override;
+  void OnAudio(const machine::AudioBlock& block) override;
+  // Flushed at once, so that the credits are out even if the host dies later.
+  bool OnStdout(const uint8_t* bytes, size_t count) override;
+  bool StopRequested() override;
+
+  uint64_t Frames() const { return frames_; }
+  // The start of the last retrace: how far the run got on the virtual clock.
+  machine::VirtualTime LastFrameTime() const { return lastFrameTime_; }
+  uint64_t AudioFrames() const { return audioFrames_; }
+
+ private:
+  std::FILE* out_;
+  const std::atomic<bool>* stop_;
+  uint64_t frames_ = 0;
+  machine::VirtualTime lastFrameTime_ = 0;
+  uint64_t audioFrames_ = 0;
+};
+
+}  // namespace host

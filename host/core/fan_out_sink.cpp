@@ -1,0 +1,29 @@
+#include "host/core/fan_out_sink.h"
+
+namespace host {
+
+void FanOutSink::OnFrame(const machine::VgaFrame& frame) {
+  for (machine::HostSink* sink : sinks_) sink->OnFrame(frame);
+}
+
+void FanOutSink::OnAudio(const machine::AudioBlock& block) {
+  for (machine::HostSink* sink : sinks_) sink->OnAudio(block);
+}
+
+bool FanOutSink::OnStdout(const uint8_t* bytes, size_t count) {
+  bool written = true;
+  for (machine::HostSink* sink : sinks_) written = sink->OnStdout(bytes, count) && written;
+  return written;
+}
+
+void FanOutSink::OnPortAccess(const machine::PortAccess& access) {
+  for (machine::HostSink* sink : sinks_) sink->OnPortAccess(access);
+}
+
+bool FanOutSink::StopRequested() {
+  bool stop = false;
+  for (machine::HostSink* sink : sinks_) stop = sink->StopRequested() || stop;
+  return stop;
+}
+
+}  // namespace host

@@ -1,0 +1,14 @@
+#include "host/core/runner.h"
+
+#include "demo/demo_sequence.h"
+#include "demo/program_image.h"
+
+namespace host {
+
+machine::RunResult RunPresentation(const machine::MachineConfig& config, machine::HostSink& sink) {
+  machine::Machine pc(config, sink);
+  machine::CurrentMachine current(pc);
+  return machine::RunProgram(pc, LoadProgramImage, Main);
+}
+
+}  // namespace host

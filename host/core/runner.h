@@ -1,0 +1,12 @@
+// Runs the presentation once on a fresh PC built from the options: loads the
+// program image, calls Main, and returns when it ends or the host stops it.
+#pragma once
+
+#include "platform/machine/host_sink.h"
+#include "platform/machine/machine.h"
+
+namespace host {
+
+machine::RunResult RunPresentation(const machine::MachineConfig& config, machine::HostSink& sink);
+
+}  // namespace host

@@ -1,0 +1,115 @@
+#include "host/core/console_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "host/core/fan_out_sink.h"
+#include "host/core/progress.h"
+
+namespace host {
+namespace {
+
+std::string ReadBack(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+  return text;
+}
+
+TEST(ConsoleHostTest, PassesStdoutBytesUnchangedAndCountsTheRun) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  ConsoleHost console(file);
+  const uint8_t credits[] = {'A', 0xB0, '\r', '\n', 0x00, 'z'};
+  EXPECT_TRUE(console.OnStdout(credits, sizeof credits));
+  EXPECT_TRUE(console.OnStdout(credits, 0));
+  EXPECT_EQ(ReadBack(file), std::string(reinterpret_cast<const char*>(credits), sizeof credits));
+
+  const uint8_t pixels[320 * 200] = {};
+  const uint8_t palette[768] = {};
+  console.OnFrame({0, 14'000'000, true, pixels, palette});
+  console.OnFrame({1, 28'000'000, true, pixels, palette});
+  const int16_t samples[6] = {};
+  console.OnAudio({samples, 3, 0, 0, 44100});
+  EXPECT_EQ(console.Frames(), 2u);
+  EXPECT_EQ(console.LastFrameTime(), 28'000'000u);
+  EXPECT_EQ(console.AudioFrames(), 3u);
+  std::fclose(file);
+}
+
+TEST(ConsoleHostTest, AFailedWriteIsReported) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  if (full == nullptr) GTEST_SKIP() << "no /dev/full";
+  ConsoleHost console(full);
+  const uint8_t line[] = "credits\r\n";
+  EXPECT_FALSE(console.OnStdout(line, sizeof line - 1));
+  std::fclose(full);
+}
+
+TEST(ConsoleHostTest, StopsWhenTheFlagGoesUp) {
+  std::atomic<bool> stop = false;
+  ConsoleHost console(stdout, &stop);
+  EXPECT_FALSE(console.StopRequested());
+  stop = true;
+  EXPECT_TRUE(console.StopRequested());
+  EXPECT_FALSE(ConsoleHost(stdout).StopRequested());
+}
+
+class ScriptedSink final : public machine::HostSink {
+ public:
+  ScriptedSink(bool writes, bool stops) : writes_(writes), stops_(stops) {}
+  void OnFrame(const machine::VgaFrame&) override { ++frames; }
+  void OnAudio(const machine::AudioBlock&) override { ++blocks; }
+  bool OnStdout(const uint8_t*, size_t count) override {
+    bytes += count;
+    return writes_;
+  }
+  void OnPortAccess(const machine::PortAccess&) override { ++accesses; }
+  bool StopRequested() override {
+    ++polls;
+    return stops_;
+  }
+  int frames = 0, blocks = 0, accesses = 0, polls = 0;
+  size_t bytes = 0;
+
+ private:
+  bool writes_, stops_;
+};
+
+TEST(FanOutSinkTest, EverySinkSeesEverythingAndAnyOneFailsOrStops) {
+  struct Case {
+    bool firstWrites, firstStops, secondWrites, secondStops;
+  };
+  for (const Case c : {Case{true, false, true, false}, Case{false, false, true, true}, Case{true, true, false, false}}) {
+    ScriptedSink first(c.firstWrites, c.firstStops);
+    ScriptedSink second(c.secondWrites, c.secondStops);
+    FanOutSink fan{&first};
+    fan.Add(second);
+    const uint8_t bytes[4] = {};
+    fan.OnFrame({});
+    fan.OnAudio({});
+    fan.OnPortAccess({});
+    EXPECT_EQ(fan.OnStdout(bytes, 4), c.firstWrites && c.secondWrites);
+    EXPECT_EQ(fan.StopRequested(), c.firstStops || c.secondStops);
+    for (const ScriptedSink* s : {&first, &second}) {
+      EXPECT_EQ(s->frames, 1);
+      EXPECT_EQ(s->blocks, 1);
+      EXPECT_EQ(s->accesses, 1);
+      EXPECT_EQ(s->bytes, 4u);
+      EXPECT_EQ(s->polls, 1);
+    }
+  }
+}
+
+TEST(ProgressTest, LinesInTenthsWithoutFloatingPoint) {
+  EXPECT_EQ(ProgressLine(93'499'999'999, 6547, 7'600'000'000), "93.4 s, 6547 frames, 12.3x real time");
+  EXPECT_EQ(ProgressLine(0, 0, 0), "0.0 s, 0 frames, 0.0x real time");
+  EXPECT_EQ(ProgressLine(500'000'000, 35, 2'000'000'000), "0.5 s, 35 frames, 0.2x real time");
+  EXPECT_EQ(SummaryLine(176'400'000'000, 12367, 14'200'000'000),
+            "recorded 176.4 s, 12367 frames, in 14.2 s (12.4x real time)");
+}
+
+}  // namespace
+}  // namespace host
