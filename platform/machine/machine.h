@@ -20,6 +20,8 @@
 
 namespace machine {
 
+class AudioSource;
+class PortDevice;
 class Pic8259;
 class Pit8253;
 class Vga;
@@ -62,8 +64,22 @@ class Machine {
   uint32_t HeapCapacity() const;
 
   // Lets virtual time pass without any port access (a busy CPU), with the
-  // usual interrupt delivery at the end.
+  // usual interrupt delivery at the end. A busy CPU with the interrupt flag
+  // set takes each interrupt as it comes, so there is also a delivery point
+  // after every device event on the way (a PIT edge, a retrace).
   void Idle(VirtualTime duration);
+
+  // A rising edge on the PIC's input line irq (0..7): how a host or a test
+  // raises IRQ 1 (the keyboard). Delivered at the next delivery point.
+  void RaiseIrq(uint8_t irq);
+
+  // Wiring of further devices (the GF1 cards): ports firstPort ..
+  // firstPort + count - 1 answer as the device's offsets firstOffset ...
+  void MapPorts(uint16_t firstPort, uint32_t count, PortDevice& device, uint16_t firstOffset);
+  // A sound source that the machine brings up to date (RenderUntil, then
+  // FlushOutput to the host) at every retrace and at the end of a run. It
+  // must outlive the machine's use of it.
+  void AddAudioSource(AudioSource& source);
 
   struct Impl;
   Impl& State();

@@ -1,0 +1,195 @@
+#include "platform/machine/machine.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/cpu.h"
+#include "platform/machine/machine_impl.h"
+#include "platform/ports.h"
+
+namespace machine {
+
+Machine::Impl* currentState = nullptr;
+
+namespace {
+
+Machine* currentMachine = nullptr;
+
+// INT 8, the BIOS timer handler: the time-of-day count, the user timer tick
+// (INT 1Ch) and the end of interrupt, in that order as the AT BIOS does.
+void BiosTimer() {
+  CurrentState().bios.TimerTick();
+  SoftwareInterrupt(kUserTimerTickVector);
+  OutPortByte(kPicPort, Pic8259::kNonSpecificEoi);
+}
+
+// INT 9, the BIOS keyboard handler. There is no keyboard controller behind
+// port 0x60 here, so there is no scan code to read: it only acknowledges.
+void BiosKeyboard() { OutPortByte(kPicPort, Pic8259::kNonSpecificEoi); }
+
+void UnusedVector() {}
+
+}  // namespace
+
+Machine::Impl::Impl(const MachineConfig& machineConfig, HostSink& hostSink)
+    : config(machineConfig),
+      profile(*machineConfig.profile),
+      host(hostSink),
+      tracePorts(machineConfig.tracePorts),
+      portAccessNs(machineConfig.profile->portAccessNs),
+      bios(machineConfig.startTime),
+      heap(machineConfig.heapBytes) {
+  vectors.fill(&UnusedVector);
+  vectors[0x08] = &BiosTimer;
+  vectors[0x09] = &BiosKeyboard;
+
+  bus.Map(kPicPort, 2, pic, Pic8259::kCommandOffset);
+  bus.Map(kPitCounter0Port, 1, pit, Pit8253::kCounter0Offset);
+  bus.Map(kPitControlPort, 1, pit, Pit8253::kControlOffset);
+  bus.Map(kVgaDacFirstPort, 4, vga, Vga::kDacOffset);
+  bus.Map(kVgaInputStatusPort, 1, vga, Vga::kInputStatusOffset);
+
+  // The GF1 cards are made here, one per entry of config.gusBasePorts, each
+  // mapped at base + 0x000..0x00F and base + 0x100..0x10F (offsets 0x000 and
+  // 0x100 of the card), registered as an audio source and kept in gf1Cards:
+  //
+  //   for (uint16_t base : config.gusBasePorts) {
+  //     auto& card = *ownedCards.emplace_back(std::make_unique<Gf1Card>(...));
+  //     bus.Map(base, 16, card, 0x000);
+  //     bus.Map(base + 0x100, 16, card, 0x100);
+  //     audioSources.push_back(&card);
+  //     gf1Cards.push_back(&card);
+  //   }
+  //
+  // Until the card exists no card answers, whatever the configuration says.
+}
+
+void Machine::Impl::RunDueEvents() {
+  for (;;) {
+    const VirtualTime pitAt = pit.NextRisingEdgeNs();
+    const VirtualTime retraceAt = vga.Timing().NextRetraceNs();
+    if (pitAt <= retraceAt) {
+      if (pitAt > clock.Now()) return;
+      pit.TakeRisingEdge();
+      pic.Raise(0);  // OUT0 drives IR0
+    } else {
+      if (retraceAt > clock.Now()) return;
+      const uint64_t frame = vga.Timing().TakeRetrace();
+      SyncAudio(retraceAt);
+      host.OnFrame(vga.Frame(frame, retraceAt));
+      if (host.StopRequested()) throw HostStop{};
+    }
+  }
+}
+
+void Machine::Impl::DeliverInterrupts() {
+  while (interruptFlag && pic.HasDeliverableRequest()) {
+    RunAsInterrupt(vectors[pic.Acknowledge()]);
+  }
+}
+
+void Machine::Impl::SyncAudio(VirtualTime until) {
+  for (AudioSource* source : audioSources) {
+    source->RenderUntil(until);
+    source->FlushOutput(host);
+  }
+}
+
+void Machine::Impl::ChargeMemory(uint32_t bytes, bool videoMemory) {
+  const uint32_t bytesPerUs = videoMemory ? profile.videoMemoryBytesPerUs
+                                          : profile.mainMemoryBytesPerUs;
+  uint64_t& remainder = videoMemory ? videoMemoryRemainder : mainMemoryRemainder;
+  const uint64_t scaled = uint64_t{bytes} * 1000 + remainder;
+  remainder = scaled % bytesPerUs;
+  Advance(scaled / bytesPerUs);
+}
+
+void Machine::Impl::Idle(VirtualTime durationNs) {
+  const VirtualTime end = Now() + durationNs;
+  while (Now() < end) {
+    const VirtualTime next =
+        std::min({end, pit.NextRisingEdgeNs(), vga.Timing().NextRetraceNs()});
+    Advance(next - Now());
+    DeliveryPoint();
+  }
+}
+
+void Machine::Impl::BeginRun() {
+  interruptFlag = true;  // DOS starts a program with interrupts enabled
+  random.Seed(0);        // the run-time's RandSeed starts at 0
+}
+
+Machine::Machine(const MachineConfig& config, HostSink& host) {
+  assert(config.profile != nullptr);
+  impl_ = std::make_unique<Impl>(config, host);
+}
+
+Machine::~Machine() {
+  if (currentMachine == this) {
+    currentMachine = nullptr;
+    currentState = nullptr;
+  }
+}
+
+const MachineConfig& Machine::Config() const { return impl_->config; }
+HostSink& Machine::Host() { return impl_->host; }
+VirtualTime Machine::Now() const { return impl_->Now(); }
+Pic8259& Machine::Pic() { return impl_->pic; }
+Pit8253& Machine::Pit() { return impl_->pit; }
+Vga& Machine::Video() { return impl_->vga; }
+Gf1Card* Machine::Gf1(size_t index) {
+  return index < impl_->gf1Cards.size() ? impl_->gf1Cards[index] : nullptr;
+}
+bool Machine::InterruptFlag() const { return impl_->interruptFlag; }
+InterruptHandler Machine::Vector(uint8_t vector) const { return impl_->vectors[vector]; }
+InterruptHandler Machine::BiosTimerHandler() { return &BiosTimer; }
+InterruptHandler Machine::BiosKeyboardHandler() { return &BiosKeyboard; }
+InterruptHandler Machine::UnusedVectorHandler() { return &UnusedVector; }
+uint32_t Machine::BiosTickCount() const { return impl_->bios.TickCount(); }
+uint32_t Machine::HeapBytesInUse() const { return impl_->heap.BytesInUse(); }
+uint32_t Machine::HeapCapacity() const { return impl_->heap.CapacityBytes(); }
+void Machine::Idle(VirtualTime duration) { impl_->Idle(duration); }
+void Machine::RaiseIrq(uint8_t irq) {
+  assert(irq < 8);
+  impl_->pic.Raise(irq);
+}
+void Machine::MapPorts(uint16_t firstPort, uint32_t count, PortDevice& device,
+                       uint16_t firstOffset) {
+  impl_->bus.Map(firstPort, count, device, firstOffset);
+}
+void Machine::AddAudioSource(AudioSource& source) { impl_->audioSources.push_back(&source); }
+Machine::Impl& Machine::State() { return *impl_; }
+
+CurrentMachine::CurrentMachine(Machine& machine) : previous_(currentMachine) {
+  currentMachine = &machine;
+  currentState = &machine.State();
+}
+
+CurrentMachine::~CurrentMachine() {
+  currentMachine = previous_;
+  currentState = previous_ ? &previous_->State() : nullptr;
+}
+
+Machine& Current() {
+  assert(currentMachine != nullptr && "a platform function was used without a current machine");
+  return *currentMachine;
+}
+
+RunResult RunProgram(Machine& machine, void (*loadImage)(), void (*entry)()) {
+  CurrentMachine current(machine);
+  Machine::Impl& state = machine.State();
+  state.BeginRun();
+  RunResult result{0, false};
+  try {
+    if (loadImage != nullptr) loadImage();
+    entry();
+  } catch (const ProcessExit& exit) {
+    result.exitCode = exit.exitCode;
+  } catch (const HostStop&) {
+    result.stoppedByHost = true;
+  }
+  state.SyncAudio(state.Now());
+  return result;
+}
+
+}  // namespace machine

@@ -1,0 +1,145 @@
+// The emulated PC's state and its hot paths (the port bus, the clock, the
+// interrupt delivery points), for the platform's plain functions in
+// platform/*.cpp and for devices wired in by the machine. Nothing outside
+// platform/ includes this.
+//
+// Time and interrupts: a platform call first does its work at the current
+// time (a device sees the time at which its access began), then advances
+// the clock by its cost, running every device event that falls due on the
+// way in time order (PIT edges raise IRQ 0, retrace starts hand a frame to
+// the host), and finally is a delivery point: while the interrupt flag is
+// set and the PIC has an unmasked request above every level in service, the
+// request is acknowledged and its vector's handler runs with the flag clear.
+#pragma once
+
+#include <array>
+#include <cassert>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/machine/audio_source.h"
+#include "platform/machine/bios_data_area.h"
+#include "platform/machine/heap_arena.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/pcg32.h"
+#include "platform/machine/pic8259.h"
+#include "platform/machine/pit8253.h"
+#include "platform/machine/port_bus.h"
+#include "platform/machine/vga.h"
+#include "platform/machine/virtual_clock.h"
+
+namespace machine {
+
+// Thrown by DosExit and caught by RunProgram only: ending the process
+// unwinds whatever was running, interrupt handlers included.
+struct ProcessExit {
+  uint8_t exitCode;
+};
+// Thrown at a retrace when the host asks to stop; caught by RunProgram.
+struct HostStop {};
+
+inline constexpr uint16_t kPicPort = 0x20;
+inline constexpr uint16_t kPitCounter0Port = 0x40;
+inline constexpr uint16_t kPitControlPort = 0x43;
+inline constexpr uint16_t kVgaDacFirstPort = 0x3C6;
+inline constexpr uint16_t kVgaInputStatusPort = 0x3DA;
+inline constexpr uint8_t kUserTimerTickVector = 0x1C;
+
+struct Machine::Impl {
+  Impl(const MachineConfig& machineConfig, HostSink& hostSink);
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  VirtualTime Now() const { return clock.Now(); }
+
+  // The clock moves on by durationNs; the device events due on the way run.
+  void Advance(VirtualTime durationNs) {
+    clock.Advance(durationNs);
+    if (clock.Now() >= pit.NextRisingEdgeNs() || clock.Now() >= vga.Timing().NextRetraceNs()) {
+      RunDueEvents();
+    }
+  }
+
+  void DeliveryPoint() {
+    if (interruptFlag && pic.HasDeliverableRequest()) DeliverInterrupts();
+  }
+
+  uint8_t InByte(uint16_t port) {
+    const VirtualTime at = Now();
+    const uint8_t value = bus.ReadByte(port, at);
+    if (tracePorts) host.OnPortAccess(PortAccess{at, port, value, 8, false});
+    Advance(portAccessNs);
+    DeliveryPoint();
+    return value;
+  }
+  uint16_t InWord(uint16_t port) {
+    const VirtualTime at = Now();
+    const uint16_t value = bus.ReadWord(port, at);
+    if (tracePorts) host.OnPortAccess(PortAccess{at, port, value, 16, false});
+    Advance(portAccessNs);
+    DeliveryPoint();
+    return value;
+  }
+  void OutByte(uint16_t port, uint8_t value) {
+    const VirtualTime at = Now();
+    bus.WriteByte(port, value, at);
+    if (tracePorts) host.OnPortAccess(PortAccess{at, port, value, 8, true});
+    Advance(portAccessNs);
+    DeliveryPoint();
+  }
+  void OutWord(uint16_t port, uint16_t value) {
+    const VirtualTime at = Now();
+    bus.WriteWord(port, value, at);
+    if (tracePorts) host.OnPortAccess(PortAccess{at, port, value, 16, true});
+    Advance(portAccessNs);
+    DeliveryPoint();
+  }
+
+  // The cost of a block move or fill of that many bytes at the memory's speed.
+  void ChargeMemory(uint32_t bytes, bool videoMemory);
+
+  // handler as an interrupt: the flag saved and cleared, restored on return.
+  void RunAsInterrupt(InterruptHandler handler) {
+    const bool saved = interruptFlag;
+    interruptFlag = false;
+    handler();
+    interruptFlag = saved;
+  }
+
+  void RunDueEvents();
+  void DeliverInterrupts();
+  void SyncAudio(VirtualTime until);
+  void Idle(VirtualTime durationNs);
+  void BeginRun();  // the program's run-time state as a fresh load leaves it
+
+  const MachineConfig config;
+  const Profile& profile;
+  HostSink& host;
+  const bool tracePorts;         // hand every port access to the host
+  const uint32_t portAccessNs;   // one bus cycle
+
+  VirtualClock clock;
+  bool interruptFlag = true;                   // the processor's IF
+  std::array<InterruptHandler, 256> vectors;   // the real-mode vector table at 0000:0000
+  PortBus bus;
+  Pic8259 pic;
+  Pit8253 pit;
+  Vga vga;
+  BiosDataArea bios;
+  HeapArena heap;
+  Pcg32 random;                                // the run-time's RandSeed
+  std::vector<AudioSource*> audioSources;      // brought up to date at each retrace
+  std::vector<Gf1Card*> gf1Cards;              // by index; see the wiring in machine.cpp
+  uint64_t mainMemoryRemainder = 0;            // ns x bytes/us left over by earlier charges
+  uint64_t videoMemoryRemainder = 0;
+};
+
+// The state of the current machine (set by CurrentMachine).
+extern Machine::Impl* currentState;
+inline Machine::Impl& CurrentState() {
+  assert(currentState != nullptr && "a platform function was used without a current machine");
+  return *currentState;
+}
+
+}  // namespace machine

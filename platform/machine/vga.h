@@ -1,0 +1,58 @@
+// The VGA card as the machine sees it: the DAC, the CRT timing and the
+// display memory, with the BIOS's two modes (13h and 03h). A PortDevice with
+// its base at 0x3C0; the machine maps 0x3C6..0x3C9 (the DAC) and 0x3DA
+// (input status register 1).
+//
+// Not emulated: the attribute controller, sequencer, graphics controller and
+// CRTC registers (their ports are not mapped and read 0xFF), other modes,
+// monochrome addressing (0x3B4/0x3BA).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/machine/host_sink.h"
+#include "platform/machine/port_device.h"
+#include "platform/machine/vga_dac.h"
+#include "platform/machine/vga_memory.h"
+#include "platform/machine/vga_timing.h"
+
+namespace machine {
+
+enum class VgaMode : uint8_t { kText80x25 = 0x03, kGraphics320x200 = 0x13 };
+
+class Vga final : public PortDevice {
+ public:
+  static constexpr uint16_t kBasePort = 0x3C0;
+  static constexpr uint16_t kDacOffset = 0x06;          // 0x3C6..0x3C9
+  static constexpr uint16_t kInputStatusOffset = 0x1A;  // 0x3DA
+
+  Vga() { Reset(); }
+  void Reset();  // text mode 03h, as DOS starts
+
+  uint8_t ReadByte(uint16_t offset, VirtualTime now) override;
+  void WriteByte(uint16_t offset, uint8_t value, VirtualTime now) override;
+  uint8_t PeekByte(uint16_t offset, VirtualTime now) const;
+
+  // What INT 10h AH=00h does for the two modes: the mode, the default
+  // palette and, unless keepMemory, the cleared display memory.
+  void SetMode(VgaMode mode, bool keepMemory = false);
+  VgaMode Mode() const { return mode_; }
+
+  // The frame displayed at the retrace of frame number at time.
+  VgaFrame Frame(uint64_t number, VirtualTime time);
+
+  VgaDac& Dac() { return dac_; }
+  const VgaDac& Dac() const { return dac_; }
+  VgaTiming& Timing() { return timing_; }
+  VgaMemory& Memory() { return memory_; }
+  const VgaMemory& Memory() const { return memory_; }
+
+ private:
+  VgaDac dac_;
+  VgaTiming timing_;
+  VgaMemory memory_;
+  VgaMode mode_;  // the BIOS video mode in force
+};
+
+}  // namespace machine

@@ -1,0 +1,52 @@
+// The VGA's CRT timing in mode 13h and the 400-line text mode: 25.175 MHz
+// dot clock, 800 dots a line (640 displayed), 449 lines a frame (400
+// displayed), the vertical retrace pulse on lines 412 and 413. Power-on is
+// dot 0 of frame 0, the first displayed dot.
+//
+// Emulated: input status register 1 (0x3DA, colour addressing): bit 0
+// (display disabled: horizontal or vertical blanking interval, taken as the
+// non-displayed dots and lines) and bit 3 (vertical retrace); the schedule of
+// retrace starts on the virtual clock. Not emulated: the attribute
+// controller's flip-flop that a read of 0x3DA resets, light pen, the
+// diagnostic bits 4 and 5 (read 0), reprogramming of the CRTC.
+//
+// Facts from the IBM VGA technical reference ("Input status register 1",
+// "CRT controller" timing of mode 13h).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/machine/timing.h"
+
+namespace machine {
+
+class VgaTiming {
+ public:
+  static constexpr uint8_t kDisplayDisabled = 0x01;  // input status 1, bit 0
+  static constexpr uint8_t kVerticalRetrace = 0x08;  // input status 1, bit 3
+  static constexpr uint64_t kDisplayedDotsPerLine = 640;
+  static constexpr uint64_t kDisplayedLines = 400;
+
+  VgaTiming() { Reset(); }
+  void Reset();
+
+  // Input status register 1 at time now (no side effect here).
+  static uint8_t InputStatus(VirtualTime now);
+  static bool InRetrace(VirtualTime now) { return (InputStatus(now) & kVerticalRetrace) != 0; }
+
+  // Start and end of the vertical retrace of frame n.
+  static VirtualTime RetraceStartNs(uint64_t frame);
+  static VirtualTime RetraceEndNs(uint64_t frame);
+
+  // The retrace that the machine takes next, and its number since power-on.
+  VirtualTime NextRetraceNs() const { return nextRetraceNs_; }
+  uint64_t NextRetraceFrame() const { return nextFrame_; }
+  // Takes the retrace at NextRetraceNs(); returns its frame number.
+  uint64_t TakeRetrace();
+
+ private:
+  uint64_t nextFrame_;        // frame whose retrace comes next
+  VirtualTime nextRetraceNs_; // start of that retrace
+};
+
+}  // namespace machine

@@ -1,0 +1,223 @@
+// The machine as a whole: event scheduling on the one clock, interrupt
+// delivery, the BIOS's own handlers, frames to the host, RunProgram.
+#include "platform/machine/machine.h"
+
+#include <gtest/gtest.h>
+
+#include "host/core/memory_host.h"
+#include "platform/block_memory.h"
+#include "platform/bios.h"
+#include "platform/cpu.h"
+#include "platform/dos.h"
+#include "platform/machine/pic8259.h"
+#include "platform/machine/pit8253.h"
+#include "platform/machine/vga.h"
+#include "platform/ports.h"
+#include "platform/random.h"
+#include "platform/video.h"
+#include "support/test_machine.h"
+
+namespace {
+
+using machine::kNanosecondsPerSecond;
+
+constexpr uint16_t kPicCommand = 0x20;
+constexpr uint16_t kPicMask = 0x21;
+constexpr uint16_t kPitControl = 0x43;
+constexpr uint16_t kPitCounter0 = 0x40;
+
+void ProgramPit(uint16_t divisor) {
+  OutPortByte(kPitControl, 0x36);
+  OutPortByte(kPitCounter0, static_cast<uint8_t>(divisor & 0xFF));
+  OutPortByte(kPitCounter0, static_cast<uint8_t>(divisor >> 8));
+}
+
+// Handlers are plain functions; they report through these.
+int timerCalls = 0;
+int keyboardCalls = 0;
+bool sawInterruptFlag = false;
+
+void CountingTimerWithEoi() {
+  ++timerCalls;
+  OutPortByte(kPicCommand, 0x20);
+}
+void CountingTimerWithoutEoi() { ++timerCalls; }
+void CountingKeyboard() {
+  ++keyboardCalls;
+  sawInterruptFlag = InterruptsEnabled();
+  OutPortByte(kPicCommand, 0x20);
+}
+
+// Keeps only the frames' numbers and times (hashing 42000 frames would be slow).
+class FrameTimesHost final : public machine::HostSink {
+ public:
+  void OnFrame(const machine::VgaFrame& frame) override {
+    numbers.push_back(frame.number);
+    times.push_back(frame.time);
+  }
+  std::vector<uint64_t> numbers;
+  std::vector<machine::VirtualTime> times;
+};
+
+class MachineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    timerCalls = 0;
+    keyboardCalls = 0;
+    sawInterruptFlag = true;
+  }
+  test::TestMachine t;
+};
+
+TEST_F(MachineTest, PowerOnState) {
+  EXPECT_EQ(t.pc.Now(), 0u);
+  EXPECT_TRUE(t.pc.InterruptFlag());
+  EXPECT_EQ(t.pc.Vector(0x08), machine::Machine::BiosTimerHandler());
+  EXPECT_EQ(t.pc.Vector(0x09), machine::Machine::BiosKeyboardHandler());
+  EXPECT_EQ(t.pc.Vector(0x10), machine::Machine::UnusedVectorHandler());
+  EXPECT_EQ(t.pc.Vector(0x99), machine::Machine::UnusedVectorHandler());
+  EXPECT_EQ(t.pc.Video().Mode(), machine::VgaMode::kText80x25);
+  EXPECT_EQ(t.pc.Gf1(0), nullptr);
+  EXPECT_EQ(InPortByte(kPicMask) & 0x03, 0);  // timer and keyboard unmasked
+}
+
+TEST_F(MachineTest, TimerRatesFollowTheDivisor) {
+  struct Case {
+    uint16_t divisor;
+    uint64_t seconds;
+    int low, high;
+  };
+  const Case cases[] = {{23863, 10, 499, 501}, {0, 10, 182, 182}, {11697, 10, 1019, 1021}};
+  for (const Case& c : cases) {
+    FrameTimesHost host;
+    machine::Machine pc(test::DefaultTestConfig(), host);
+    machine::CurrentMachine current(pc);
+    struct {
+      machine::Machine& pc;
+    } m{pc};
+    timerCalls = 0;
+    DosSetVector(0x08, &CountingTimerWithEoi);
+    DisableInterrupts();
+    ProgramPit(c.divisor);
+    // The new count runs from the end of the power-on period.
+    m.pc.Idle(m.pc.Pit().NextRisingEdgeNs() - m.pc.Now());
+    EXPECT_EQ(m.pc.Pit().CountInForce(), c.divisor == 0 ? 65536u : c.divisor);
+    EnableInterrupts();  // the edge just taken
+    EXPECT_EQ(timerCalls, 1);
+    timerCalls = 0;
+    m.pc.Idle(c.seconds * kNanosecondsPerSecond);
+    EXPECT_GE(timerCalls, c.low) << c.divisor;
+    EXPECT_LE(timerCalls, c.high) << c.divisor;
+  }
+}
+
+TEST(MachineRatesTest, RetracesAndTimerDoNotDrift) {
+  FrameTimesHost host;
+  machine::Machine pc(test::DefaultTestConfig(), host);
+  machine::CurrentMachine current(pc);
+  timerCalls = 0;
+  DosSetVector(0x08, &CountingTimerWithEoi);
+  pc.Idle(10 * kNanosecondsPerSecond);
+  const size_t frames = host.times.size();
+  EXPECT_TRUE(frames == 700 || frames == 701) << frames;
+  // Ten virtual minutes: the retrace of frame k starts at dot 359200 k +
+  // 329600, so 15105000000 dots hold 42051 of them; 600 s x 1193182 / 65536
+  // = 10923.9 timer ticks. Both exact to the count.
+  pc.Idle(590 * kNanosecondsPerSecond);
+  EXPECT_EQ(host.times.size(), 42051u);
+  EXPECT_EQ(timerCalls, 10923);
+  for (size_t i = 0; i < host.times.size(); ++i) {
+    ASSERT_EQ(host.numbers[i], i);
+    ASSERT_EQ(host.times[i], machine::VgaTiming::RetraceStartNs(i));
+  }
+  // Dot 15104689600 at 25.175 MHz, rounded up to the nanosecond.
+  EXPECT_EQ(host.times.back(), 599'987'670'308u);
+}
+
+TEST_F(MachineTest, BiosTimerHandlerKeepsTheTimeOfDay) {
+  const uint32_t start = t.pc.BiosTickCount();
+  t.pc.Idle(10 * kNanosecondsPerSecond);
+  EXPECT_EQ(t.pc.BiosTickCount() - start, 182u);
+  EXPECT_EQ(t.pc.Pic().Isr(), 0);  // it sent its end of interrupt
+  const DosTime now = DosGetTime();
+  EXPECT_EQ(now.hour, 12);
+  EXPECT_EQ(now.minute, 35);
+  EXPECT_EQ(now.second, 5);  // 182 ticks are 9.99 s
+}
+
+TEST_F(MachineTest, HandlerWithoutEoiBlocksLaterTimerInterrupts) {
+  DosSetVector(0x08, &CountingTimerWithoutEoi);
+  t.pc.Idle(kNanosecondsPerSecond);
+  EXPECT_EQ(timerCalls, 1);
+  EXPECT_EQ(t.pc.Pic().Isr(), 0x01);
+  EXPECT_EQ(t.pc.Pic().Irr() & 0x01, 0x01);  // later edges merged into one request
+  OutPortByte(kPicCommand, 0x20);
+  EXPECT_EQ(timerCalls, 2);  // the pending one, at once
+}
+
+TEST_F(MachineTest, MaskedRequestWaitsForUnmasking) {
+  DosSetVector(0x09, &CountingKeyboard);
+  OutPortByte(kPicMask, 0xFF);
+  t.pc.RaiseIrq(1);
+  t.pc.Idle(1000);
+  EXPECT_EQ(keyboardCalls, 0);
+  EXPECT_EQ(t.pc.Pic().Irr() & 0x02, 0x02);
+  OutPortByte(kPicMask, 0xFD);
+  EXPECT_EQ(keyboardCalls, 1);
+  EXPECT_FALSE(sawInterruptFlag);  // handlers run with the flag clear
+  EXPECT_TRUE(InterruptsEnabled());
+}
+
+TEST_F(MachineTest, NoDeliveryWhileTheFlagIsClear) {
+  DosSetVector(0x09, &CountingKeyboard);
+  DisableInterrupts();
+  t.pc.RaiseIrq(1);
+  t.pc.Idle(10000);
+  InPortByte(0x3DA);
+  EXPECT_EQ(keyboardCalls, 0);
+  EnableInterrupts();
+  EXPECT_EQ(keyboardCalls, 1);
+}
+
+TEST_F(MachineTest, UnmappedPortsFloat) {
+  EXPECT_EQ(InPortByte(0x300), 0xFF);
+  EXPECT_EQ(InPortWord(0x300), 0xFFFF);
+  EXPECT_EQ(t.pc.Now(), 2 * uint64_t{t.pc.Config().profile->portAccessNs});
+}
+
+void ExitWithSeven() { DosExit(7); }
+void ReturnAtOnce() {}
+int loads = 0;
+void CountLoad() { ++loads; }
+
+TEST(RunProgramTest, ExitCodesAndLoading) {
+  host::MemoryHost host;
+  machine::Machine pc(test::DefaultTestConfig(), host);
+  loads = 0;
+  EXPECT_EQ(machine::RunProgram(pc, &CountLoad, &ExitWithSeven).exitCode, 7);
+  const machine::RunResult normal = machine::RunProgram(pc, &CountLoad, &ReturnAtOnce);
+  EXPECT_EQ(normal.exitCode, 0);
+  EXPECT_FALSE(normal.stoppedByHost);
+  EXPECT_EQ(loads, 2);
+}
+
+class StoppingHost final : public machine::HostSink {
+ public:
+  void OnFrame(const machine::VgaFrame&) override { ++frames; }
+  bool StopRequested() override { return frames >= 3; }
+  int frames = 0;
+};
+
+void PollForever() {
+  for (;;) InPortByte(0x3DA);
+}
+
+TEST(RunProgramTest, HostStopUnwindsTheRun) {
+  StoppingHost host;
+  machine::Machine pc(test::DefaultTestConfig(), host);
+  const machine::RunResult result = machine::RunProgram(pc, nullptr, &PollForever);
+  EXPECT_TRUE(result.stoppedByHost);
+  EXPECT_EQ(host.frames, 3);
+}
+
+}  // namespace
