@@ -1,0 +1,62 @@
+#include "host/core/pacer.h"
+
+#include <gtest/gtest.h>
+
+namespace host {
+namespace {
+
+constexpr int64_t kMs = 1'000'000;
+
+TEST(PacerTest, TheMachineRunsALeadAheadOfWhatIsShown) {
+  Pacer pacer(60 * kMs);
+  const int64_t start = 5'000 * kMs;  // any steady clock
+  EXPECT_FALSE(pacer.Started());
+  // The first retrace comes late in virtual time (set-up): it starts the pace.
+  EXPECT_EQ(pacer.ResumeAt(1'000 * kMs, start), start);
+  EXPECT_TRUE(pacer.Started());
+  EXPECT_EQ(pacer.ShownTime(start), 940 * kMs);
+  EXPECT_EQ(pacer.WallTimeOf(1'000 * kMs), start + 60 * kMs);
+  // Computed at once, the next frames wait until they are a lead ahead.
+  EXPECT_EQ(pacer.ResumeAt(1'014 * kMs, start + 1 * kMs), start + 14 * kMs);
+  EXPECT_EQ(pacer.ResumeAt(1'500 * kMs, start + 2 * kMs), start + 500 * kMs);
+  // Late, but not by much: no waiting, and the pace holds.
+  EXPECT_EQ(pacer.ResumeAt(1'600 * kMs, start + 700 * kMs), start + 600 * kMs);
+  EXPECT_EQ(pacer.ShownTime(start + 700 * kMs), 1'640 * kMs);
+}
+
+TEST(PacerTest, AMachineFarBehindStartsThePaceAgain) {
+  Pacer pacer(60 * kMs);
+  pacer.ResumeAt(0, 0);
+  // 100 ms of virtual time took a second of wall time: shown time ran 840 ms past it.
+  const int64_t wall = 1'000 * kMs;
+  EXPECT_EQ(pacer.ResumeAt(100 * kMs, wall), wall);
+  EXPECT_EQ(pacer.ShownTime(wall), 40 * kMs);
+  EXPECT_EQ(pacer.ResumeAt(114 * kMs, wall), wall + 14 * kMs);
+}
+
+TEST(PacerTest, FollowsTheAudioClockSlowlyAndSnapsToItWhenFarOff) {
+  Pacer pacer(60 * kMs);
+  pacer.FollowAudio(123, 456);  // ignored before the pace starts
+  pacer.ResumeAt(0, 0);
+  const int64_t wall = 10'000 * kMs;
+  ASSERT_EQ(pacer.ShownTime(wall), 9'940 * kMs);
+
+  // The sound device lags 32 ms behind: each report closes 1/32 of the gap.
+  pacer.FollowAudio(9'908 * kMs, wall);
+  EXPECT_EQ(pacer.ShownTime(wall), 9'939 * kMs);
+  for (int i = 0; i < 300; ++i) pacer.FollowAudio(9'908 * kMs, wall);
+  EXPECT_NEAR(static_cast<double>(pacer.ShownTime(wall)), 9'908.0 * kMs, 1.0 * kMs);
+
+  // Ahead as well as behind.
+  pacer.FollowAudio(9'940 * kMs, wall);
+  EXPECT_GT(pacer.ShownTime(wall), 9'908 * kMs);
+
+  // A second off (a stall of the device): taken at once.
+  pacer.FollowAudio(8'900 * kMs, wall);
+  EXPECT_EQ(pacer.ShownTime(wall), 8'900 * kMs);
+  pacer.FollowAudio(9'500 * kMs, wall);
+  EXPECT_EQ(pacer.ShownTime(wall), 9'500 * kMs);
+}
+
+}  // namespace
+}  // namespace host
