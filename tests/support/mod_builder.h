@@ -31,15 +31,15 @@
 namespace test {
 
 struct ModInstrument {
-  std::vector<uint8_t> data;  // the sample bytes; padded with one 0 to whole words
+  std::vector<uint8_t> data = {};  // the sample bytes; padded with one 0 to whole words
   // The stored length in words; by default the data's. A length longer than
   // the data is filled up with zeros in the file, a shorter one cuts it.
-  std::optional<uint16_t> lengthWords;
+  std::optional<uint16_t> lengthWords = {};
   uint16_t loopStartWords = 0;
   uint16_t loopLengthWords = 0;  // 0 or 1: the sample does not loop
   uint8_t finetune = 0;          // the byte as stored
   uint8_t volume = 64;           // the byte as stored
-  std::string name;              // up to 22 characters
+  std::string name = {};         // up to 22 characters
 };
 
 struct ModCell {
