@@ -17,5 +17,13 @@ extern uint8_t savedPicMask;
 
 void Main();
 
+// The scene's pieces, in the order one frame runs them. RunSceneLoop runs
+// frames until the scene's end; RunSceneFrame is one frame (take the ticks,
+// the flashes, the stages, show it, clear the work buffer); ComposeSceneStages
+// moves and draws the sprites of every stage whose window holds totalTicks.
+void RunSceneLoop();
+void RunSceneFrame();
+void ComposeSceneStages();
+
 // Start values of this file's data (the program image).
 void ResetDemoSequenceData();

@@ -1,0 +1,182 @@
+// The mode 13h drawing layer of the presentation.
+//
+// Every target is a 64000-byte block (a frame buffer or the Screen), every
+// source a picture laid out the same way. The DAC routines and the copies that
+// must not be cut by a tick hold interrupts off; the rest runs with them on.
+#include "demo/screen.h"
+
+#include <cstring>
+
+#include "platform/bios.h"
+#include "platform/block_memory.h"
+#include "platform/cpu.h"
+#include "platform/ports.h"
+
+uint8_t fontTable[2048];
+
+namespace {
+
+constexpr uint16_t kInputStatusPort = 0x3DA;
+constexpr uint8_t kVerticalRetraceBit = 0x08;
+constexpr uint16_t kDacReadIndexPort = 0x3C7;
+constexpr uint16_t kDacWriteIndexPort = 0x3C8;
+constexpr uint16_t kDacDataPort = 0x3C9;
+
+// Glyphs 0..254: glyph 255 is never used by any text of the program.
+constexpr uint32_t kFontBytesTaken = 255 * 8;
+
+constexpr int64_t kBlockBytes = kFrameBufferBytes;
+
+// The two blits differ only in the rule for one pixel.
+enum class BlitRule { kInFront, kBehind };
+
+void Blit(const uint8_t* source, uint8_t* target, const SpriteRect& rect, int16_t x, int16_t y,
+          BlitRule rule) {
+  const SpriteRect r = rect;
+  int32_t left = r.x1;
+  const int32_t right = r.x2;
+  int32_t screenX = x;
+
+  // Nothing is drawn from 318 on, although one or two columns would still fit:
+  // the presentation relies on a sprite entering only once it is left of 318.
+  if (screenX > 317) return;
+  if (screenX < 0) {
+    if (screenX + (right - left) <= 0) return;
+    left -= screenX;
+    screenX = 0;
+  }
+  int32_t width = right - left;
+  if (screenX + width > kScreenWidth) width = kScreenWidth - screenX;
+
+  // Outside the callers' limits (a rectangle not inside its picture, rows off
+  // the target) the blit draws nothing there rather than touch memory beyond
+  // either block.
+  if (width <= 0 || left < 0 || left + width > kScreenWidth) return;
+  int32_t firstRow = 0;
+  int32_t rows = r.y2 - r.y1;
+  if (r.y1 < 0 || r.y2 > kScreenHeight) return;
+  if (y < 0) firstRow = -y;
+  if (y + rows > kScreenHeight) rows = kScreenHeight - y;
+
+  const int32_t skip = kScreenWidth - width;
+  const uint8_t* s = source + (r.y1 + firstRow) * kScreenWidth + left;
+  uint8_t* d = target + (y + firstRow) * kScreenWidth + screenX;
+  for (int32_t row = firstRow; row < rows; ++row) {
+    if (rule == BlitRule::kInFront) {
+      for (int32_t k = 0; k < width; ++k, ++s, ++d) {
+        if (*s != 0) *d = *s;
+      }
+    } else {
+      for (int32_t k = 0; k < width; ++k, ++s, ++d) {
+        if (*d == 0) *d = *s;
+      }
+    }
+    s += skip;
+    d += skip;
+  }
+}
+
+}  // namespace
+
+void WaitRetrace() {
+  // First into a retrace, then out of it: called during one, this returns at
+  // its end, so successive calls return once per displayed frame.
+  while ((InPortByte(kInputStatusPort) & kVerticalRetraceBit) == 0) {
+  }
+  while ((InPortByte(kInputStatusPort) & kVerticalRetraceBit) != 0) {
+  }
+}
+
+void SetDacColour(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+  // A tick between the index and the data would leave the DAC mid-entry.
+  DisableInterrupts();
+  OutPortByte(kDacWriteIndexPort, index);
+  OutPortByte(kDacDataPort, red);
+  OutPortByte(kDacDataPort, green);
+  OutPortByte(kDacDataPort, blue);
+  EnableInterrupts();
+}
+
+void GetDacColour(uint8_t index, uint8_t& red, uint8_t& green, uint8_t& blue) {
+  DisableInterrupts();
+  OutPortByte(kDacReadIndexPort, index);
+  const uint8_t r = InPortByte(kDacDataPort);
+  const uint8_t g = InPortByte(kDacDataPort);
+  const uint8_t b = InPortByte(kDacDataPort);
+  EnableInterrupts();
+  red = r;
+  green = g;
+  blue = b;
+}
+
+void CopyScreen(const uint8_t* source, uint8_t* target) {
+  // One ascending 32-bit block copy; a tick may land in the middle of it.
+  BlockMove(target, source, kFrameBufferBytes);
+}
+
+void CopyRect(const uint8_t* source, uint8_t* target, uint16_t x1, uint16_t y1, uint16_t x2,
+              uint16_t y2, uint16_t targetX, uint16_t targetY, uint16_t stride) {
+  const int64_t width = x2 - x1;
+  const int64_t height = y2 - y1;
+  // The copy moves 16-bit units, so an odd last column is not copied.
+  const int64_t rowBytes = width / 2 * 2;
+  if (rowBytes <= 0 || height <= 0) return;
+  int64_t from = int64_t{stride} * y1 + x1;
+  int64_t to = int64_t{stride} * targetY + targetX;
+  DisableInterrupts();
+  for (int64_t row = 0; row < height; ++row) {
+    // Rows that would reach past either block are left out.
+    if (from + rowBytes > kBlockBytes || to + rowBytes > kBlockBytes) break;
+    BlockMove(target + to, source + from, static_cast<uint32_t>(rowBytes));
+    from += stride;
+    to += stride;
+  }
+  EnableInterrupts();
+}
+
+void LoadBiosFont() {
+  // The BIOS pointer names only glyphs 0..127; the upper half lies directly
+  // behind it, and the dedication's dots (0xF9) come from there.
+  const uint8_t* font = BiosGetFont8x8();
+  for (uint32_t i = 0; i < kFontBytesTaken; ++i) fontTable[i] = font[i];
+}
+
+void DrawGlyph(uint8_t character, uint16_t x, uint16_t y, uint8_t colour, uint8_t* target,
+               uint16_t stride) {
+  const uint8_t* glyph = fontTable + 8 * character;
+  int64_t position = int64_t{stride} * y + x;
+  DisableInterrupts();
+  for (int row = 0; row < 8; ++row) {
+    const uint8_t bits = glyph[row];
+    for (int column = 0; column < 8; ++column, ++position) {
+      // A text that runs off the block loses those pixels instead of
+      // writing past it.
+      if ((bits & (0x80 >> column)) != 0 && position >= 0 && position < kBlockBytes) {
+        target[position] = colour;
+      }
+    }
+    position += int64_t{stride} - 8;
+  }
+  EnableInterrupts();
+}
+
+void DrawText(uint16_t x, uint16_t y, uint8_t colour, const uint8_t* text, uint8_t* target,
+              uint16_t stride) {
+  uint8_t copy[256];
+  std::memcpy(copy, text, size_t{text[0]} + 1);
+  for (uint16_t k = 0; k < copy[0]; ++k) {
+    DrawGlyph(copy[1 + k], static_cast<uint16_t>(x + 8 * k), y, colour, target, stride);
+  }
+}
+
+void BlitSprite(const uint8_t* source, uint8_t* target, const SpriteRect& rect, int16_t x,
+                int16_t y) {
+  Blit(source, target, rect, x, y, BlitRule::kInFront);
+}
+
+void BlitBehind(const uint8_t* source, uint8_t* target, const SpriteRect& rect, int16_t x,
+                int16_t y) {
+  Blit(source, target, rect, x, y, BlitRule::kBehind);
+}
+
+void ResetScreenData() { std::memset(fontTable, 0, sizeof fontTable); }
