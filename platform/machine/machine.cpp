@@ -49,19 +49,16 @@ Machine::Impl::Impl(const MachineConfig& machineConfig, HostSink& hostSink)
   bus.Map(kVgaDacFirstPort, 4, vga, Vga::kDacOffset);
   bus.Map(kVgaInputStatusPort, 1, vga, Vga::kInputStatusOffset);
 
-  // The GF1 cards are made here, one per entry of config.gusBasePorts, each
-  // mapped at base + 0x000..0x00F and base + 0x100..0x10F (offsets 0x000 and
-  // 0x100 of the card), registered as an audio source and kept in gf1Cards:
-  //
-  //   for (uint16_t base : config.gusBasePorts) {
-  //     auto& card = *ownedCards.emplace_back(std::make_unique<Gf1Card>(...));
-  //     bus.Map(base, 16, card, 0x000);
-  //     bus.Map(base + 0x100, 16, card, 0x100);
-  //     audioSources.push_back(&card);
-  //     gf1Cards.push_back(&card);
-  //   }
-  //
-  // Until the card exists no card answers, whatever the configuration says.
+  // One GF1 card per configured base, each at base + 0x000..0x00F and
+  // base + 0x100..0x10F (offsets 0x000 and 0x100 of the card).
+  for (const uint16_t base : config.gusBasePorts) {
+    Gf1Card& card = *ownedCards.emplace_back(std::make_unique<Gf1Card>(config.gusMemoryBytes));
+    bus.Map(base, kGf1LowRangeSize, card, 0x000);
+    bus.Map(static_cast<uint16_t>(base + kGf1HighRangeOffset), kGf1HighRangeSize, card,
+            kGf1HighRangeOffset);
+    audioSources.push_back(&card);
+    gf1Cards.push_back(&card);
+  }
 }
 
 void Machine::Impl::RunDueEvents() {

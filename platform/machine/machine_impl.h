@@ -20,6 +20,7 @@
 
 #include "platform/machine/audio_source.h"
 #include "platform/machine/bios_data_area.h"
+#include "platform/machine/gf1_card.h"
 #include "platform/machine/heap_arena.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/pcg32.h"
@@ -129,6 +130,7 @@ struct Machine::Impl {
   BiosDataArea bios;
   HeapArena heap;
   Pcg32 random;                                // the run-time's RandSeed
+  std::vector<std::unique_ptr<Gf1Card>> ownedCards;  // the GF1 cards, one per configured base
   std::vector<AudioSource*> audioSources;      // brought up to date at each retrace
   std::vector<Gf1Card*> gf1Cards;              // by index; see the wiring in machine.cpp
   uint64_t mainMemoryRemainder = 0;            // ns x bytes/us left over by earlier charges

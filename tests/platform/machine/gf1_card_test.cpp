@@ -7,6 +7,10 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/machine/machine.h"
+#include "platform/ports.h"
+#include "support/test_machine.h"
+
 namespace machine {
 namespace {
 
@@ -528,6 +532,49 @@ TEST_F(Gf1CardTest, ResetRestoresThePowerOnState) {
   EXPECT_EQ(card.PeekVoice(3).control, kGf1ControlStopped | kGf1ControlStop);
   EXPECT_EQ(card.PeekVoice(3).volume, 0);
   EXPECT_EQ(card.PeekVoice(3).position, 0u);
+}
+
+// ---- In the machine ---------------------------------------------------------
+
+TEST(Gf1CardInTheMachine, AnswersOnlyAtItsBaseWithTheConfiguredMemory) {
+  MachineConfig config = test::DefaultTestConfig();
+  config.gusBasePorts = {0x260};
+  config.gusMemoryBytes = 512 * 1024;
+  test::TestMachine t(config);
+  ASSERT_NE(t.pc.Gf1(), nullptr);
+  EXPECT_EQ(t.pc.Gf1()->MemoryBytes(), 512u * 1024);
+  EXPECT_EQ(t.pc.Gf1(1), nullptr);
+
+  // Register select at base + 0x103, the high address bits through the
+  // upload's 16-bit write to base + 0x105, the byte at base + 0x107.
+  OutPortByte(0x363, kGf1RegDramAddressLow);
+  OutPortWord(0x364, 0x1234);
+  OutPortByte(0x363, kGf1RegDramAddressHigh);
+  OutPortWord(0x365, 0x0007);
+  OutPortByte(0x367, 0x42);
+  EXPECT_EQ(t.pc.Gf1()->PeekMemory(0x71234), 0x42);
+  EXPECT_EQ(InPortByte(0x367), 0x42);
+  OutPortByte(0x363, kGf1RegDramAddressHigh);
+  OutPortByte(0x365, 0x08);  // 0x81234 lies above 512 KB
+  OutPortByte(0x367, 0x42);
+  EXPECT_EQ(InPortByte(0x367), 0x00);
+  EXPECT_EQ(InPortByte(0x220 + 0x107), 0xFF);
+
+  // The card's output reaches the host at the retraces, with its timing.
+  t.pc.Idle(kNanosecondsPerSecond);
+  EXPECT_EQ(t.host.AudioRateHz(), 44100u);
+  EXPECT_EQ(t.host.AudioFirstFrame(), 0u);
+  EXPECT_NEAR(static_cast<double>(t.host.Audio().size()) / 2, 44100.0, 44100.0 / 70 + 1);
+}
+
+TEST(Gf1CardInTheMachine, NoneConfiguredMeansNoCard) {
+  MachineConfig config = test::DefaultTestConfig();
+  config.gusBasePorts = {};
+  test::TestMachine t(config);
+  EXPECT_EQ(t.pc.Gf1(), nullptr);
+  EXPECT_EQ(InPortByte(0x220 + 0x107), 0xFF);
+  t.pc.Idle(kNanosecondsPerSecond / 10);
+  EXPECT_TRUE(t.host.Audio().empty());
 }
 
 }  // namespace

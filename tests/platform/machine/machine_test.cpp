@@ -77,7 +77,8 @@ TEST_F(MachineTest, PowerOnState) {
   EXPECT_EQ(t.pc.Vector(0x10), machine::Machine::UnusedVectorHandler());
   EXPECT_EQ(t.pc.Vector(0x99), machine::Machine::UnusedVectorHandler());
   EXPECT_EQ(t.pc.Video().Mode(), machine::VgaMode::kText80x25);
-  EXPECT_EQ(t.pc.Gf1(0), nullptr);
+  EXPECT_NE(t.pc.Gf1(0), nullptr);  // the default card at 0x220
+  EXPECT_EQ(t.pc.Gf1(1), nullptr);
   EXPECT_EQ(InPortByte(kPicMask) & 0x03, 0);  // timer and keyboard unmasked
 }
 
