@@ -49,9 +49,9 @@ bool NamesFile(std::string_view path, std::string_view extension) {
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 const machine::Profile* ParseMachine(std::string_view value) {
+  if (const machine::Profile* profile = machine::FindProfile(value)) return profile;
   std::string names;
   for (const machine::Profile* p : machine::kProfiles) {
-    if (p->name == value) return p;
     if (!names.empty()) names += ", ";
     names += p->name;
   }

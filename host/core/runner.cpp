@@ -7,7 +7,6 @@ namespace host {
 
 machine::RunResult RunPresentation(const machine::MachineConfig& config, machine::HostSink& sink) {
   machine::Machine pc(config, sink);
-  machine::CurrentMachine current(pc);
   return machine::RunProgram(pc, LoadProgramImage, Main);
 }
 

@@ -1,0 +1,186 @@
+// sammalkuu: the presentation on the emulated PC, in a window with sound,
+// headless, or recorded into files. The wall clock lives here and in the
+// window host only; the run itself sees the virtual clock alone.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/core/console_host.h"
+#include "host/core/fan_out_sink.h"
+#include "host/core/options.h"
+#include "host/core/progress.h"
+#include "host/core/runner.h"
+#include "host/record/recorder.h"
+#include "host/window_host.h"
+
+namespace {
+
+std::atomic<bool> stopRequested = false;
+std::atomic<int> stopSignal = 0;
+
+// A first Ctrl+C stops the run at the next retrace and lets the files be
+// finished; the handler resets itself, so that a second one ends the process.
+extern "C" void OnStopSignal(int signal) {
+  stopSignal.store(signal, std::memory_order_relaxed);
+  stopRequested.store(true, std::memory_order_relaxed);
+}
+
+void InstallSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  // A closed pipe on standard output is the program's write failure to
+  // handle (exit code 101), not a reason to die.
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+void Complain(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", host::kProgramName.data(), message.c_str());
+}
+
+DosTime LocalTimeOfDay() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto sinceSecond = now - std::chrono::system_clock::from_time_t(seconds);
+  const auto hundredths = std::chrono::duration_cast<std::chrono::milliseconds>(sinceSecond).count() / 10;
+  return DosTime{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
+                 static_cast<uint8_t>(std::min(local.tm_sec, 59)),
+                 static_cast<uint8_t>(std::clamp<long long>(hundredths, 0, 99))};
+}
+
+// The exit status after the run: a signal's by convention, otherwise the
+// program's own (a closed window ends a run as cleanly as its end does).
+int ExitStatus(const machine::RunResult& result) {
+  if (result.stoppedByHost && stopSignal.load() != 0) return 128 + stopSignal.load();
+  return result.exitCode;
+}
+
+int RunHeadless(const machine::MachineConfig& config) {
+  host::ConsoleHost console(stdout, &stopRequested);
+  return ExitStatus(host::RunPresentation(config, console));
+}
+
+int RunWindowed(const machine::MachineConfig& config, bool fullscreen) {
+  std::string error;
+  std::string audioWarning;
+  std::unique_ptr<host::WindowHost> window = host::WindowHost::Open(fullscreen, error, audioWarning);
+  if (!window) {
+    Complain(error);
+    return host::kExitHostError;
+  }
+  if (!audioWarning.empty()) Complain(audioWarning);
+  host::ConsoleHost console(stdout, &stopRequested);
+  host::FanOutSink sink{&console, window.get()};
+  const machine::RunResult result = host::RunPresentation(config, sink);
+  if (!result.stoppedByHost) window->Drain();
+  return ExitStatus(result);
+}
+
+#ifdef SAMMALKUU_HAVE_RECORDER
+
+uint64_t WallNs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+// Shows where a recording stands, on a terminal only, and stops the run as
+// soon as the recorder cannot write.
+class RecordingWatch final : public machine::HostSink {
+ public:
+  static constexpr uint64_t kUpdateNs = 250'000'000;
+
+  RecordingWatch(const host::Recorder& recorder, const host::ConsoleHost& console)
+      : recorder_(recorder), console_(console), startNs_(WallNs()), terminal_(isatty(STDERR_FILENO) != 0) {}
+
+  void OnFrame(const machine::VgaFrame& frame) override {
+    if (!terminal_) return;
+    const uint64_t now = WallNs();
+    if (now < lastUpdateNs_ + kUpdateNs) return;
+    lastUpdateNs_ = now;
+    const std::string line = host::ProgressLine(frame.time, console_.Frames(), now - startNs_);
+    std::fprintf(stderr, "\r%s", line.c_str());
+    // Pads over a longer line before it.
+    if (line.size() < shown_) std::fprintf(stderr, "%*s", static_cast<int>(shown_ - line.size()), "");
+    std::fflush(stderr);
+    shown_ = line.size();
+  }
+  bool StopRequested() override { return recorder_.Failed(); }
+
+  uint64_t ElapsedNs() const { return WallNs() - startNs_; }
+  void ClearLine() {
+    if (shown_ > 0) std::fprintf(stderr, "\r%*s\r", static_cast<int>(shown_), "");
+    shown_ = 0;
+  }
+
+ private:
+  const host::Recorder& recorder_;
+  const host::ConsoleHost& console_;
+  uint64_t startNs_;
+  uint64_t lastUpdateNs_ = 0;
+  bool terminal_;
+  size_t shown_ = 0;
+};
+
+int RunRecording(const machine::MachineConfig& config, const host::RecordingRequest& request) {
+  std::string error;
+  std::unique_ptr<host::Recorder> recorder = host::Recorder::Open(request, error);
+  if (!recorder) {
+    Complain(error);
+    return host::kExitHostError;
+  }
+  host::ConsoleHost console(stdout, &stopRequested);
+  RecordingWatch watch(*recorder, console);
+  host::FanOutSink sink{&console, recorder.get(), &watch};
+  const machine::RunResult result = host::RunPresentation(config, sink);
+  const bool finished = recorder->Finish(error);
+  watch.ClearLine();
+  std::string summary = host::SummaryLine(console.LastFrameTime(), console.Frames(), watch.ElapsedNs());
+  if (result.stoppedByHost && stopSignal.load() != 0) summary += "; stopped early";
+  Complain(summary);
+  if (!finished) {
+    Complain(error);
+    return host::kExitHostError;
+  }
+  return ExitStatus(result);
+}
+
+#else
+
+int RunRecording(const machine::MachineConfig&, const host::RecordingRequest&) {
+  Complain("recording support was not built (it needs the FFmpeg, libsndfile and libpng development files)");
+  return host::kExitHostError;
+}
+
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const host::CommandLine line = host::ParseCommandLine(args);
+  if (!line.run) {
+    std::fputs(line.stdoutText.c_str(), stdout);
+    std::fputs(line.stderrText.c_str(), stderr);
+    return line.exitCode;
+  }
+  const host::Options& options = line.options;
+  InstallSignalHandlers();
+  const machine::MachineConfig config = options.MachineConfig(LocalTimeOfDay());
+  if (options.Recording()) return RunRecording(config, options.recording);
+  if (options.headless) return RunHeadless(config);
+  return RunWindowed(config, options.fullscreen);
+}

@@ -1,0 +1,35 @@
+# Checks of the built program itself: what a user sees on a bad command line,
+# without a display, and in one whole headless run.
+set(SAMMALKUU_RUN_PROGRAM ${CMAKE_CURRENT_LIST_DIR}/run_program.cmake)
+
+function(sammalkuu_program_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 test "" "CODE;STDOUT;STDERR" "ARGS;UNSET")
+  set(checks -DEXPECT_CODE=${test_CODE})
+  if(DEFINED test_STDOUT)
+    list(APPEND checks "-DEXPECT_STDOUT=${test_STDOUT}")
+  endif()
+  if(DEFINED test_STDERR)
+    list(APPEND checks "-DEXPECT_STDERR=${test_STDERR}")
+  endif()
+  set(environment)
+  foreach(variable IN LISTS test_UNSET)
+    list(APPEND environment --unset=${variable})
+  endforeach()
+  string(REPLACE ";" "|" arguments "${test_ARGS}")
+  add_test(NAME program.${name}
+    COMMAND ${CMAKE_COMMAND} -E env ${environment}
+      ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:sammalkuu> "-DARGS=${arguments}" ${checks}
+      -P ${SAMMALKUU_RUN_PROGRAM})
+endfunction()
+
+sammalkuu_program_test(help ARGS --help CODE 0 STDOUT "^Usage: sammalkuu \\[OPTION\\]")
+sammalkuu_program_test(version ARGS --version CODE 0 STDOUT "^sammalkuu [0-9]+\\.[0-9]+\\.[0-9]+\n$")
+sammalkuu_program_test(unknown_option ARGS --bogus CODE 2
+  STDERR "^sammalkuu: unknown option '--bogus'\nUsage: sammalkuu")
+sammalkuu_program_test(bad_value ARGS --gus-port 0x300 CODE 2 STDERR "^sammalkuu: --gus-port wants[^\n]*\nUsage:")
+sammalkuu_program_test(no_display CODE 1 UNSET DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
+  STDERR "^sammalkuu: cannot open a window[^\n]*--headless[^\n]*\n$")
+# The credits: eight lines with CR LF ends.
+sammalkuu_program_test(headless_run ARGS --headless --clock 12:34:56 CODE 0
+  STDOUT "^([^\n]*\r\n)([^\n]*\r\n)([^\n]*\r\n)([^\n]*\r\n)([^\n]*\r\n)([^\n]*\r\n)([^\n]*\r\n)([^\n]*\r\n)$")
+sammalkuu_program_test(headless_small_heap ARGS --headless --heap-kb 64 CODE 203)
