@@ -1,0 +1,119 @@
+// The player on songs that the loader brought in: a MOD image built in the
+// test, and what playback does after a load that failed.
+#include <gtest/gtest.h>
+
+#include "modload/loader.h"
+#include "platform/cpu.h"
+#include "platform/ports.h"
+#include "player/player_rig.h"
+#include "support/mod_builder.h"
+
+namespace test {
+namespace {
+
+uint16_t Vol(uint8_t volume) { return static_cast<uint16_t>(volumeTable[volume] * 16); }
+
+struct LoadedSong {
+  explicit LoadedSong(const std::vector<uint8_t>& image, uint32_t heapBytes = 512 * 1024)
+      : song(image), machine(Config(heapBytes)) {
+    ResetGf1Data();
+    ResetSampleMemoryData();
+    ResetModuleHeaderData();
+    ResetPatternData();
+    ResetLoaderData();
+    ResetPlayerStateData();
+    GusDetect();
+    GusInit();
+    PlayerInit();
+    LoadModule(song.data(), static_cast<uint16_t>(song.size()));
+    masterVolume = 16;
+    StartPlayback();
+    // The test gives the ticks itself, one interrupt at a time.
+    OutPortByte(0x21, static_cast<uint8_t>(InPortByte(0x21) | 1));
+    machine.host.ClearTrace();
+  }
+  ~LoadedSong() {
+    StopPlayback();
+    UnloadModule();
+  }
+  static machine::MachineConfig Config(uint32_t heapBytes) {
+    machine::MachineConfig config = TracingConfig();
+    config.heapBytes = heapBytes;
+    return config;
+  }
+  std::vector<VoiceOp> Ticks(int n) {
+    machine.host.ClearTrace();
+    for (int i = 0; i < n; ++i) SoftwareInterrupt(0x08);
+    return DecodeVoiceOps(machine.host.Trace());
+  }
+
+  std::vector<uint8_t> song;
+  TestMachine machine;
+};
+
+TEST(LoadedSong, NotesStartFromTheLoadedTables) {
+  const std::vector<uint8_t> image =
+      ModBuilder("M.K.")
+          .Instrument(1, {.data = SampleRamp(1000), .loopStartWords = 100, .loopLengthWords = 200})
+          .Instrument(2, {.data = SampleRamp(500), .finetune = 0x0F, .volume = 0x50})
+          .Orders({0, 1})
+          .Cell(0, 0, 0, {.period = 428, .instrument = 1})
+          .Cell(0, 0, 1, {.period = 428, .instrument = 2})
+          .Cell(0, 0, 2, {.effect = 0xD, .param = 0x00})
+          .Cell(1, 0, 3, {.period = 214, .instrument = 1, .effect = 0xC, .param = 0x20})
+          .Build();
+  LoadedSong s(image);
+  ASSERT_EQ(loadError, kLoadErrorNone);
+  const int32_t a1 = sampleAddresses[1];
+  const int32_t a2 = sampleAddresses[2];
+  EXPECT_EQ(s.Ticks(1), (std::vector<VoiceOp>{
+                            Pan(1, 3),
+                            Start(1, 8, a1 + 2, a1 + 200, a1 + 600, frequencyTable[428], Vol(64)),
+                            Pan(2, 11),
+                            // finetune -1: row 15's period of note 13
+                            Start(2, 0, a2 + 2, a2 + 2, a2 + 500, frequencyTable[431], Vol(64)),
+                        }));
+  // The break on row 0 goes to entry 1, whose row 0 starts on call 7.
+  s.Ticks(5);
+  EXPECT_EQ(s.Ticks(1), (std::vector<VoiceOp>{
+                            Pan(4, 3),
+                            Start(4, 8, a1 + 2, a1 + 200, a1 + 600, frequencyTable[214], Vol(32)),
+                            Volume(4, Vol(32)),
+                        }));
+  EXPECT_EQ(currentOrder, 1);
+}
+
+TEST(LoadedSong, PlaybackAfterAFailedLoadReadsNoMissingBlock) {
+  const auto builder = [] {
+    return ModBuilder("M.K.")
+        .Instrument(1, {.data = SampleRamp(100)})
+        .Cell(0, 0, 0, {.period = 428, .instrument = 1})
+        .Cell(1, 5, 0, {.period = 428, .instrument = 1})
+        .Cell(2, 9, 1, {.period = 428, .instrument = 1});
+  };
+  const struct {
+    std::vector<uint8_t> image;
+    uint32_t heapBytes;
+    uint16_t error;
+  } cases[] = {
+      {builder().Orders({0, 200, 1}).Build(), 512 * 1024, kLoadErrorBadOrder},
+      // Room for one pattern block only.
+      {builder().Orders({0, 1, 2}).Build(), 4096, kLoadErrorNoPatternMemory},
+  };
+  for (const auto& c : cases) {
+    LoadedSong s(c.image, c.heapBytes);
+    ASSERT_EQ(loadError, c.error);
+    speed = 1;
+    int starts = 0;
+    for (int i = 0; i < 3 * 64; ++i) {
+      for (const VoiceOp& op : s.Ticks(1)) starts += op.kind == VoiceOp::kStart;
+    }
+    // No block is held after either failure: the song plays as silent rows.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(patterns[i], nullptr);
+    EXPECT_EQ(starts, 0) << "error " << c.error;
+    EXPECT_EQ(currentRow, 63);
+  }
+}
+
+}  // namespace
+}  // namespace test
