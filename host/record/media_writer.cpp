@@ -1,0 +1,313 @@
+#include "host/record/media_writer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+#include <libavutil/error.h>
+#include <libavutil/frame.h>
+}
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/record/audio_timeline.h"
+
+namespace host::record {
+
+namespace {
+
+constexpr AVRational kVideoTimeBase = {1, static_cast<int>(kVideoClockHz)};
+constexpr AVRational kVideoFrameRate = {kVideoRateNumerator, kVideoRateDenominator};
+constexpr AVRational kAudioTimeBase = {1, static_cast<int>(kRecordRateHz)};
+// A keyframe every two seconds or so keeps seeking quick.
+constexpr int kKeyframeInterval = 140;
+constexpr int64_t kAacBitRate = 256'000;
+// For an encoder that takes any frame size.
+constexpr int kDefaultAudioFrameSize = 4096;
+
+std::string AvErrorText(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+}  // namespace
+
+int64_t VideoTicksAt(machine::VirtualTime t) {
+  const uint64_t seconds = t / machine::kNanosecondsPerSecond;
+  const uint64_t rest = t % machine::kNanosecondsPerSecond;
+  return static_cast<int64_t>(seconds * kVideoClockHz +
+                              (rest * kVideoClockHz + machine::kNanosecondsPerSecond / 2) /
+                                  machine::kNanosecondsPerSecond);
+}
+
+MediaWriter::~MediaWriter() { Abandon(); }
+
+std::string MediaWriter::Failure(const char* what, int code) const {
+  return std::string(what) + " " + file_.Path() + ": " + AvErrorText(code);
+}
+
+bool MediaWriter::Open(const std::string& path, MediaContainer container, int width, int height,
+                       std::string& error) {
+  if (!file_.Prepare(path, error)) return false;
+  const char* formatName = container == MediaContainer::kMatroska ? "matroska" : "mp4";
+  int code = avformat_alloc_output_context2(&format_, nullptr, formatName, file_.WritePath().c_str());
+  if (code < 0) {
+    error = Failure("cannot write", code);
+    Abandon();
+    return false;
+  }
+  // No random identifiers or dates: the same run gives the same file.
+  format_->flags |= AVFMT_FLAG_BITEXACT;
+  if (!OpenVideo(width, height, error) || !OpenAudio(container, error)) {
+    Abandon();
+    return false;
+  }
+  code = avio_open(&format_->pb, file_.WritePath().c_str(), AVIO_FLAG_WRITE);
+  if (code < 0) {
+    error = Failure("cannot write", code);
+    Abandon();
+    return false;
+  }
+  code = avformat_write_header(format_, nullptr);
+  if (code < 0) {
+    error = Failure("writing", code);
+    Abandon();
+    return false;
+  }
+  headerWritten_ = true;
+  packet_ = av_packet_alloc();
+  if (packet_ == nullptr) {
+    error = Failure("writing", AVERROR(ENOMEM));
+    Abandon();
+    return false;
+  }
+  return true;
+}
+
+bool MediaWriter::OpenVideo(int width, int height, std::string& error) {
+  const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+  if (codec == nullptr) codec = avcodec_find_encoder(AV_CODEC_ID_H264);
+  if (codec == nullptr) {
+    error = "cannot write " + file_.Path() + ": this FFmpeg has no H.264 encoder";
+    return false;
+  }
+  videoEncoder_ = avcodec_alloc_context3(codec);
+  picture_ = av_frame_alloc();
+  if (videoEncoder_ == nullptr || picture_ == nullptr || !scaler_.Open(width, height)) {
+    error = Failure("cannot write", AVERROR(ENOMEM));
+    return false;
+  }
+  videoEncoder_->width = width;
+  videoEncoder_->height = height;
+  videoEncoder_->pix_fmt = AV_PIX_FMT_YUV420P;
+  videoEncoder_->time_base = kVideoTimeBase;
+  videoEncoder_->framerate = kVideoFrameRate;
+  videoEncoder_->sample_aspect_ratio = {1, 1};
+  videoEncoder_->gop_size = kKeyframeInterval;
+  videoEncoder_->color_primaries = AVCOL_PRI_BT709;
+  videoEncoder_->color_trc = AVCOL_TRC_BT709;
+  videoEncoder_->colorspace = AVCOL_SPC_BT709;
+  videoEncoder_->color_range = AVCOL_RANGE_MPEG;
+  if (format_->oformat->flags & AVFMT_GLOBALHEADER) videoEncoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+  // Flat colours and hard edges: a low constant quality keeps the pixel
+  // edges clean, and most frames barely change, so it costs little room.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "preset", "veryfast", 0);
+  av_dict_set(&options, "crf", "16", 0);
+  int code = avcodec_open2(videoEncoder_, codec, &options);
+  av_dict_free(&options);
+  if (code < 0) {
+    error = Failure("cannot encode H.264 for", code);
+    return false;
+  }
+  videoStream_ = avformat_new_stream(format_, nullptr);
+  if (videoStream_ == nullptr) {
+    error = Failure("cannot write", AVERROR(ENOMEM));
+    return false;
+  }
+  avcodec_parameters_from_context(videoStream_->codecpar, videoEncoder_);
+  videoStream_->time_base = kVideoTimeBase;
+  videoStream_->avg_frame_rate = kVideoFrameRate;
+  videoStream_->r_frame_rate = kVideoFrameRate;
+
+  picture_->format = AV_PIX_FMT_YUV420P;
+  picture_->width = width;
+  picture_->height = height;
+  code = av_frame_get_buffer(picture_, 0);
+  if (code < 0) {
+    error = Failure("cannot write", code);
+    return false;
+  }
+  return true;
+}
+
+bool MediaWriter::OpenAudio(MediaContainer container, std::string& error) {
+  const bool flac = container == MediaContainer::kMatroska;
+  const AVCodec* codec = flac ? avcodec_find_encoder(AV_CODEC_ID_FLAC) : avcodec_find_encoder_by_name("aac");
+  if (codec == nullptr) {
+    error = "cannot write " + file_.Path() + ": this FFmpeg has no " + (flac ? "FLAC" : "AAC") + " encoder";
+    return false;
+  }
+  audioEncoder_ = avcodec_alloc_context3(codec);
+  sound_ = av_frame_alloc();
+  if (audioEncoder_ == nullptr || sound_ == nullptr) {
+    error = Failure("cannot write", AVERROR(ENOMEM));
+    return false;
+  }
+  audioEncoder_->sample_fmt = flac ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLTP;
+  audioEncoder_->sample_rate = static_cast<int>(kRecordRateHz);
+  audioEncoder_->time_base = kAudioTimeBase;
+  const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+  av_channel_layout_copy(&audioEncoder_->ch_layout, &stereo);
+  if (!flac) audioEncoder_->bit_rate = kAacBitRate;
+  if (format_->oformat->flags & AVFMT_GLOBALHEADER) audioEncoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  int code = avcodec_open2(audioEncoder_, codec, nullptr);
+  if (code < 0) {
+    error = Failure(flac ? "cannot encode FLAC for" : "cannot encode AAC for", code);
+    return false;
+  }
+  audioStream_ = avformat_new_stream(format_, nullptr);
+  if (audioStream_ == nullptr) {
+    error = Failure("cannot write", AVERROR(ENOMEM));
+    return false;
+  }
+  avcodec_parameters_from_context(audioStream_->codecpar, audioEncoder_);
+  audioStream_->time_base = kAudioTimeBase;
+
+  sound_->format = audioEncoder_->sample_fmt;
+  sound_->sample_rate = audioEncoder_->sample_rate;
+  av_channel_layout_copy(&sound_->ch_layout, &stereo);
+  sound_->nb_samples = audioEncoder_->frame_size > 0 ? audioEncoder_->frame_size : kDefaultAudioFrameSize;
+  code = av_frame_get_buffer(sound_, 0);
+  if (code < 0) {
+    error = Failure("cannot write", code);
+    return false;
+  }
+  return true;
+}
+
+bool MediaWriter::Encode(AVCodecContext* encoder, AVStream* stream, AVFrame* frame, std::string& error) {
+  int code = avcodec_send_frame(encoder, frame);
+  if (code < 0) {
+    error = Failure("encoding", code);
+    return false;
+  }
+  for (;;) {
+    code = avcodec_receive_packet(encoder, packet_);
+    if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
+    if (code < 0) {
+      error = Failure("encoding", code);
+      return false;
+    }
+    // Every video frame lasts from its retrace to the next.
+    if (packet_->duration == 0 && encoder == videoEncoder_) packet_->duration = kVideoTicksPerFrame;
+    av_packet_rescale_ts(packet_, encoder->time_base, stream->time_base);
+    packet_->stream_index = stream->index;
+    code = av_interleaved_write_frame(format_, packet_);
+    if (code < 0 || format_->pb->error < 0) {
+      error = Failure("writing", code < 0 ? code : format_->pb->error);
+      return false;
+    }
+  }
+}
+
+bool MediaWriter::WriteFrame(const machine::VgaFrame& frame, std::string& error) {
+  int code = av_frame_make_writable(picture_);
+  if (code < 0) {
+    error = Failure("encoding", code);
+    return false;
+  }
+  scaler_.Scale(frame, *picture_);
+  const int64_t pts = std::max(VideoTicksAt(frame.time), lastVideoPts_ + 1);
+  picture_->pts = pts;
+  lastVideoPts_ = pts;
+  if (!Encode(videoEncoder_, videoStream_, picture_, error)) return false;
+  ++videoFrames_;
+  return true;
+}
+
+bool MediaWriter::EncodeAudioFrame(size_t frames, std::string& error) {
+  int code = av_frame_make_writable(sound_);
+  if (code < 0) {
+    error = Failure("encoding", code);
+    return false;
+  }
+  sound_->nb_samples = static_cast<int>(frames);
+  if (audioEncoder_->sample_fmt == AV_SAMPLE_FMT_S16) {
+    std::memcpy(sound_->data[0], pendingAudio_.data(), frames * 2 * sizeof(int16_t));
+  } else {
+    auto* left = reinterpret_cast<float*>(sound_->data[0]);
+    auto* right = reinterpret_cast<float*>(sound_->data[1]);
+    for (size_t i = 0; i < frames; ++i) {
+      left[i] = static_cast<float>(pendingAudio_[2 * i]) / 32768.0f;
+      right[i] = static_cast<float>(pendingAudio_[2 * i + 1]) / 32768.0f;
+    }
+  }
+  sound_->pts = audioPts_;
+  audioPts_ += static_cast<int64_t>(frames);
+  pendingAudio_.erase(pendingAudio_.begin(), pendingAudio_.begin() + static_cast<ptrdiff_t>(2 * frames));
+  return Encode(audioEncoder_, audioStream_, sound_, error);
+}
+
+bool MediaWriter::WriteAudio(const int16_t* samples, size_t frames, std::string& error) {
+  pendingAudio_.insert(pendingAudio_.end(), samples, samples + 2 * frames);
+  const size_t frameSize = static_cast<size_t>(
+      audioEncoder_->frame_size > 0 ? audioEncoder_->frame_size : kDefaultAudioFrameSize);
+  while (pendingAudio_.size() >= 2 * frameSize) {
+    if (!EncodeAudioFrame(frameSize, error)) return false;
+  }
+  return true;
+}
+
+bool MediaWriter::Finish(std::string& error) {
+  if (format_ == nullptr || !headerWritten_) return false;
+  if (!pendingAudio_.empty() && !EncodeAudioFrame(pendingAudio_.size() / 2, error)) {
+    Abandon();
+    return false;
+  }
+  if (!Encode(videoEncoder_, videoStream_, nullptr, error) ||
+      !Encode(audioEncoder_, audioStream_, nullptr, error)) {
+    Abandon();
+    return false;
+  }
+  int code = av_write_trailer(format_);
+  if (code < 0 || format_->pb->error < 0) {
+    error = Failure("writing", code < 0 ? code : format_->pb->error);
+    Abandon();
+    return false;
+  }
+  headerWritten_ = false;
+  code = avio_closep(&format_->pb);
+  if (code < 0) {
+    error = Failure("writing", code);
+    Abandon();
+    return false;
+  }
+  Close();
+  return file_.Commit(error);
+}
+
+void MediaWriter::Close() {
+  if (format_ != nullptr && format_->pb != nullptr) avio_closep(&format_->pb);
+  avformat_free_context(format_);
+  format_ = nullptr;
+  videoStream_ = nullptr;
+  audioStream_ = nullptr;
+  avcodec_free_context(&videoEncoder_);
+  avcodec_free_context(&audioEncoder_);
+  av_frame_free(&picture_);
+  av_frame_free(&sound_);
+  av_packet_free(&packet_);
+  headerWritten_ = false;
+}
+
+void MediaWriter::Abandon() {
+  Close();
+  file_.Discard();
+}
+
+}  // namespace host::record

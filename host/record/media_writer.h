@@ -1,0 +1,91 @@
+// The presentation as a video file with sound, through FFmpeg's libraries:
+// H.264 at the VGA's own frame rate (25175000 / 359200 Hz, kept as the exact
+// fraction), one video frame for every retrace, and the card's output at
+// 44100 Hz stereo, FLAC in Matroska (.mkv) or AAC in MP4 (.mp4). Both
+// streams start at power-on and their timestamps are virtual time: a frame
+// is shown from its retrace to the next, as on the monitor (and in the
+// window), and each sound sample at the moment the card put it out.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/record/frame_scaler.h"
+#include "host/record/output_file.h"
+#include "platform/machine/host_sink.h"
+#include "platform/machine/timing.h"
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+
+namespace host::record {
+
+enum class MediaContainer { kMatroska, kMp4 };
+
+// The video's frame rate, reduced: 25175000 / 359200 = 125875 / 1796.
+inline constexpr int kVideoRateNumerator = 125875;
+inline constexpr int kVideoRateDenominator = 1796;
+static_assert(uint64_t{kVideoRateNumerator} * machine::kVgaDotsPerFrame ==
+              uint64_t{kVideoRateDenominator} * machine::kVgaDotClockHz);
+
+// The video's clock: four dots of the VGA, the finest step that divides a
+// line and whose rate is a whole number (an MP4 time scale must be).
+inline constexpr uint64_t kVideoDotsPerTick = 4;
+inline constexpr uint64_t kVideoClockHz = machine::kVgaDotClockHz / kVideoDotsPerTick;
+inline constexpr uint64_t kVideoTicksPerFrame = machine::kVgaDotsPerFrame / kVideoDotsPerTick;
+static_assert(machine::kVgaDotClockHz % kVideoDotsPerTick == 0 &&
+              machine::kVgaDotsPerLine % kVideoDotsPerTick == 0);
+
+// Virtual time on the video's clock, to the nearest tick.
+int64_t VideoTicksAt(machine::VirtualTime t);
+
+class MediaWriter {
+ public:
+  MediaWriter() = default;
+  ~MediaWriter();
+  MediaWriter(const MediaWriter&) = delete;
+  MediaWriter& operator=(const MediaWriter&) = delete;
+
+  bool Open(const std::string& path, MediaContainer container, int width, int height,
+            std::string& error);
+  bool WriteFrame(const machine::VgaFrame& frame, std::string& error);
+  // Interleaved 16-bit stereo at 44100 Hz, continuing the sound so far.
+  bool WriteAudio(const int16_t* samples, size_t frames, std::string& error);
+  // Drains both encoders, writes the index and moves the file to its name.
+  bool Finish(std::string& error);
+  void Abandon();
+
+  uint64_t VideoFrames() const { return videoFrames_; }
+
+ private:
+  bool OpenVideo(int width, int height, std::string& error);
+  bool OpenAudio(MediaContainer container, std::string& error);
+  bool EncodeAudioFrame(size_t frames, std::string& error);
+  // Sends one frame (nullptr: the end) and writes every packet that comes out.
+  bool Encode(AVCodecContext* encoder, AVStream* stream, AVFrame* frame, std::string& error);
+  std::string Failure(const char* what, int code) const;
+  void Close();
+
+  OutputFile file_;
+  AVFormatContext* format_ = nullptr;
+  AVCodecContext* videoEncoder_ = nullptr;
+  AVCodecContext* audioEncoder_ = nullptr;
+  AVStream* videoStream_ = nullptr;
+  AVStream* audioStream_ = nullptr;
+  AVFrame* picture_ = nullptr;
+  AVFrame* sound_ = nullptr;
+  AVPacket* packet_ = nullptr;
+  FrameScaler scaler_;
+  bool headerWritten_ = false;
+  uint64_t videoFrames_ = 0;
+  int64_t lastVideoPts_ = -1;
+  int64_t audioPts_ = 0;              // output frames handed to the audio encoder
+  std::vector<int16_t> pendingAudio_;  // interleaved, less than one encoder frame
+};
+
+}  // namespace host::record

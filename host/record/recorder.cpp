@@ -1,0 +1,297 @@
+// The recorder behind --record, --frames and --screenshot: it fans the
+// machine's frames and sound out to the writers that the request names.
+//
+// Every output is opened before the run starts, so a path that cannot be
+// written is reported before any time is spent. The first write that fails
+// makes the recorder ask the run to stop; that output is then removed, and
+// the others are finished as they would be after Ctrl+C: complete, playable
+// files of the part that was recorded.
+#include "host/record/recorder.h"
+
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "host/record/audio_timeline.h"
+#include "host/record/frame_picture.h"
+#include "host/record/media_writer.h"
+#include "host/record/output_file.h"
+#include "host/record/wav_writer.h"
+
+namespace host {
+
+namespace {
+
+using record::AudioTimeline;
+using record::MediaContainer;
+using record::MediaWriter;
+using record::WavWriter;
+
+constexpr int kMinVideoSide = 16;
+constexpr int kMaxVideoSide = 8192;
+
+enum class MediaKind { kNone, kMatroska, kMp4, kWav, kUnknown };
+
+MediaKind KindOf(const std::string& path) {
+  if (path.empty()) return MediaKind::kNone;
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".mkv") return MediaKind::kMatroska;
+  if (extension == ".mp4") return MediaKind::kMp4;
+  if (extension == ".wav") return MediaKind::kWav;
+  return MediaKind::kUnknown;
+}
+
+// "12.345 s": virtual time as the user gave it.
+std::string Seconds(machine::VirtualTime t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%" PRIu64 ".%03" PRIu64 " s", t / machine::kNanosecondsPerSecond,
+                t % machine::kNanosecondsPerSecond / 1'000'000);
+  return text;
+}
+
+// The length of n retraces on the recording's audio clock.
+uint64_t AudioFramesOfVideo(uint64_t videoFrames) {
+  const uint64_t numerator = uint64_t{record::kRecordRateHz} * record::kVideoRateDenominator;
+  return (videoFrames * numerator + record::kVideoRateNumerator / 2) / record::kVideoRateNumerator;
+}
+
+class FileRecorder final : public Recorder {
+ public:
+  FileRecorder() : timeline_([this](const int16_t* samples, size_t frames) { Sound(samples, frames); }) {}
+
+  bool Open(const RecordingRequest& request, std::string& error);
+
+  void OnFrame(const machine::VgaFrame& frame) override;
+  void OnAudio(const machine::AudioBlock& block) override;
+  bool StopRequested() override { return failed_; }
+
+  bool Finish(std::string& error) override;
+  bool Failed() const override { return failed_; }
+  uint64_t FramesWritten() const override { return framesWritten_; }
+
+ private:
+  struct PendingScreenshot {
+    machine::VirtualTime time;
+    std::string path;
+  };
+
+  void Sound(const int16_t* samples, size_t frames);
+  void Fail(const std::string& reason);
+  void TakeScreenshots(const machine::VgaFrame& next);
+  bool WritePng(const machine::VgaFrame& frame, const std::string& path);
+
+  std::optional<MediaWriter> media_;
+  std::optional<WavWriter> wav_;
+  std::string framesDir_;
+  std::vector<PendingScreenshot> screenshots_;  // by time, latest first
+  AudioTimeline timeline_;
+
+  // The frame on display, kept while screenshots wait for their time.
+  bool haveShown_ = false;
+  machine::VgaFrame shown_{};
+  std::vector<uint8_t> shownPixels_;
+  std::vector<uint8_t> shownPalette_;
+
+  std::vector<uint8_t> png_;
+  uint64_t framesWritten_ = 0;
+  bool failed_ = false;
+  bool wavFailed_ = false;
+  bool mediaFailed_ = false;
+  bool finished_ = false;
+  std::string failure_;
+};
+
+bool FileRecorder::Open(const RecordingRequest& request, std::string& error) {
+  const MediaKind kind = KindOf(request.mediaPath);
+  if (kind == MediaKind::kUnknown) {
+    error = "cannot record to " + request.mediaPath + ": the name must end in .mkv, .mp4 or .wav";
+    return false;
+  }
+  if (kind == MediaKind::kMatroska || kind == MediaKind::kMp4) {
+    const int w = request.videoWidth;
+    const int h = request.videoHeight;
+    if (w < kMinVideoSide || h < kMinVideoSide || w > kMaxVideoSide || h > kMaxVideoSide ||
+        w % 2 != 0 || h % 2 != 0) {
+      error = "cannot record at " + std::to_string(w) + "x" + std::to_string(h) +
+              ": width and height must be even, from " + std::to_string(kMinVideoSide) + " to " +
+              std::to_string(kMaxVideoSide);
+      return false;
+    }
+    media_.emplace();
+    const MediaContainer container = kind == MediaKind::kMatroska ? MediaContainer::kMatroska : MediaContainer::kMp4;
+    if (!media_->Open(request.mediaPath, container, w, h, error)) return false;
+  } else if (kind == MediaKind::kWav) {
+    wav_.emplace();
+    if (!wav_->Open(request.mediaPath, error)) return false;
+  }
+
+  if (!request.framesDir.empty()) {
+    std::error_code code;
+    std::filesystem::create_directories(request.framesDir, code);
+    if (code) {
+      error = "cannot create " + request.framesDir + ": " + code.message();
+      return false;
+    }
+    if (!std::filesystem::is_directory(request.framesDir, code)) {
+      error = "cannot write frames to " + request.framesDir + ": not a directory";
+      return false;
+    }
+    if (access(request.framesDir.c_str(), W_OK | X_OK) != 0) {
+      error = record::ErrnoMessage("cannot write frames to", request.framesDir, errno);
+      return false;
+    }
+    framesDir_ = request.framesDir;
+  }
+
+  for (const RecordingRequest::Screenshot& shot : request.screenshots) {
+    // Tried now, so that a bad name is known before the run.
+    record::OutputFile probe;
+    if (!probe.Prepare(shot.path, error)) return false;
+    screenshots_.push_back({shot.time, shot.path});
+  }
+  std::stable_sort(screenshots_.begin(), screenshots_.end(),
+                   [](const PendingScreenshot& a, const PendingScreenshot& b) { return a.time > b.time; });
+  return true;
+}
+
+void FileRecorder::Fail(const std::string& reason) {
+  if (failed_) return;
+  failed_ = true;
+  failure_ = reason;
+}
+
+bool FileRecorder::WritePng(const machine::VgaFrame& frame, const std::string& path) {
+  std::string error;
+  if (!record::EncodePng(frame, png_, error) ||
+      !record::WriteWholeFile(path, png_.data(), png_.size(), error)) {
+    Fail(error);
+    return false;
+  }
+  return true;
+}
+
+void FileRecorder::TakeScreenshots(const machine::VgaFrame& next) {
+  // A screenshot's time has come once the frame after it is delivered; before
+  // the first retrace nothing has been shown yet, so the first frame stands in.
+  while (!screenshots_.empty() && screenshots_.back().time < next.time && !failed_) {
+    WritePng(haveShown_ ? shown_ : next, screenshots_.back().path);
+    screenshots_.pop_back();
+  }
+}
+
+void FileRecorder::OnFrame(const machine::VgaFrame& frame) {
+  if (failed_ || finished_) return;
+  TakeScreenshots(frame);
+  if (failed_) return;
+  std::string error;
+  if (media_ && !media_->WriteFrame(frame, error)) {
+    mediaFailed_ = true;
+    Fail(error);
+    return;
+  }
+  if (!framesDir_.empty()) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%06" PRIu64 ".png", frame.number);
+    if (!WritePng(frame, (std::filesystem::path(framesDir_) / name).string())) return;
+  }
+  ++framesWritten_;
+  if (!screenshots_.empty()) {
+    shownPixels_.assign(frame.pixels, frame.pixels + record::kFramePixels);
+    shownPalette_.assign(frame.palette, frame.palette + 256 * 3);
+    shown_ = frame;
+    shown_.pixels = shownPixels_.data();
+    shown_.palette = shownPalette_.data();
+    haveShown_ = true;
+  }
+}
+
+void FileRecorder::OnAudio(const machine::AudioBlock& block) {
+  if (failed_ || finished_) return;
+  timeline_.Add(block);
+}
+
+void FileRecorder::Sound(const int16_t* samples, size_t frames) {
+  if (failed_) return;
+  std::string error;
+  if (wav_ && !wav_->Write(samples, frames, error)) {
+    wavFailed_ = true;
+    Fail(error);
+    return;
+  }
+  if (media_ && !media_->WriteAudio(samples, frames, error)) {
+    mediaFailed_ = true;
+    Fail(error);
+  }
+}
+
+bool FileRecorder::Finish(std::string& error) {
+  if (finished_) {
+    error = failure_;
+    return !failed_;
+  }
+  finished_ = true;
+  if (!failed_) {
+    timeline_.Finish();
+    // Without a card the sound is silence as long as the picture.
+    if (!timeline_.ReceivedAny()) timeline_.PadTo(AudioFramesOfVideo(framesWritten_));
+  }
+  // Screenshots after the last retrace show the last frame while it was
+  // still on screen; a later time was never reached.
+  while (!failed_ && !screenshots_.empty()) {
+    const PendingScreenshot& shot = screenshots_.back();
+    const machine::VirtualTime shownUntil =
+        haveShown_ ? shown_.time + machine::kVgaDotsPerFrame * machine::kNanosecondsPerSecond /
+                                       machine::kVgaDotClockHz
+                   : 0;
+    if (!haveShown_ || shot.time >= shownUntil) {
+      Fail("no screenshot " + shot.path + ": the run ended before " + Seconds(shot.time));
+      break;
+    }
+    WritePng(shown_, shot.path);
+    screenshots_.pop_back();
+  }
+
+  // A failed output is removed; the others are still worth finishing.
+  std::string finishError;
+  if (wav_) {
+    if (wavFailed_) {
+      wav_->Abandon();
+    } else if (!wav_->Finish(finishError)) {
+      Fail(finishError);
+    }
+  }
+  if (media_) {
+    if (mediaFailed_) {
+      media_->Abandon();
+    } else if (!media_->Finish(finishError)) {
+      Fail(finishError);
+    }
+  }
+  error = failure_;
+  return !failed_;
+}
+
+}  // namespace
+
+std::unique_ptr<Recorder> Recorder::Open(const RecordingRequest& request, std::string& error) {
+  // The encoders' own chatter would bury the progress line, and a failure
+  // is reported once, in our words.
+  av_log_set_level(AV_LOG_FATAL);
+  auto recorder = std::make_unique<FileRecorder>();
+  if (!recorder->Open(request, error)) return nullptr;
+  return recorder;
+}
+
+}  // namespace host

@@ -1,0 +1,66 @@
+#include "host/record/wav_writer.h"
+
+#include <sndfile.h>
+
+#include <cerrno>
+
+#include "host/record/audio_timeline.h"
+
+namespace host::record {
+
+WavWriter::~WavWriter() { Abandon(); }
+
+bool WavWriter::Open(const std::string& path, std::string& error) {
+  if (!file_.Prepare(path, error)) return false;
+  SF_INFO info{};
+  info.samplerate = static_cast<int>(kRecordRateHz);
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  errno = 0;
+  sound_ = sf_open(file_.WritePath().c_str(), SFM_WRITE, &info);
+  if (sound_ == nullptr) {
+    error = "cannot write " + path + ": " + sf_strerror(nullptr);
+    file_.Discard();
+    return false;
+  }
+  return true;
+}
+
+bool WavWriter::Write(const int16_t* samples, size_t frames, std::string& error) {
+  const sf_count_t items = static_cast<sf_count_t>(2 * frames);
+  errno = 0;
+  if (sf_write_short(sound_, samples, items) != items) {
+    error = errno != 0 ? ErrnoMessage("writing", file_.Path(), errno)
+                       : "writing " + file_.Path() + ": " + sf_strerror(sound_);
+    return false;
+  }
+  return true;
+}
+
+bool WavWriter::Finish(std::string& error) {
+  if (sound_ == nullptr) return false;
+  // libsndfile rewrites the header's sizes on close; a failure there leaves
+  // a header that does not match the data.
+  sf_write_sync(sound_);
+  errno = 0;
+  const int syncError = sf_error(sound_);
+  const int closeError = sf_close(sound_);
+  sound_ = nullptr;
+  if (syncError != SF_ERR_NO_ERROR || closeError != 0) {
+    error = errno != 0 ? ErrnoMessage("writing", file_.Path(), errno)
+                       : "writing " + file_.Path() + ": " + sf_error_number(syncError ? syncError : closeError);
+    file_.Discard();
+    return false;
+  }
+  return file_.Commit(error);
+}
+
+void WavWriter::Abandon() {
+  if (sound_ != nullptr) {
+    sf_close(sound_);
+    sound_ = nullptr;
+  }
+  file_.Discard();
+}
+
+}  // namespace host::record

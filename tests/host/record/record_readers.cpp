@@ -1,0 +1,182 @@
+#include "host/record/record_readers.h"
+
+#include <png.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
+}
+
+#include <cstring>
+
+namespace test {
+
+WavContents ReadWav(const std::string& path) {
+  WavContents wav;
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) return wav;
+  wav.rateHz = info.samplerate;
+  wav.channels = info.channels;
+  wav.format = info.format;
+  wav.samples.resize(static_cast<size_t>(info.frames * info.channels));
+  const sf_count_t read = sf_read_short(file, wav.samples.data(), static_cast<sf_count_t>(wav.samples.size()));
+  wav.ok = read == static_cast<sf_count_t>(wav.samples.size());
+  sf_close(file);
+  return wav;
+}
+
+PngContents ReadPng(const std::string& path) {
+  PngContents png;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return png;
+  image.format = PNG_FORMAT_RGB;
+  png.width = static_cast<int>(image.width);
+  png.height = static_cast<int>(image.height);
+  png.rgb.resize(PNG_IMAGE_SIZE(image));
+  png.ok = png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return png;
+}
+
+namespace {
+
+struct InputFile {
+  AVFormatContext* format = nullptr;
+  explicit InputFile(const std::string& path) {
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return;
+    if (avformat_find_stream_info(format, nullptr) < 0) avformat_close_input(&format);
+  }
+  ~InputFile() { avformat_close_input(&format); }
+  int Stream(AVMediaType type) const { return av_find_best_stream(format, type, -1, -1, nullptr, 0); }
+};
+
+}  // namespace
+
+MediaSummary ProbeMedia(const std::string& path) {
+  MediaSummary media;
+  InputFile input(path);
+  if (input.format == nullptr) return media;
+  const int videoIndex = input.Stream(AVMEDIA_TYPE_VIDEO);
+  const int audioIndex = input.Stream(AVMEDIA_TYPE_AUDIO);
+  if (videoIndex < 0 || audioIndex < 0) return media;
+  media.format = input.format->iformat->name;
+  for (int index : {videoIndex, audioIndex}) {
+    const AVStream* stream = input.format->streams[index];
+    StreamSummary& summary = index == videoIndex ? media.video : media.audio;
+    summary.codec = avcodec_get_name(stream->codecpar->codec_id);
+    summary.width = stream->codecpar->width;
+    summary.height = stream->codecpar->height;
+    summary.sampleRateHz = stream->codecpar->sample_rate;
+    summary.channels = stream->codecpar->ch_layout.nb_channels;
+    summary.rateNum = stream->avg_frame_rate.num;
+    summary.rateDen = stream->avg_frame_rate.den;
+  }
+  // MP4's reader leaves the duration of a video packet at 0 when the track
+  // has an edit list; a player then shows the frame for one frame's time.
+  const AVStream* videoStream = input.format->streams[videoIndex];
+  const int64_t framePeriod = av_rescale_q(1, av_inv_q(videoStream->avg_frame_rate), videoStream->time_base);
+  AVPacket* packet = av_packet_alloc();
+  int64_t videoEnd = 0, audioEnd = 0;
+  while (av_read_frame(input.format, packet) >= 0) {
+    const int64_t duration = packet->duration > 0 || packet->stream_index != videoIndex ? packet->duration : framePeriod;
+    const int64_t end = packet->pts + duration;
+    if (packet->stream_index == videoIndex) {
+      ++media.video.packets;
+      videoEnd = std::max(videoEnd, end);
+    } else if (packet->stream_index == audioIndex) {
+      ++media.audio.packets;
+      audioEnd = std::max(audioEnd, end);
+    }
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  media.video.endSeconds = static_cast<double>(videoEnd) * av_q2d(input.format->streams[videoIndex]->time_base);
+  media.audio.endSeconds = static_cast<double>(audioEnd) * av_q2d(input.format->streams[audioIndex]->time_base);
+  media.ok = true;
+  return media;
+}
+
+DecodedMedia DecodeMedia(const std::string& path) {
+  DecodedMedia media;
+  InputFile input(path);
+  if (input.format == nullptr) return media;
+  const int videoIndex = input.Stream(AVMEDIA_TYPE_VIDEO);
+  const int audioIndex = input.Stream(AVMEDIA_TYPE_AUDIO);
+  if (videoIndex < 0 || audioIndex < 0) return media;
+  AVCodecContext* decoders[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const AVStream* stream = input.format->streams[i == 0 ? videoIndex : audioIndex];
+    decoders[i] = avcodec_alloc_context3(avcodec_find_decoder(stream->codecpar->codec_id));
+    avcodec_parameters_to_context(decoders[i], stream->codecpar);
+    decoders[i]->pkt_timebase = stream->time_base;
+    if (avcodec_open2(decoders[i], nullptr, nullptr) < 0) return media;
+  }
+  media.audioRateHz = decoders[1]->sample_rate;
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  bool audioStarted = false;
+  const auto drain = [&](int which) {
+    const AVStream* stream = input.format->streams[which == 0 ? videoIndex : audioIndex];
+    while (avcodec_receive_frame(decoders[which], frame) >= 0) {
+      const double seconds = static_cast<double>(frame->best_effort_timestamp) * av_q2d(stream->time_base);
+      if (which == 0) {
+        double sum = 0;
+        for (int y = 0; y < frame->height; ++y) {
+          const uint8_t* row = frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0];
+          for (int x = 0; x < frame->width; ++x) sum += row[x];
+        }
+        media.frameSeconds.push_back(seconds);
+        media.frameLuma.push_back(sum / (frame->width * frame->height));
+      } else {
+        if (!audioStarted) {
+          media.audioStartSeconds = seconds;
+          audioStarted = true;
+        }
+        for (int i = 0; i < frame->nb_samples; ++i) {
+          float value = 0;
+          switch (frame->format) {
+            case AV_SAMPLE_FMT_S16: value = reinterpret_cast<const int16_t*>(frame->data[0])[2 * i] / 32768.0f; break;
+            case AV_SAMPLE_FMT_S32: value = static_cast<float>(reinterpret_cast<const int32_t*>(frame->data[0])[2 * i] / 2147483648.0); break;
+            case AV_SAMPLE_FMT_FLTP: value = reinterpret_cast<const float*>(frame->data[0])[i]; break;
+            default: break;
+          }
+          media.audioLeft.push_back(value);
+        }
+      }
+      av_frame_unref(frame);
+    }
+  };
+  while (av_read_frame(input.format, packet) >= 0) {
+    const int which = packet->stream_index == videoIndex ? 0 : packet->stream_index == audioIndex ? 1 : -1;
+    if (which >= 0 && avcodec_send_packet(decoders[which], packet) >= 0) drain(which);
+    av_packet_unref(packet);
+  }
+  for (int which = 0; which < 2; ++which) {
+    avcodec_send_packet(decoders[which], nullptr);
+    drain(which);
+  }
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  for (AVCodecContext*& decoder : decoders) avcodec_free_context(&decoder);
+  media.ok = true;
+  return media;
+}
+
+ScratchDir::ScratchDir(const std::string& name)
+    : path(std::filesystem::temp_directory_path() / ("sammalkuu-" + name + "-" + std::to_string(getpid()))) {
+  std::filesystem::remove_all(path);
+  std::filesystem::create_directories(path);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+}  // namespace test

@@ -1,0 +1,75 @@
+// Reading back what the recorder wrote, with the same libraries a player
+// would use: libsndfile for WAV, libpng for PNG, libavformat/libavcodec for
+// the video file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace test {
+
+struct WavContents {
+  bool ok = false;
+  int rateHz = 0;
+  int channels = 0;
+  int format = 0;  // libsndfile's SF_FORMAT_* bits
+  std::vector<int16_t> samples;  // interleaved
+};
+WavContents ReadWav(const std::string& path);
+
+struct PngContents {
+  bool ok = false;
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;  // width x height x 3
+  const uint8_t* Pixel(int x, int y) const { return rgb.data() + 3 * (static_cast<size_t>(y) * width + x); }
+};
+PngContents ReadPng(const std::string& path);
+
+struct StreamSummary {
+  std::string codec;  // FFmpeg's codec name: "h264", "flac", "aac"
+  int width = 0, height = 0;
+  int sampleRateHz = 0, channels = 0;
+  int rateNum = 0, rateDen = 0;  // avg_frame_rate
+  int64_t packets = 0;
+  double endSeconds = 0;  // end of the last packet, on the stream's clock
+};
+struct MediaSummary {
+  bool ok = false;
+  std::string format;  // "matroska,webm", "mov,mp4,..."
+  StreamSummary video, audio;
+};
+MediaSummary ProbeMedia(const std::string& path);
+
+// Decoded: every video frame's start time and mean luma, and the audio as
+// float samples of the left channel, from the start of the file.
+struct DecodedMedia {
+  bool ok = false;
+  std::vector<double> frameSeconds;
+  std::vector<double> frameLuma;
+  std::vector<float> audioLeft;
+  int audioRateHz = 0;
+  double audioStartSeconds = 0;
+};
+DecodedMedia DecodeMedia(const std::string& path);
+
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A fresh, empty directory under the system's temporary directory, removed
+// with everything in it when the test is done.
+struct ScratchDir {
+  explicit ScratchDir(const std::string& name);
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  std::filesystem::path path;
+};
+
+}  // namespace test
