@@ -1,7 +1,7 @@
 // Writes small MOD images for the tests, from a few lines of data.
 //
 //   std::vector<uint8_t> song = test::ModBuilder("M.K.")
-//       .Instrument(1, {.data = Ramp(1000), .loopStartWords = 100, .loopLengthWords = 200})
+//       .Instrument(1, {.data = SampleRamp(1000), .loopStartWords = 100, .loopLengthWords = 200})
 //       .Orders({0, 1})                          // also sets the song length to 2
 //       .Cell(0, 0, 0, {.period = 428, .instrument = 1})
 //       .Cell(1, 63, 3, {.effect = 0xD, .param = 0})
@@ -11,12 +11,13 @@
 // "6CHN", "7CHN", "8CHN", "9CHN" .. "16CH") gives the 31-instrument header with
 // that tag and its channel count; ModBuilder::Untagged() gives the old
 // 15-instrument header without a tag (4 channels). Any other tag is written
-// in a 31-instrument header with 4 channels, as a loader that does not know
-// it would not read it.
+// into a 31-instrument header with 4 channels, which the loader then takes
+// for the untagged variant.
 //
 // The file holds patterns 0 .. the highest order entry below 128 (all 128
 // entries count), unless PatternsInFile() says otherwise, then the sample
-// bytes of instruments 1, 2, ... in order.
+// bytes of instruments 1, 2, ... in order. A song blob is at most 65535 bytes
+// (a 4-channel pattern takes 1024, an 8-channel one 2048).
 #pragma once
 
 #include <array>
