@@ -1,0 +1,47 @@
+#include "platform/machine/vga_timing.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/machine/virtual_clock.h"
+
+namespace {
+
+using machine::VgaTiming;
+
+machine::VirtualTime AtDot(uint64_t dot) { return machine::TimeOfTick(dot, machine::kVgaDotClockHz); }
+
+TEST(VgaTimingTest, InputStatusAcrossTheFrame) {
+  struct Case {
+    uint64_t dot;
+    uint8_t status;
+  };
+  const Case cases[] = {
+      {0, 0x00},                          // first displayed dot
+      {639, 0x00},                        // last displayed dot of line 0
+      {640, VgaTiming::kDisplayDisabled}, // horizontal blanking
+      {400 * 800, VgaTiming::kDisplayDisabled},
+      {412 * 800 - 1, VgaTiming::kDisplayDisabled},
+      {412 * 800, VgaTiming::kDisplayDisabled | VgaTiming::kVerticalRetrace},
+      {414 * 800 - 1, VgaTiming::kDisplayDisabled | VgaTiming::kVerticalRetrace},
+      {414 * 800, VgaTiming::kDisplayDisabled},
+      {449 * 800, 0x00},  // frame 1, line 0
+      {449 * 800 + 412 * 800, VgaTiming::kDisplayDisabled | VgaTiming::kVerticalRetrace},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VgaTiming::InputStatus(AtDot(c.dot)), c.status) << "dot " << c.dot;
+  }
+  EXPECT_FALSE(VgaTiming::InRetrace(AtDot(412 * 800) - 1));
+}
+
+TEST(VgaTimingTest, RetraceScheduleIsExact) {
+  VgaTiming timing;
+  EXPECT_EQ(timing.NextRetraceFrame(), 0u);
+  EXPECT_EQ(timing.NextRetraceNs(), AtDot(412 * 800));
+  EXPECT_EQ(VgaTiming::RetraceEndNs(0) - VgaTiming::RetraceStartNs(0), 63'555u);  // 2 lines
+  for (uint64_t i = 0; i < 70086; ++i) ASSERT_EQ(timing.TakeRetrace(), i);
+  // Frame 70086 starts 70086 x 359200 dots after power-on: about 1000.0 s.
+  EXPECT_EQ(timing.NextRetraceNs(), AtDot(70086 * 359200ull + 412 * 800));
+  EXPECT_EQ(AtDot(25'175'000), 1'000'000'000u);
+}
+
+}  // namespace
