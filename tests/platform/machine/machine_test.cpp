@@ -221,4 +221,92 @@ TEST(RunProgramTest, HostStopUnwindsTheRun) {
   EXPECT_EQ(host.frames, 3);
 }
 
+// A small program that uses every service: the timer at 50 Hz with a
+// handler chained to the BIOS's, the DAC, the Screen, block moves, random
+// draws and standard output.
+uint8_t frameBuffer[64000];
+InterruptHandler savedTimer = nullptr;
+uint16_t accumulator = 0;
+
+void FiftyHertzTimer() {
+  ++frameBuffer[0];
+  const uint16_t previous = accumulator;
+  accumulator = static_cast<uint16_t>(accumulator + 23863);
+  if (previous > accumulator) {
+    DisableInterrupts();
+    CallAsInterrupt(savedTimer);
+  } else {
+    OutPortByte(kPicCommand, 0x20);
+  }
+}
+
+void SmallProgram() {
+  accumulator = 0;
+  for (uint32_t i = 0; i < sizeof frameBuffer; ++i) frameBuffer[i] = static_cast<uint8_t>(i);
+  BiosSetVideoMode(kVideoMode320x200x256);
+  RandomSeedFromClock();
+  savedTimer = DosGetVector(0x08);
+  DisableInterrupts();
+  DosSetVector(0x08, &FiftyHertzTimer);
+  ProgramPit(23863);
+  EnableInterrupts();
+  for (int frame = 0; frame < 40; ++frame) {
+    while (!(InPortByte(0x3DA) & 0x08)) {
+    }
+    while (InPortByte(0x3DA) & 0x08) {
+    }
+    DisableInterrupts();
+    OutPortByte(0x3C8, static_cast<uint8_t>(RandomBelow(256)));
+    for (int c = 0; c < 3; ++c) OutPortByte(0x3C9, static_cast<uint8_t>(RandomBelow(64)));
+    EnableInterrupts();
+    BlockMove(ScreenMemory(), frameBuffer, sizeof frameBuffer);
+    frameBuffer[1 + RandomBelow(100)] ^= 0xFF;
+  }
+  DisableInterrupts();
+  ProgramPit(0);
+  DosSetVector(0x08, savedTimer);
+  EnableInterrupts();
+  BiosSetVideoMode(kVideoModeText80x25);
+  const uint8_t text[] = {'d', 'o', 'n', 'e', '\r', '\n'};
+  DosWriteStdout(text, sizeof text);
+  DosExit(3);
+}
+
+struct RunRecord {
+  std::vector<machine::PortAccess> trace;
+  uint64_t hash;
+  int exitCode;
+  size_t frames;
+};
+
+RunRecord RunSmallProgram() {
+  machine::MachineConfig config = test::DefaultTestConfig();
+  config.tracePorts = true;
+  host::MemoryHost host;
+  machine::Machine pc(config, host);
+  const machine::RunResult result = machine::RunProgram(pc, nullptr, &SmallProgram);
+  return RunRecord{host.Trace(), host.RunHash(), result.exitCode, host.Frames().size()};
+}
+
+bool SameAccess(const machine::PortAccess& a, const machine::PortAccess& b) {
+  return a.time == b.time && a.port == b.port && a.value == b.value &&
+         a.widthBits == b.widthBits && a.write == b.write;
+}
+
+TEST(DeterminismTest, TwoMachinesRunTheSameProgramAlike) {
+  const RunRecord first = RunSmallProgram();
+  const RunRecord second = RunSmallProgram();
+  EXPECT_EQ(first.exitCode, 3);
+  EXPECT_GE(first.frames, 40u);
+  ASSERT_EQ(first.trace.size(), second.trace.size());
+  for (size_t i = 0; i < first.trace.size(); ++i) {
+    ASSERT_TRUE(SameAccess(first.trace[i], second.trace[i])) << "access " << i;
+  }
+  EXPECT_EQ(first.hash, second.hash);
+  // The timer handler ran: its end-of-interrupt writes are in the trace.
+  size_t eois = 0;
+  for (const machine::PortAccess& a : first.trace) eois += a.port == 0x20 && a.write;
+  EXPECT_GE(eois, 25u);  // 40 frames at 70 Hz: 0.57 s of 50 Hz ticks
+}
+
 }  // namespace

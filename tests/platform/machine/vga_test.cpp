@@ -1,0 +1,79 @@
+// The VGA on the machine: the retrace as a program polls it, and the frames
+// handed to the host.
+#include "platform/machine/vga.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/bios.h"
+#include "platform/ports.h"
+#include "platform/video.h"
+#include "support/test_machine.h"
+
+namespace {
+
+using machine::VgaTiming;
+
+constexpr uint16_t kInputStatus = 0x3DA;
+constexpr uint8_t kRetraceBit = 0x08;
+
+// The presentation's wait: bit 3 set, then bit 3 clear.
+void WaitRetrace() {
+  while (!(InPortByte(kInputStatus) & kRetraceBit)) {
+  }
+  while (InPortByte(kInputStatus) & kRetraceBit) {
+  }
+}
+
+TEST(VgaMachineTest, RetraceWaitReturnsOncePerDisplayedFrame) {
+  test::TestMachine t;
+  const machine::VirtualTime access = t.pc.Config().profile->portAccessNs;
+  for (uint64_t frame = 0; frame < 5; ++frame) {
+    WaitRetrace();
+    // It returns right after the read that saw the retrace over.
+    EXPECT_GE(t.pc.Now(), VgaTiming::RetraceEndNs(frame) + access);
+    EXPECT_LT(t.pc.Now(), VgaTiming::RetraceEndNs(frame) + 2 * access);
+  }
+  EXPECT_EQ(t.host.Frames().size(), 5u);
+}
+
+TEST(VgaMachineTest, RetraceWaitInsideARetraceEndsWithIt) {
+  test::TestMachine t;
+  t.pc.Idle(VgaTiming::RetraceStartNs(3) + 20'000 - t.pc.Now());  // 20 us into retrace 3
+  ASSERT_TRUE(VgaTiming::InRetrace(t.pc.Now()));
+  WaitRetrace();
+  EXPECT_LT(t.pc.Now(), VgaTiming::RetraceEndNs(3) + 2000);
+  WaitRetrace();
+  EXPECT_GT(t.pc.Now(), VgaTiming::RetraceEndNs(4));
+  EXPECT_LT(t.pc.Now(), VgaTiming::RetraceEndNs(4) + 2000);
+}
+
+TEST(VgaMachineTest, FramesShowTheScreenAndTheColoursAtTheRetrace) {
+  test::TestMachine t(test::DefaultTestConfig(), /*keepPixels=*/true);
+  WaitRetrace();  // frame 0 in text mode
+  BiosSetVideoMode(kVideoMode320x200x256);
+  ScreenMemory()[320 * 199 + 319] = 200;
+  OutPortByte(0x3C8, 200);
+  OutPortByte(0x3C9, 10);
+  OutPortByte(0x3C9, 20);
+  OutPortByte(0x3C9, 30);
+  WaitRetrace();  // frame 1
+  ScreenMemory()[0] = 1;
+  WaitRetrace();  // frame 2
+  const auto& frames = t.host.Frames();
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_FALSE(frames[0].graphicsMode);
+  for (uint32_t i = 0; i < 64000; ++i) ASSERT_EQ(t.host.FramePixels(0)[i], 0);
+  for (uint32_t i = 0; i < 768; ++i) ASSERT_EQ(t.host.FramePalette(0)[i], 0);
+  EXPECT_TRUE(frames[1].graphicsMode);
+  EXPECT_EQ(frames[1].time, VgaTiming::RetraceStartNs(1));
+  EXPECT_EQ(t.host.FramePixels(1)[63999], 200);
+  EXPECT_EQ(t.host.FramePixels(1)[0], 0);
+  EXPECT_EQ(t.host.FramePalette(1)[600], 10);
+  EXPECT_EQ(t.host.FramePalette(1)[601], 20);
+  EXPECT_EQ(t.host.FramePalette(1)[602], 30);
+  EXPECT_EQ(t.host.FramePalette(1)[3 * 40], 0x3F);  // the default red is still there
+  EXPECT_EQ(t.host.FramePixels(2)[0], 1);
+  EXPECT_NE(frames[1].hash, frames[2].hash);
+}
+
+}  // namespace
