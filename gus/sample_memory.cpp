@@ -1,8 +1,8 @@
-// The card's sample memory: handed out upward from one pointer, a sample kept
-// inside one 256 KB bank where it can be (the GF1 does not carry a playing
-// voice's address across a bank), and a looping sample's first loop byte
-// copied behind its end so that the chip's interpolation at the loop's end
-// reads the byte it wraps to.
+// The card's sample memory: handed out upward from one pointer, each sample
+// kept inside one 256 KB bank of card memory where it can be, and a looping
+// sample's first loop byte copied behind the sample and behind the loop's end,
+// so that the voice's interpolation between a byte and the next one finds,
+// past the loop's end, the byte that the loop goes back to.
 #include "gus/sample_memory.h"
 
 #include "gus/gf1.h"
