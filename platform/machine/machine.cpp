@@ -145,7 +145,12 @@ InterruptHandler Machine::UnusedVectorHandler() { return &UnusedVector; }
 uint32_t Machine::BiosTickCount() const { return impl_->bios.TickCount(); }
 uint32_t Machine::HeapBytesInUse() const { return impl_->heap.BytesInUse(); }
 uint32_t Machine::HeapCapacity() const { return impl_->heap.CapacityBytes(); }
-void Machine::Idle(VirtualTime duration) { impl_->Idle(duration); }
+// The handlers that run on the way reach the machine as the current one,
+// so it is made current for the call (a host may idle it between runs).
+void Machine::Idle(VirtualTime duration) {
+  CurrentMachine current(*this);
+  impl_->Idle(duration);
+}
 void Machine::RaiseIrq(uint8_t irq) {
   assert(irq < 8);
   impl_->pic.Raise(irq);

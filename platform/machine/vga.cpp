@@ -26,8 +26,9 @@ uint8_t Vga::PeekByte(uint16_t offset, VirtualTime now) const {
 }
 
 uint8_t Vga::ReadByte(uint16_t offset, VirtualTime now) {
+  if (offset == kInputStatusOffset) return timing_.PolledInputStatus(now);
   if (IsDacOffset(offset)) return dac_.ReadByte(static_cast<uint16_t>(offset - kDacOffset));
-  return PeekByte(offset, now);
+  return 0xFF;
 }
 
 void Vga::WriteByte(uint16_t offset, uint8_t value, VirtualTime /*now*/) {

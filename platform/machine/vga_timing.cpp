@@ -7,6 +7,21 @@ namespace machine {
 void VgaTiming::Reset() {
   nextFrame_ = 0;
   nextRetraceNs_ = RetraceStartNs(0);
+  spanStartNs_ = 0;
+  spanEndNs_ = 0;
+  spanStatus_ = 0;
+}
+
+uint8_t VgaTiming::LoadSpan(VirtualTime now) {
+  const uint64_t dot = TicksAt(now, kVgaDotClockHz);
+  const uint64_t lineStart = dot - dot % kVgaDotsPerLine;
+  const bool blanked = dot - lineStart >= kDisplayedDotsPerLine;
+  const uint64_t spanStart = blanked ? lineStart + kDisplayedDotsPerLine : lineStart;
+  const uint64_t spanEnd = blanked ? lineStart + kVgaDotsPerLine : lineStart + kDisplayedDotsPerLine;
+  spanStartNs_ = TimeOfTick(spanStart, kVgaDotClockHz);
+  spanEndNs_ = TimeOfTick(spanEnd, kVgaDotClockHz);
+  spanStatus_ = InputStatus(now);
+  return spanStatus_;
 }
 
 uint8_t VgaTiming::InputStatus(VirtualTime now) {

@@ -32,6 +32,13 @@ class VgaTiming {
 
   // Input status register 1 at time now (no side effect here).
   static uint8_t InputStatus(VirtualTime now);
+  // The same, remembered over the span of dots in which it cannot change
+  // (the displayed or the blanked part of one line): a polling loop reads it
+  // about 30 times in each span.
+  uint8_t PolledInputStatus(VirtualTime now) {
+    if (now >= spanStartNs_ && now < spanEndNs_) return spanStatus_;
+    return LoadSpan(now);
+  }
   static bool InRetrace(VirtualTime now) { return (InputStatus(now) & kVerticalRetrace) != 0; }
 
   // Start and end of the vertical retrace of frame n.
@@ -45,8 +52,13 @@ class VgaTiming {
   uint64_t TakeRetrace();
 
  private:
+  uint8_t LoadSpan(VirtualTime now);
+
   uint64_t nextFrame_;        // frame whose retrace comes next
   VirtualTime nextRetraceNs_; // start of that retrace
+  VirtualTime spanStartNs_;   // the span of constant input status last read
+  VirtualTime spanEndNs_;
+  uint8_t spanStatus_;        // its input status
 };
 
 }  // namespace machine

@@ -191,6 +191,14 @@ void ReturnAtOnce() {}
 int loads = 0;
 void CountLoad() { ++loads; }
 
+TEST(MachineIdleTest, IdleRunsTheBiosHandlersWithoutACurrentMachine) {
+  host::MemoryHost host;
+  machine::Machine pc(test::DefaultTestConfig(), host);
+  const uint32_t start = pc.BiosTickCount();
+  pc.Idle(kNanosecondsPerSecond);
+  EXPECT_EQ(pc.BiosTickCount() - start, 18u);
+}
+
 TEST(RunProgramTest, ExitCodesAndLoading) {
   host::MemoryHost host;
   machine::Machine pc(test::DefaultTestConfig(), host);

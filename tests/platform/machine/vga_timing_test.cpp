@@ -44,4 +44,16 @@ TEST(VgaTimingTest, RetraceScheduleIsExact) {
   EXPECT_EQ(AtDot(25'175'000), 1'000'000'000u);
 }
 
+TEST(VgaTimingTest, PolledStatusAgreesWithTheComputedOneEverywhere) {
+  VgaTiming timing;
+  // Two frames in steps of 1 us, as a polling loop reads, then at odd steps
+  // and backwards (a fresh machine's time never goes back, a test's may).
+  for (machine::VirtualTime t = 0; t < 30'000'000; t += 1000) {
+    ASSERT_EQ(timing.PolledInputStatus(t), VgaTiming::InputStatus(t)) << t;
+  }
+  for (machine::VirtualTime t = 30'000'000; t > 773; t -= 773) {
+    ASSERT_EQ(timing.PolledInputStatus(t), VgaTiming::InputStatus(t)) << t;
+  }
+}
+
 }  // namespace

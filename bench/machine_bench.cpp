@@ -1,0 +1,58 @@
+// How fast the emulated PC runs: virtual seconds per wall second for the
+// presentation's busiest pattern, a retrace wait (polling 0x3DA, one port
+// access per microsecond of virtual time) and a 64000-byte frame moved to
+// the Screen per retrace, with the BIOS timer ticking.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "host/core/memory_host.h"
+#include "platform/block_memory.h"
+#include "platform/bios.h"
+#include "platform/machine/machine.h"
+#include "platform/ports.h"
+#include "platform/video.h"
+
+namespace {
+
+class NullHost final : public machine::HostSink {};
+
+void WaitRetrace() {
+  while (!(InPortByte(0x3DA) & 0x08)) {
+  }
+  while (InPortByte(0x3DA) & 0x08) {
+  }
+}
+
+template <class Host>
+void RetraceAndFrameCopy(benchmark::State& state) {
+  Host host;
+  machine::Machine pc(machine::MachineConfig{}, host);
+  machine::CurrentMachine current(pc);
+  BiosSetVideoMode(kVideoMode320x200x256);
+  std::vector<uint8_t> frame(kScreenBytes, 7);
+  const machine::VirtualTime start = pc.Now();
+  for (auto _ : state) {
+    WaitRetrace();
+    BlockMove(ScreenMemory(), frame.data(), kScreenBytes);
+    ++frame[0];
+  }
+  const double virtualSeconds = static_cast<double>(pc.Now() - start) / 1e9;
+  state.counters["virtual_s_per_wall_s"] =
+      benchmark::Counter(virtualSeconds, benchmark::Counter::kIsRate);
+  state.counters["frames"] = static_cast<double>(state.iterations());
+}
+
+// The machine alone: the host does nothing with the frames.
+void BM_RetraceAndFrameCopy_NullHost(benchmark::State& state) {
+  RetraceAndFrameCopy<NullHost>(state);
+}
+// With the tests' in-memory host, which hashes every frame.
+void BM_RetraceAndFrameCopy_MemoryHost(benchmark::State& state) {
+  RetraceAndFrameCopy<host::MemoryHost>(state);
+}
+
+BENCHMARK(BM_RetraceAndFrameCopy_NullHost)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RetraceAndFrameCopy_MemoryHost)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
