@@ -1,0 +1,123 @@
+// The build-time generators: reproducible output, and clear refusals of bad sources.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "assets/asset_build_paths.h"
+
+namespace {
+
+const std::string kSources = SAMMALKUU_ASSET_SOURCE_DIR;
+const std::string kBuilt = SAMMALKUU_ASSET_BUILD_DIR;
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+struct Outcome {
+  int exitCode;
+  std::string output;  // stdout and stderr
+};
+
+Outcome RunTool(const std::string& command) {
+  std::string log = testing::TempDir() + "sammalkuu_tool.log";
+  int status = std::system((command + " >" + log + " 2>&1").c_str());
+  std::vector<uint8_t> bytes = ReadFile(log);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(bytes.begin(), bytes.end())};
+}
+
+TEST(AssetGeneratorsTest, EveryOutputIsTheSameOnEveryRun) {
+  struct Case {
+    std::string command;  // writes the listed outputs into the directory given as %
+    std::vector<std::string> outputs;
+  };
+  const std::vector<Case> kCases = {
+      {std::string(SAMMALKUU_FONTGEN) + " " + kSources + "/font8x8.txt %/bios_font.cpp %/font8x8.bin",
+       {"bios_font.cpp", "font8x8.bin"}},
+      {std::string(SAMMALKUU_PICGEN) + " " + kSources +
+           "/pictures/scene.txt %/sammalkuu_first.rix %/sammalkuu_second.rix",
+       {"sammalkuu_first.rix", "sammalkuu_second.rix"}},
+      {std::string(SAMMALKUU_SONGGEN) + " " + kSources + "/song/score.txt " + kSources +
+           "/song/instruments.txt %/sammalkuu.mod",
+       {"sammalkuu.mod"}},
+  };
+  for (const Case& c : kCases) {
+    std::vector<std::string> dirs;
+    for (int run = 0; run < 2; ++run) {
+      std::string dir = testing::TempDir() + "sammalkuu_run" + std::to_string(run);
+      ASSERT_EQ(RunTool("mkdir -p " + dir).exitCode, 0);
+      std::string command = c.command;
+      for (size_t at; (at = command.find('%')) != std::string::npos;) command.replace(at, 1, dir);
+      Outcome outcome = RunTool(command);
+      ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+      dirs.push_back(dir);
+    }
+    for (const std::string& name : c.outputs) {
+      std::vector<uint8_t> first = ReadFile(dirs[0] + "/" + name);
+      ASSERT_FALSE(first.empty()) << name;
+      EXPECT_EQ(first, ReadFile(dirs[1] + "/" + name)) << name << " differs between runs";
+      std::vector<uint8_t> built = ReadFile(kBuilt + "/" + name);
+      if (!built.empty()) {
+        EXPECT_EQ(first, built) << name << " differs from the build's";
+      }
+    }
+  }
+}
+
+TEST(AssetGeneratorsTest, BadSourcesStopTheBuildWithAClearMessage) {
+  const std::string dir = testing::TempDir();
+  WriteFile(dir + "one_glyph.txt", "glyph 41 A\n..#.....\n.#.#....\n#...#...\n#####...\n"
+                                   "#...#...\n#...#...\n#...#...\n........\n");
+  WriteFile(dir + "cut_figure.txt", "ramp fur 101 4 0,10,0 20,60,20\npicture first\n"
+                                    "figure 0\n  circle 3,40 6 ramp=fur\nendfigure\n");
+  WriteFile(dir + "bad_note.txt", "channels 6\norder 0\npattern 0\n"
+                                  "00 | H-2 01 ... | | | | | |\n");
+  WriteFile(dir + "kick.txt", "instrument 1 kick\n  length 200\n  osc sine freq 60\nend\n");
+  WriteFile(dir + "short.rix", "RIX3");
+  struct Case {
+    std::string command;
+    std::string message;
+  };
+  const std::vector<Case> kCases = {
+      {std::string(SAMMALKUU_FONTGEN) + " " + dir + "one_glyph.txt " + dir + "f.cpp " + dir + "f.bin",
+       "glyph 00 is missing"},
+      {std::string(SAMMALKUU_PICGEN) + " " + dir + "cut_figure.txt " + dir + "a.rix " + dir + "b.rix",
+       "cut_figure.txt:4: figure 0 is cut by its rectangle"},
+      {std::string(SAMMALKUU_SONGGEN) + " " + dir + "bad_note.txt " + dir + "kick.txt " + dir + "s.mod",
+       "bad_note.txt:4: 'H-2' is no note"},
+      {std::string(SAMMALKUU_PICGEN) + " " + dir + "missing.txt " + dir + "a.rix " + dir + "b.rix",
+       "cannot open"},
+      {std::string(SAMMALKUU_EMBEDGEN) + " " + dir + "short.rix " + dir + "short.rix " + dir +
+           "s.mod " + dir + "e.cpp",
+       "is 64778 bytes, this one is 4"},
+  };
+  for (const Case& c : kCases) {
+    Outcome outcome = RunTool(c.command);
+    EXPECT_EQ(outcome.exitCode, 1) << c.command;
+    EXPECT_NE(outcome.output.find(c.message), std::string::npos) << outcome.output;
+  }
+}
+
+TEST(AssetGeneratorsTest, EveryToolAnswersHelpAndVersion) {
+  for (const char* tool : {SAMMALKUU_FONTGEN, SAMMALKUU_PICGEN, SAMMALKUU_SONGGEN, SAMMALKUU_EMBEDGEN}) {
+    Outcome help = RunTool(std::string(tool) + " --help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("Usage:"), std::string::npos);
+    Outcome version = RunTool(std::string(tool) + " --version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_NE(version.output.find("sammalkuu"), std::string::npos);
+    EXPECT_EQ(RunTool(std::string(tool) + " --bogus").exitCode, 2);
+  }
+}
+
+}  // namespace

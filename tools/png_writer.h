@@ -1,0 +1,13 @@
+// Minimal PNG output (8-bit RGB, one IDAT through zlib) for the previews.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+// rgb: width x height pixels, three bytes each, top row first.
+void WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
+
+}  // namespace tools

@@ -1,0 +1,141 @@
+// Writes PNG previews of the built pictures for people to look at: each
+// picture scaled 3x with the sprite rectangles outlined, the scene's final
+// tableau as the presentation composes it, and the font.
+#include <algorithm>
+#include <string>
+
+#include "assets/sprite_layout.h"
+#include "tools/asset_checks.h"
+#include "tools/png_writer.h"
+#include "tools/tool_support.h"
+
+namespace {
+
+constexpr int kScale = 3;
+
+struct Image {
+  int width, height;
+  std::vector<uint8_t> rgb;
+  Image(int w, int h) : width(w), height(h), rgb(static_cast<size_t>(w * h * 3), 0) {}
+  void Set(int x, int y, uint8_t r, uint8_t g, uint8_t b) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    size_t at = static_cast<size_t>((y * width + x) * 3);
+    rgb[at] = r;
+    rgb[at + 1] = g;
+    rgb[at + 2] = b;
+  }
+};
+
+uint8_t Expand(uint8_t six) { return static_cast<uint8_t>((six << 2) | (six >> 4)); }
+
+Image Scaled(const uint8_t* palette, const uint8_t* pixels, int width, int height) {
+  Image image(width * kScale, height * kScale);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      uint8_t index = pixels[(y / kScale) * 320 + x / kScale];
+      image.Set(x, y, Expand(palette[index * 3]), Expand(palette[index * 3 + 1]),
+                Expand(palette[index * 3 + 2]));
+    }
+  }
+  return image;
+}
+
+void Outline(Image& image, const SpriteRect& rect, uint8_t r, uint8_t g, uint8_t b) {
+  int x1 = rect.x1 * kScale, y1 = rect.y1 * kScale;
+  int x2 = rect.x2 * kScale - 1, y2 = rect.y2 * kScale - 1;
+  for (int x = x1; x <= x2; ++x) {
+    if ((x / 3) % 2) continue;
+    image.Set(x, y1, r, g, b);
+    image.Set(x, y2, r, g, b);
+  }
+  for (int y = y1; y <= y2; ++y) {
+    if ((y / 3) % 2) continue;
+    image.Set(x1, y, r, g, b);
+    image.Set(x2, y, r, g, b);
+  }
+}
+
+// The last stage of the scene: background, both dancers in front, the heart.
+std::vector<uint8_t> Tableau(const uint8_t* first, const uint8_t* second, bool alternate) {
+  std::vector<uint8_t> frame(64000, 0);
+  for (int y = kBackgroundRect.y1; y < kBackgroundRect.y2; ++y) {
+    for (int x = kBackgroundRect.x1; x < kBackgroundRect.x2; ++x) {
+      frame[static_cast<size_t>((y + 10) * 320 + x + 50)] = second[y * 320 + x];
+    }
+  }
+  auto blit = [&](const uint8_t* source, const SpriteRect& rect, int tx, int ty) {
+    for (int y = rect.y1; y < rect.y2; ++y) {
+      for (int x = rect.x1; x < rect.x2; ++x) {
+        uint8_t c = source[y * 320 + x];
+        int px = tx + x - rect.x1, py = ty + y - rect.y1;
+        if (c && px >= 0 && px < 320 && py >= 0 && py < 200) frame[static_cast<size_t>(py * 320 + px)] = c;
+      }
+    }
+  };
+  if (alternate) {
+    blit(second, kSpriteLayout[3].rect, 60, 40);
+    blit(first, kSpriteLayout[2].rect, 170, 17);
+  } else {
+    blit(first, kSpriteLayout[0].rect, 60, 50);
+    blit(first, kSpriteLayout[1].rect, 170, 20);
+  }
+  blit(first, kSpriteLayout[4].rect, 125, 60);
+  return frame;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const tools::ToolInfo info{
+      "sammalkuu-preview", "FIRST.rix SECOND.rix FONT.bin OUTDIR",
+      "Writes PNG previews into OUTDIR: first_picture.png and second_picture.png\n"
+      "(3x, sprite rectangles outlined), scene_a.png and scene_b.png (the scene's\n"
+      "last stage in both forms, 3x) and font.png (the 256 glyphs, 3x)."};
+  std::vector<std::string> args = tools::ParseCommandLine(info, argc, argv, 4, 4);
+  std::vector<uint8_t> first = tools::ReadBinaryFile(args[0]);
+  std::vector<uint8_t> second = tools::ReadBinaryFile(args[1]);
+  std::vector<uint8_t> font = tools::ReadBinaryFile(args[2]);
+  for (auto* picture : {&first, &second}) {
+    std::string problem = tools::CheckRixPicture(*picture);
+    if (!problem.empty()) tools::Fail(problem);
+  }
+  if (font.size() != 2048) tools::Fail("the font table is 2048 bytes");
+  const uint8_t* palette = &first[tools::kRixPaletteOffset];
+  const std::string dir = args[3] + "/";
+
+  Image one = Scaled(palette, &first[tools::kRixPixelOffset], 320, 200);
+  Image two = Scaled(palette, &second[tools::kRixPixelOffset], 320, 200);
+  for (const SpriteLayout& sprite : kSpriteLayout) {
+    Outline(sprite.picture == SourcePicture::kFirst ? one : two, sprite.rect, 255, 255, 0);
+  }
+  Outline(two, kBackgroundRect, 0, 255, 255);
+  tools::WritePng(dir + "first_picture.png", one.width, one.height, one.rgb);
+  tools::WritePng(dir + "second_picture.png", two.width, two.height, two.rgb);
+  for (int form = 0; form < 2; ++form) {
+    std::vector<uint8_t> frame =
+        Tableau(&first[tools::kRixPixelOffset], &second[tools::kRixPixelOffset], form == 1);
+    Image scene = Scaled(palette, frame.data(), 320, 200);
+    tools::WritePng(dir + (form ? "scene_b.png" : "scene_a.png"), scene.width, scene.height,
+                    scene.rgb);
+  }
+
+  // 16 x 16 glyphs with a one-pixel grid between them.
+  Image glyphs(16 * 9 * kScale, 16 * 9 * kScale);
+  std::fill(glyphs.rgb.begin(), glyphs.rgb.end(), 40);
+  for (int c = 0; c < 256; ++c) {
+    for (int row = 0; row < 8; ++row) {
+      for (int column = 0; column < 8; ++column) {
+        bool set = font[static_cast<size_t>(c * 8 + row)] & (0x80 >> column);
+        uint8_t v = set ? 240 : 0;
+        for (int sy = 0; sy < kScale; ++sy) {
+          for (int sx = 0; sx < kScale; ++sx) {
+            glyphs.Set(((c % 16) * 9 + column) * kScale + sx, ((c / 16) * 9 + row) * kScale + sy, v,
+                       v, v);
+          }
+        }
+      }
+    }
+  }
+  tools::WritePng(dir + "font.png", glyphs.width, glyphs.height, glyphs.rgb);
+  return 0;
+}
