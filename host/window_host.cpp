@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 #include "host/core/pacer.h"
@@ -72,6 +76,53 @@ uint32_t Argb(const uint8_t* rgb) {
   return argb;
 }
 
+// SDL falls back on drivers that draw nowhere when no display answers; a
+// window there would be a run that nobody sees. Those count only when the
+// user asks for them by name (SDL_VIDEODRIVER).
+bool InitDisplay(std::string& reason) {
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if (chosen != nullptr && *chosen != '\0') {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    reason = SdlReason();
+    return false;
+  }
+  // Without a runtime directory a Wayland client library complains on
+  // stderr before it fails; there is no compositor to find anyway.
+  const bool waylandPossible = std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string_view name = SDL_GetVideoDriver(i);
+    if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+    if (name == "wayland" && !waylandPossible) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, std::string(name).c_str());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    // The first driver's reason is the telling one (X before the console).
+    if (reason.empty()) reason = SdlReason();
+  }
+  if (std::getenv("DISPLAY") == nullptr) reason = "DISPLAY is not set";
+  return false;
+}
+
+// Sound libraries print their own complaints on stderr while SDL looks for a
+// device; the host says in one line what came of it.
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(dup(STDERR_FILENO)) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_;
+};
+
 struct StoredFrame {
   machine::VirtualTime time = 0;
   std::array<uint8_t, kPixelCount> pixels;
@@ -117,6 +168,8 @@ class SdlWindowHost final : public WindowHost {
   std::deque<std::unique_ptr<StoredFrame>> pending_;
   std::vector<std::unique_ptr<StoredFrame>> spare_;
   std::array<uint32_t, kPixelCount> argb_;
+  StoredFrame shown_;           // the frame in the window now
+  bool windowStale_ = true;     // resized or uncovered: draw even an unchanged frame
   bool closed_ = false;
 };
 
@@ -134,7 +187,10 @@ bool SdlWindowHost::OpenVideo(bool fullscreen, std::string& error) {
     error = std::string(what) + " (" + SdlReason() + "); use --headless to run without a window";
     return false;
   };
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("cannot open a window: no display");
+  if (std::string reason; !InitDisplay(reason)) {
+    error = "cannot open a window: no display found (" + reason + "); use --headless to run without a window";
+    return false;
+  }
 
   int width = kWindowWidth;
   int height = kWindowHeight;
@@ -170,6 +226,7 @@ bool SdlWindowHost::OpenVideo(bool fullscreen, std::string& error) {
 }
 
 void SdlWindowHost::OpenAudio(std::string& warning) {
+  QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     warning = "no sound device (" + SdlReason() + "); the run goes on without sound";
     return;
@@ -196,6 +253,11 @@ void SdlWindowHost::PollEvents() {
     switch (event.type) {
       case SDL_QUIT:
         closed_ = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          windowStale_ = true;
+        }
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
@@ -308,6 +370,12 @@ void SdlWindowHost::ShowDueFrames() {
 }
 
 void SdlWindowHost::Present(const StoredFrame& frame) {
+  // Most retraces show what the last one showed (a still title, a fade at
+  // rest); drawing it again would only keep the display busy.
+  if (!windowStale_ && frame.pixels == shown_.pixels && frame.palette == shown_.palette) return;
+  shown_.pixels = frame.pixels;
+  shown_.palette = frame.palette;
+  windowStale_ = false;
   std::array<uint32_t, 256> colours;
   for (size_t i = 0; i < colours.size(); ++i) colours[i] = Argb(&frame.palette[3 * i]);
   for (size_t i = 0; i < argb_.size(); ++i) argb_[i] = colours[frame.pixels[i]];
