@@ -66,7 +66,9 @@ class Machine {
   // Lets virtual time pass without any port access (a busy CPU), with the
   // usual interrupt delivery at the end. A busy CPU with the interrupt flag
   // set takes each interrupt as it comes, so there is also a delivery point
-  // after every device event on the way (a PIT edge, a retrace).
+  // after every device event on the way (a PIT edge, a retrace). Outside
+  // RunProgram, a host that asks to stop at a retrace on the way makes it
+  // throw machine::HostStop (machine_impl.h) to the caller.
   void Idle(VirtualTime duration);
 
   // A rising edge on the PIC's input line irq (0..7): how a host or a test

@@ -10,6 +10,9 @@
 // the host), and finally is a delivery point: while the interrupt flag is
 // set and the PIC has an unmasked request above every level in service, the
 // request is acknowledged and its vector's handler runs with the flag clear.
+//
+// A port access costs one bus cycle whatever its width, also where the bus
+// splits a word for a byte-wide device: the cost models the CPU's IN or OUT.
 #pragma once
 
 #include <array>
