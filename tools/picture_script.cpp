@@ -257,6 +257,8 @@ struct Paint {
   int edgeColour = -1;  // the shape's own boundary pixels, when 0..255
   bool behind = false;  // only where the picture is still 0
   int overFirst = -1, overCount = 0;  // only over pixels of this ramp
+  bool ownLight = false;
+  Vec3 light;
 };
 
 struct Transform {
@@ -533,6 +535,11 @@ class ScriptRunner {
     if (take("dither", value)) paint.dither = value != "off";
     if (take("edge", value)) paint.edgeColour = ColourSpec(value);
     if (take("behind", value)) paint.behind = value != "off";
+    if (take("light", value)) {
+      std::vector<double> v = NumberList(value, 3);
+      paint.ownLight = true;
+      paint.light = Normalize({v[0], v[1], v[2]});
+    }
     if (take("over", value)) {
       const Ramp& over = RampNamed(value);
       paint.overFirst = over.first;
@@ -1016,7 +1023,8 @@ class ScriptRunner {
       double f = std::clamp(d / r, 0.0, 1.0);
       return r * std::sqrt(1 - (1 - f) * (1 - f));
     };
-    Vec3 halfway = Normalize({light_.x, light_.y, light_.z + 1});
+    const Vec3 light = paint.ownLight ? paint.light : light_;
+    Vec3 halfway = Normalize({light.x, light.y, light.z + 1});
 
     std::vector<uint8_t>& pixels = result_.pixels[static_cast<size_t>(picture_)];
     for (int y = 0; y < height; ++y) {
@@ -1056,7 +1064,7 @@ class ScriptRunner {
               normal = Normalize({-(height01(x + 1, y) - height01(x - 1, y)) / 2,
                                   -(height01(x, y + 1) - height01(x, y - 1)) / 2, 1});
             }
-            double lambert = std::max(0.0, Dot(normal, light_));
+            double lambert = std::max(0.0, Dot(normal, light));
             s = paint.ambient + (1 - paint.ambient) * lambert;
             if (paint.shine > 0) s += paint.shine * std::pow(std::max(0.0, Dot(normal, halfway)), 24);
             break;
