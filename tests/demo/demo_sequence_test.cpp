@@ -77,6 +77,9 @@ class RecordingHost final : public machine::HostSink {
     std::memcpy(f.palette.data(), frame.palette, 768);
     frames.push_back(f);
     lastPixels_.assign(frame.pixels, frame.pixels + kFrameBufferBytes);
+    if (keepEveryFrame != 0 && (frames.size() - 1) % keepEveryFrame == 0) {
+      keptFrames[frames.size() - 1] = lastPixels_;
+    }
   }
   void OnAudio(const machine::AudioBlock& block) override { memory.OnAudio(block); }
   bool OnStdout(const uint8_t* bytes, size_t count) override {
@@ -107,17 +110,16 @@ class RecordingHost final : public machine::HostSink {
   std::vector<size_t> waitFrames;                     // for each WaitRetrace, its retrace's frame
   std::set<size_t> keepWaitPixels;                    // wait numbers whose frame to keep
   std::map<size_t, std::vector<uint8_t>> keptPixels;  // by wait number
+  size_t keepEveryFrame = 0;                          // also keep every n-th frame
+  std::map<size_t, std::vector<uint8_t>> keptFrames;  // by frame number
 
  private:
   bool inRetrace_ = false;
   std::vector<uint8_t> lastPixels_;
 };
 
-// Frames as PPM files for looking at, when SAMMALKUU_DEMO_FRAMES names a
-// directory.
 void DumpFrame(const char* name, const std::vector<uint8_t>& pixels, const Colours& palette) {
   const char* dir = std::getenv("SAMMALKUU_DEMO_FRAMES");
-  if (dir == nullptr) return;
   const std::string path = std::string(dir) + "/" + name + ".ppm";
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return;
@@ -189,52 +191,126 @@ Colours PristineTargetPalette() {
 
 uint8_t Half(uint8_t v) { return static_cast<uint8_t>(v >> 1); }
 
-TEST(DemoSequence, WholeRunShowsEveryPhaseInOrderAndEndsWithTheCredits) {
-  const Colours target = PristineTargetPalette();
-  WholeRun run(TracedConfig());
-  constexpr size_t kKeep[] = {100, 230, 280, 300, 340, 380, 430, 560, 600, 690};
-  run.host.keepWaitPixels.insert(std::begin(kKeep), std::end(kKeep));
+// One whole run, shared by the tests that look at its parts.
+class WholeRunTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    target = PristineTargetPalette();
+    run = new WholeRun(TracedConfig());
+    constexpr size_t kKeep[] = {100, 230, 280, 300, 340, 380, 430, 560, 600, 690};
+    run->host.keepWaitPixels.insert(std::begin(kKeep), std::end(kKeep));
+    run->host.keepEveryFrame = 25;
+    result = RunWithPresetMask(*run);
+    endTicks = totalTicks;
+    endRow = currentRow;
+    // Rewritten in place by the run: now a plain pixel block.
+    std::memcpy(secondPixels, secondPicture, kFrameBufferBytes);
+    std::memcpy(firstPixels, firstPicture, kFrameBufferBytes);
+    RestoreEmbeddedAssets();
+  }
+  static void TearDownTestSuite() {
+    DumpKeptFrames();
+    delete run;
+    run = nullptr;
+  }
 
-  const machine::RunResult result = RunWithPresetMask(run);
-  const RecordingHost& host = run.host;
+  // For looking at, not a check: with SAMMALKUU_DEMO_FRAMES naming a
+  // directory, the kept frames of every phase go there as PPM files.
+  static void DumpKeptFrames() {
+    if (std::getenv("SAMMALKUU_DEMO_FRAMES") == nullptr || Waits().size() < 425) return;
+    for (const auto& [w, pixels] : Host().keptPixels) {
+      DumpFrame(("wait" + std::to_string(w)).c_str(), pixels, WaitPalette(w));
+    }
+    for (const auto& [f, pixels] : Host().keptFrames) {
+      if (f < SceneFirst() || f >= SceneEnd() || f % 100 != 0) continue;
+      DumpFrame(("scene" + std::to_string(f)).c_str(), pixels, Host().frames[f].palette);
+    }
+  }
 
+  static const RecordingHost& Host() { return run->host; }
+  static const std::vector<size_t>& Waits() { return run->host.waitFrames; }
+  static const Colours& WaitPalette(size_t wait) {
+    return Host().frames[Waits().at(wait)].palette;
+  }
+  // The scene's frames lie between the last wait of the dim and the first of
+  // the dedication.
+  static size_t SceneFirst() { return Waits().at(423) + 1; }
+  static size_t SceneEnd() { return Waits().at(424); }
+
+  static WholeRun* run;
+  static machine::RunResult result;
+  static Colours target;
+  static uint16_t endTicks;
+  static uint8_t endRow;
+  static uint8_t firstPixels[kFrameBufferBytes];
+  static uint8_t secondPixels[kFrameBufferBytes];
+};
+
+WholeRun* WholeRunTest::run = nullptr;
+machine::RunResult WholeRunTest::result = {};
+Colours WholeRunTest::target = {};
+uint16_t WholeRunTest::endTicks = 0;
+uint8_t WholeRunTest::endRow = 0;
+uint8_t WholeRunTest::firstPixels[kFrameBufferBytes];
+uint8_t WholeRunTest::secondPixels[kFrameBufferBytes];
+
+TEST_F(WholeRunTest, EndsWithExitCode0TheCreditsAndTheMaskAsFound) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_FALSE(result.stoppedByHost);
-  EXPECT_EQ(host.memory.Stdout(), kCredits);
-  EXPECT_EQ(PicMask(run.pc), kPresetPicMask);
-  ExpectKeyboardMaskedForTheWholeRun(host);
-  EXPECT_EQ(run.pc.HeapBytesInUse(), 0u);
+  EXPECT_EQ(Host().memory.Stdout(), kCredits);
+  EXPECT_EQ(PicMask(run->pc), kPresetPicMask);
+  ExpectKeyboardMaskedForTheWholeRun(Host());
+  EXPECT_EQ(run->pc.HeapBytesInUse(), 0u);
+  EXPECT_TRUE(InTextMode(run->pc));
   // The scene ran past tick 1500 and ended on row 62 or 63.
-  EXPECT_GT(totalTicks, 1500);
-  EXPECT_GE(currentRow, 62);
+  EXPECT_GT(endTicks, 1500);
+  EXPECT_GE(endRow, 62);
+}
 
-  // 424 waits before the scene, 379 after it.
-  const std::vector<size_t>& waits = host.waitFrames;
+TEST_F(WholeRunTest, Waits424BeforeTheSceneAnd379AfterItOneFrameEach) {
+  const std::vector<size_t>& waits = Waits();
   ASSERT_EQ(waits.size(), 803u);
-  auto palette = [&](size_t wait) -> const Colours& { return host.frames[waits[wait]].palette; };
   for (size_t w = 0; w < waits.size(); ++w) {
-    ASSERT_TRUE(host.frames[waits[w]].graphics) << "wait " << w;
-    // One frame per wait, except for the scene's frames between waits 423 and 424.
+    ASSERT_TRUE(Host().frames[waits[w]].graphics) << "wait " << w;
     if (w > 0 && w != 424) {
       ASSERT_EQ(waits[w], waits[w - 1] + 1) << "wait " << w;
     }
   }
-  ASSERT_GT(waits[424], waits[423] + 1);
+  ASSERT_GT(SceneEnd(), SceneFirst());
+}
 
-  // Title: 201 waits in (50, 20, 30), then 64 steps down, black after 50.
-  for (size_t w = 0; w < 201; ++w) ASSERT_EQ(Entry(palette(w), 10), (Rgb{50, 20, 30})) << w;
+TEST_F(WholeRunTest, TitleStandsFor201FramesThenFadesIn64Steps) {
+  ASSERT_EQ(Waits().size(), 803u);
+  for (size_t w = 0; w < 201; ++w) {
+    ASSERT_EQ(Entry(WaitPalette(w), 10), (Rgb{50, 20, 30})) << w;
+  }
   for (int k = 1; k <= 64; ++k) {
     const Rgb expected = {static_cast<uint8_t>(std::max(50 - k, 0)),
                           static_cast<uint8_t>(std::max(20 - k, 0)),
                           static_cast<uint8_t>(std::max(30 - k, 0))};
-    ASSERT_EQ(Entry(palette(200 + k), 10), expected) << "title fade step " << k;
+    ASSERT_EQ(Entry(WaitPalette(200 + k), 10), expected) << "title fade step " << k;
   }
-  EXPECT_EQ(Entry(palette(249), 10), (Rgb{1, 0, 0}));
-  EXPECT_EQ(Entry(palette(250), 10), (Rgb{0, 0, 0}));
+  EXPECT_EQ(Entry(WaitPalette(249), 10), (Rgb{1, 0, 0}));
+  EXPECT_EQ(Entry(WaitPalette(250), 10), (Rgb{0, 0, 0}));  // black after 50 steps
 
+  // The line alone in the top-left corner.
+  const std::vector<uint8_t>& title = Host().keptPixels.at(100);
+  int lit = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const uint8_t p = title[static_cast<size_t>(320 * y + x)];
+      ASSERT_TRUE(p == 0 || (p == 10 && x < 18 * 8 && y < 8)) << x << "," << y;
+      lit += p == 10;
+    }
+  }
+  EXPECT_GT(lit, 100);
+}
+
+TEST_F(WholeRunTest, BackgroundFadesInDimsAndJumpsToFullColour) {
+  ASSERT_EQ(Waits().size(), 803u);
   // Fade in of entries 0..100 from black; the rest stay black.
   for (int k = 1; k <= 64; ++k) {
-    const Colours& p = palette(264 + k);
+    const Colours& p = WaitPalette(264 + static_cast<size_t>(k));
     for (int i = 0; i < 256; ++i) {
       for (int c = 0; c < 3; ++c) {
         const int expected = i <= 100 ? std::min<int>(k, target[3 * i + c]) : 0;
@@ -243,11 +319,11 @@ TEST(DemoSequence, WholeRunShowsEveryPhaseInOrderAndEndsWithTheCredits) {
     }
   }
   for (size_t w = 329; w < 360; ++w) {
-    ASSERT_EQ(std::memcmp(palette(w).data(), target.data(), 101 * 3), 0) << w;
+    ASSERT_EQ(std::memcmp(WaitPalette(w).data(), target.data(), 101 * 3), 0) << w;
   }
   // Dim of entries 1..100 to half; entry 0 keeps its full colour.
   for (int k = 1; k <= 64; ++k) {
-    const Colours& p = palette(359 + k);
+    const Colours& p = WaitPalette(359 + static_cast<size_t>(k));
     for (int c = 0; c < 3; ++c) ASSERT_EQ(p[c], target[c]) << "entry 0 at dim step " << k;
     for (int i = 1; i <= 100; ++i) {
       for (int c = 0; c < 3; ++c) {
@@ -256,15 +332,31 @@ TEST(DemoSequence, WholeRunShowsEveryPhaseInOrderAndEndsWithTheCredits) {
       }
     }
   }
+  // The first frame of the scene has every entry at full colour but the
+  // flashing 1..31.
+  const Colours& first = Host().frames[SceneFirst()].palette;
+  EXPECT_EQ(Entry(first, 0), Entry(target, 0));
+  EXPECT_EQ(std::memcmp(first.data() + 96, target.data() + 96, 768 - 96), 0);
 
-  // Scene: no waits, some 30 s of frames at the full palette, with
-  // entries 1..31 at full or half brightness.
-  const size_t sceneFirst = waits[423] + 1;
-  const size_t sceneLast = waits[424] - 1;
-  EXPECT_GE(host.frames[sceneLast].time - host.frames[sceneFirst].time, 29'900'000'000ull);
+  // The second picture's corner at (50, 10) on a field of colour 0.
+  const std::vector<uint8_t>& background = Host().keptPixels.at(340);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const bool inside = x >= 50 && x < 260 && y >= 10 && y < 150;
+      const uint8_t expected = inside ? secondPixels[320 * (y - 10) + (x - 50)] : 0;
+      ASSERT_EQ(background[static_cast<size_t>(320 * y + x)], expected) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(WholeRunTest, SceneLastsPastTick1500WithFlashesAndSprites) {
+  ASSERT_EQ(Waits().size(), 803u);
+  const auto& frames = Host().frames;
+  const VirtualTime start = frames[SceneFirst()].time;
+  EXPECT_GE(frames[SceneEnd() - 1].time - start, 29'900'000'000ull);
   int halfFrames = 0;
-  for (size_t f = sceneFirst; f < sceneLast; ++f) {
-    const Colours& p = host.frames[f].palette;
+  for (size_t f = SceneFirst(); f < SceneEnd(); ++f) {
+    const Colours& p = frames[f].palette;
     ASSERT_EQ(std::memcmp(p.data() + 96, target.data() + 96, 768 - 96), 0) << "frame " << f;
     ASSERT_EQ(Entry(p, 0), Entry(target, 0));
     for (int i = 1; i <= 31; ++i) {
@@ -276,42 +368,71 @@ TEST(DemoSequence, WholeRunShowsEveryPhaseInOrderAndEndsWithTheCredits) {
   }
   EXPECT_GT(halfFrames, 0);
 
-  // Dedication: 91 black waits, 64 up to (63, 15, 31), 91 there, 32 down on
-  // the even steps, 101 black.
-  for (size_t w = 424; w < 515; ++w) ASSERT_EQ(Entry(palette(w), 10), (Rgb{0, 0, 0})) << w;
+  // In stage 1 (the first 4 s) only sprite A, somewhere in x 110..193,
+  // y 46..159, stands on the background; from tick 1251 (25 s) the third
+  // sprite stands whole at (125, 60).
+  int stageOneFrames = 0;
+  int stageSixFrames = 0;
+  for (const auto& [f, pixels] : Host().keptFrames) {
+    if (f < SceneFirst() || f >= SceneEnd()) continue;
+    const VirtualTime at = frames[f].time - start;
+    if (at > 100'000'000 && at < 3'500'000'000) {
+      ++stageOneFrames;
+      bool spriteSeen = false;
+      for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+          const bool inside = x >= 50 && x < 260 && y >= 10 && y < 150;
+          const uint8_t ground = inside ? secondPixels[320 * (y - 10) + (x - 50)] : 0;
+          const uint8_t p = pixels[static_cast<size_t>(320 * y + x)];
+          if (x >= 110 && x < 194 && y >= 46 && y < 160) {
+            spriteSeen = spriteSeen || p != ground;
+          } else {
+            ASSERT_EQ(p, ground) << "frame " << f << " at " << x << "," << y;
+          }
+        }
+      }
+      EXPECT_TRUE(spriteSeen) << "frame " << f;
+    }
+    if (at > 25'500'000'000) {
+      ++stageSixFrames;
+      const SpriteRect& r = spriteRects[4];
+      for (int y = r.y1; y < r.y2; ++y) {
+        for (int x = r.x1; x < r.x2; ++x) {
+          const uint8_t s = firstPixels[320 * y + x];
+          const uint8_t p = pixels[static_cast<size_t>(320 * (y - r.y1 + 60) + (x - r.x1 + 125))];
+          if (s != 0) {
+            ASSERT_EQ(p, s) << "frame " << f << " at " << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(stageOneFrames, 0);
+  EXPECT_GT(stageSixFrames, 0);
+}
+
+TEST_F(WholeRunTest, DedicationFadesInAndOutOnAClearedScreen) {
+  ASSERT_EQ(Waits().size(), 803u);
+  for (size_t w = 424; w < 515; ++w) ASSERT_EQ(Entry(WaitPalette(w), 10), (Rgb{0, 0, 0})) << w;
   for (int i = 0; i < 64; ++i) {
     const Rgb expected = {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 2),
                           static_cast<uint8_t>(i >> 1)};
-    ASSERT_EQ(Entry(palette(515 + i), 10), expected) << "fade in " << i;
+    ASSERT_EQ(Entry(WaitPalette(515 + static_cast<size_t>(i)), 10), expected) << "up " << i;
   }
-  for (size_t w = 579; w < 670; ++w) ASSERT_EQ(Entry(palette(w), 10), (Rgb{63, 15, 31})) << w;
+  for (size_t w = 579; w < 670; ++w) {
+    ASSERT_EQ(Entry(WaitPalette(w), 10), (Rgb{63, 15, 31})) << w;
+  }
+  // Down in 64 steps with a wait on the even ones only.
   for (int j = 0; j < 32; ++j) {
     const int i = 62 - 2 * j;
     const Rgb expected = {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 2),
                           static_cast<uint8_t>(i >> 1)};
-    ASSERT_EQ(Entry(palette(670 + j), 10), expected) << "fade out " << i;
+    ASSERT_EQ(Entry(WaitPalette(670 + static_cast<size_t>(j)), 10), expected) << "down " << i;
   }
-  for (size_t w = 702; w < 803; ++w) ASSERT_EQ(Entry(palette(w), 10), (Rgb{0, 0, 0})) << w;
-  EXPECT_TRUE(InTextMode(run.pc));
+  for (size_t w = 702; w < 803; ++w) ASSERT_EQ(Entry(WaitPalette(w), 10), (Rgb{0, 0, 0})) << w;
 
-  // What the frames show: the title alone in the top-left corner, the
-  // background corner of the second picture, the dedication line.
-  const std::vector<uint8_t>& title = host.keptPixels.at(100);
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) {
-      const uint8_t p = title[static_cast<size_t>(320 * y + x)];
-      ASSERT_TRUE(p == 0 || (p == 10 && x < 144 && y < 8)) << x << "," << y;
-    }
-  }
-  const std::vector<uint8_t>& background = host.keptPixels.at(340);
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) {
-      const bool inside = x >= 50 && x < 260 && y >= 10 && y < 150;
-      const uint8_t expected = inside ? secondPicture[320 * (y - 10) + (x - 50)] : 0;
-      ASSERT_EQ(background[static_cast<size_t>(320 * y + x)], expected) << x << "," << y;
-    }
-  }
-  const std::vector<uint8_t>& dedication = host.keptPixels.at(600);
+  // The 28 characters at (45, 80), nothing else.
+  const std::vector<uint8_t>& dedication = Host().keptPixels.at(600);
   int lit = 0;
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
@@ -325,10 +446,6 @@ TEST(DemoSequence, WholeRunShowsEveryPhaseInOrderAndEndsWithTheCredits) {
     }
   }
   EXPECT_GT(lit, 100);
-
-  for (size_t w : kKeep) {
-    DumpFrame(("wait" + std::to_string(w)).c_str(), host.keptPixels.at(w), palette(w));
-  }
 }
 
 // A scene frame composed from pictures in which each sprite rectangle has its
