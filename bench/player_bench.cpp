@@ -1,13 +1,17 @@
 // Cost of the playback engine: one song tick with eight busy channels, on the
 // emulated PC (the port accesses go through the machine and the card renders
-// its output up to every register write, as in a real run).
+// its output up to every register write, as in a real run); and a whole
+// headless run of the presentation, in wall time against its virtual length.
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include <cstdint>
 #include <cstring>
 
 #include "gus/gf1.h"
 #include "gus/sample_memory.h"
+#include "host/core/runner.h"
 #include "modload/loader.h"
 #include "modload/module_header.h"
 #include "modload/pattern_conversion.h"
@@ -74,5 +78,28 @@ void BM_PlayerTickEightChannels(benchmark::State& state) {
   state.SetLabel(speed == 1 ? "a row on every tick" : "a row every 6 ticks");
 }
 BENCHMARK(BM_PlayerTickEightChannels)->Arg(1)->Arg(6);
+
+// A host that keeps nothing but the time of the last frame.
+class LastFrameSink final : public machine::HostSink {
+ public:
+  void OnFrame(const machine::VgaFrame& frame) override { lastFrameTime = frame.time; }
+  machine::VirtualTime lastFrameTime = 0;
+};
+
+void BM_WholeRunHeadless(benchmark::State& state) {
+  double virtualSeconds = 0;
+  double wallSeconds = 0;
+  for (auto _ : state) {
+    LastFrameSink sink;
+    const auto start = std::chrono::steady_clock::now();
+    const machine::RunResult result = host::RunPresentation(test::DefaultTestConfig(), sink);
+    wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(result.exitCode);
+    virtualSeconds += static_cast<double>(sink.lastFrameTime) / 1e9;
+  }
+  state.counters["virtualSeconds"] = virtualSeconds / static_cast<double>(state.iterations());
+  state.counters["xRealTime"] = virtualSeconds / wallSeconds;
+}
+BENCHMARK(BM_WholeRunHeadless)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
