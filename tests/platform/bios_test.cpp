@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/machine/bios_font.h"
 #include "platform/machine/vga.h"
 #include "platform/ports.h"
 #include "platform/video.h"
@@ -45,6 +46,18 @@ TEST(BiosTest, BitSevenKeepsTheMemoryAndUnknownModesChangeNothing) {
   BiosSetVideoMode(0x12);
   EXPECT_EQ(t.pc.Video().Mode(), machine::VgaMode::kGraphics320x200);
   EXPECT_EQ(ScreenMemory()[5], 9);
+}
+
+TEST(BiosTest, FontServiceGivesTheWholeCodePage437Table) {
+  test::TestMachine t;
+  const uint8_t* font = BiosGetFont8x8();
+  EXPECT_EQ(font, machine::biosFont8x8);
+  // The upper half lies directly behind the lower half: the dedication's
+  // dot, glyph 0xF9, is drawn at bytes 8 x 0xF9 onwards.
+  int ink = 0;
+  for (int row = 0; row < 8; ++row) ink += font[8 * 0xF9 + row] != 0;
+  EXPECT_GT(ink, 0);
+  EXPECT_EQ(t.pc.Now(), 0u);
 }
 
 }  // namespace
