@@ -1,0 +1,170 @@
+#include "tools/sammalkuu_mod/mod_commands.h"
+
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "host/record/recorder.h"
+#include "tools/sammalkuu_mod/song_file.h"
+#include "tools/sammalkuu_mod/song_session.h"
+#include "tools/sammalkuu_mod/song_text.h"
+
+namespace modtool {
+
+std::atomic<bool> stopRequested{false};
+
+namespace {
+
+void PrintError(std::FILE* err, const std::string& message) {
+  std::fprintf(err, "%s: %s\n", std::string(kModProgramName).c_str(), message.c_str());
+}
+
+// Discards the picture, shows progress on a terminal, and stops on Ctrl+C.
+class RenderHost final : public machine::HostSink {
+ public:
+  RenderHost(host::Recorder& recorder, std::FILE* err, const SessionOutcome& outcome)
+      : recorder_(recorder), err_(err), outcome_(outcome), terminal_(isatty(fileno(err)) != 0) {}
+
+  void OnAudio(const machine::AudioBlock& block) override { recorder_.OnAudio(block); }
+  void OnFrame(const machine::VgaFrame& frame) override {
+    if (!terminal_ || !outcome_.started) return;
+    const uint64_t second = (frame.time - outcome_.startTime) / machine::kNanosecondsPerSecond;
+    if (second != lastSecond_) {
+      lastSecond_ = second;
+      std::fprintf(err_, "\rrendering: %llu s of song", static_cast<unsigned long long>(second));
+      std::fflush(err_);
+      shownProgress_ = true;
+    }
+  }
+  bool StopRequested() override { return stopRequested.load() || recorder_.Failed(); }
+
+  void EndProgress() {
+    if (shownProgress_) std::fputc('\n', err_);
+  }
+
+ private:
+  host::Recorder& recorder_;
+  std::FILE* err_;
+  const SessionOutcome& outcome_;
+  bool terminal_;
+  bool shownProgress_ = false;
+  uint64_t lastSecond_ = ~uint64_t{0};
+};
+
+const char* StopText(StopReason reason) {
+  switch (reason) {
+    case StopReason::kOnePass:
+      return "one pass";
+    case StopReason::kTimeLimit:
+      return "time limit";
+    case StopReason::kHost:
+      return "interrupted";
+    case StopReason::kNotStarted:
+      break;
+  }
+  return "not started";
+}
+
+}  // namespace
+
+machine::MachineConfig ModMachineConfig(const ModOptions& options) {
+  machine::MachineConfig config;
+  config.gusBasePorts = {0x220};
+  config.gusMemoryBytes = options.gusMemoryKb * 1024;
+  config.startTime = {0, 0, 0, 0};
+  return config;
+}
+
+bool PrepareSong(const ModOptions& options, std::vector<uint8_t>& song, std::FILE* err) {
+  std::string error;
+  if (!ReadSongFile(options.songPath, song, error)) {
+    PrintError(err, error);
+    return false;
+  }
+  machine::HostSink discard;
+  machine::Machine pc(ModMachineConfig(options), discard);
+  machine::CurrentMachine current(pc);
+  SessionSettings settings;
+  settings.song = &song;
+  settings.loadOnly = true;
+  SessionOutcome outcome;
+  RunSongSession(pc, settings, outcome);
+  const std::string problem = ProblemText(outcome);
+  if (!problem.empty()) {
+    PrintError(err, options.songPath + ": " + problem);
+    return false;
+  }
+  return true;
+}
+
+int RunInfo(const ModOptions& options, std::FILE* out, std::FILE* err) {
+  std::vector<uint8_t> song;
+  std::string error;
+  if (!ReadSongFile(options.songPath, song, error)) {
+    PrintError(err, error);
+    return kExitFailure;
+  }
+  machine::HostSink discard;
+  machine::Machine pc(ModMachineConfig(options), discard);
+  machine::CurrentMachine current(pc);
+  SessionSettings settings;
+  settings.song = &song;
+  settings.loadOnly = true;
+  SessionOutcome outcome;
+  RunSongSession(pc, settings, outcome);
+  const std::string problem = ProblemText(outcome);
+  if (outcome.loadError != 0) {
+    PrintError(err, options.songPath + ": " + problem);
+    return kExitFailure;
+  }
+  std::fputs(InfoText(outcome, options.songPath, song.size()).c_str(), out);
+  if (!problem.empty()) {
+    PrintError(err, options.songPath + ": " + problem);
+    return kExitFailure;
+  }
+  return 0;
+}
+
+int RunRender(const ModOptions& options, std::FILE* out, std::FILE* err) {
+  std::vector<uint8_t> song;
+  if (!PrepareSong(options, song, err)) return kExitFailure;
+
+  host::RecordingRequest request;
+  request.mediaPath = options.outputPath;
+  std::string error;
+  const std::unique_ptr<host::Recorder> recorder = host::Recorder::Open(request, error);
+  if (!recorder) {
+    PrintError(err, error);
+    return kExitFailure;
+  }
+
+  SessionOutcome outcome;
+  RenderHost progress(*recorder, err, outcome);
+  SongAudioSink songAudio(progress, outcome);
+  machine::Machine pc(ModMachineConfig(options), songAudio);
+  machine::CurrentMachine current(pc);
+
+  SessionSettings settings;
+  settings.song = &song;
+  settings.masterVolume = options.masterVolume;
+  if (options.limitSeconds) settings.maxSongTime = options.seconds;
+  if (options.trace) {
+    settings.onRow = [out](const RowStart& row) { std::fprintf(out, "%s\n", TraceLine(row).c_str()); };
+  }
+  RunSongSession(pc, settings, outcome);
+  progress.EndProgress();
+  std::fflush(out);
+
+  if (!recorder->Finish(error)) {
+    PrintError(err, error);
+    return kExitFailure;
+  }
+  const uint64_t ms = (outcome.stopTime - outcome.startTime) / 1'000'000;
+  std::fprintf(err, "%s: %llu.%03llu s of song, %u rows (%s) to %s\n",
+               std::string(kModProgramName).c_str(), static_cast<unsigned long long>(ms / 1000),
+               static_cast<unsigned long long>(ms % 1000), outcome.rowsPlayed, StopText(outcome.stop),
+               options.outputPath.c_str());
+  return outcome.stop == StopReason::kHost ? 130 : 0;
+}
+
+}  // namespace modtool

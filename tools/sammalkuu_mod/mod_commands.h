@@ -1,0 +1,28 @@
+// The commands of sammalkuu-mod that need no speakers: info and render.
+// Each returns the program's exit code and writes its errors as one line.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+
+#include "platform/machine/machine.h"
+#include "tools/sammalkuu_mod/mod_command_line.h"
+
+namespace modtool {
+
+// Set by the program's Ctrl+C handler: a render or play in progress stops,
+// and what was written so far is finished properly.
+extern std::atomic<bool> stopRequested;
+
+// The PC every command builds: the default profile, a card at 0x220 with the
+// chosen memory, and a fixed time of day, so that renders are reproducible.
+machine::MachineConfig ModMachineConfig(const ModOptions& options);
+
+int RunInfo(const ModOptions& options, std::FILE* out, std::FILE* err);
+int RunRender(const ModOptions& options, std::FILE* out, std::FILE* err);
+
+// Reads the song and checks that the player can play it: false with the
+// reason written to err. Used by render and play before any output exists.
+bool PrepareSong(const ModOptions& options, std::vector<uint8_t>& song, std::FILE* err);
+
+}  // namespace modtool

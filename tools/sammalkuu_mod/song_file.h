@@ -1,0 +1,16 @@
+// Reading a song file from disk for the player, which holds at most 65535
+// bytes (its memory stream counts in 16 bits).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace modtool {
+
+inline constexpr size_t kMaxSongBytes = 65535;
+
+// The file's bytes, or false with a one-line reason.
+bool ReadSongFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+
+}  // namespace modtool

@@ -1,0 +1,162 @@
+#include "tools/sammalkuu_mod/song_session.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cstring>
+
+#include "demo/program_image.h"
+#include "gus/gf1.h"
+#include "gus/sample_memory.h"
+#include "modload/loader.h"
+#include "platform/cpu.h"
+#include "platform/dos.h"
+#include "player/player_clock.h"
+#include "player/player_state.h"
+
+namespace modtool {
+
+namespace {
+
+constexpr uint8_t kTimerVector = 0x08;
+// How far the foreground lets virtual time run between two looks at the song.
+constexpr machine::VirtualTime kIdleStep = machine::kNanosecondsPerSecond / 1000;
+
+// The session's entry takes no arguments, as a program's entry does; these
+// carry its settings in and its outcome out.
+const SessionSettings* activeSettings = nullptr;
+SessionOutcome* activeOutcome = nullptr;
+InterruptHandler playerHandler = nullptr;
+bool songDone = false;
+std::bitset<256 * kPatternRows> rowsSeen;
+
+void ObserveTick() {
+  // The player has just run its tick; tick 1 means the tick started a row.
+  if (speed == 0 || tick != 1) return;
+  machine::Machine& pc = machine::Current();
+  const uint32_t key = uint32_t{currentOrder} * kPatternRows + (currentRow % kPatternRows);
+  if (activeSettings->stopAfterOnePass && rowsSeen.test(key)) {
+    songDone = true;
+    activeOutcome->stop = StopReason::kOnePass;
+    activeOutcome->stopTime = pc.Now();
+    return;
+  }
+  rowsSeen.set(key);
+  ++activeOutcome->rowsPlayed;
+  if (!activeSettings->onRow) return;
+
+  RowStart start{};
+  start.songTime = pc.Now() - activeOutcome->startTime;
+  start.order = currentOrder;
+  start.pattern = orders[currentOrder];
+  start.row = currentRow;
+  start.speed = speed;
+  start.tempo = tempo;
+  start.channels = std::min<uint8_t>(channelCount, kPatternChannels);
+  const Pattern* block = start.pattern < kMaxPatterns ? patterns[start.pattern] : nullptr;
+  start.cellsHeld = block != nullptr && currentRow < kPatternRows;
+  if (start.cellsHeld) {
+    std::memcpy(start.cells, block->cells[currentRow], sizeof start.cells);
+  }
+  activeSettings->onRow(start);
+}
+
+// In front of the player's handler, as the presentation's frame tick hook is.
+void SessionTimerHandler() {
+  CallAsInterrupt(playerHandler);
+  if (!songDone) ObserveTick();
+}
+
+void CaptureLoad(SessionOutcome& outcome) {
+  const std::vector<uint8_t>& song = *activeSettings->song;
+  outcome.loadError = loadError;
+  outcome.cardFound = gusBasePort != kGusNoCard;
+  outcome.cardBytesNeeded = gusMemoryPointer;
+  outcome.instrumentCount = instrumentCount;
+  outcome.channelCount = channelCount;
+  outcome.songLength = songLength;
+  std::copy(orders, orders + 128, outcome.orders);
+  outcome.patternCount = patternCount;
+  std::copy(instruments, instruments + kInstrumentRecords, outcome.instruments);
+  if (song.size() >= 1084) std::copy(song.begin() + 1080, song.begin() + 1084, outcome.tag);
+}
+
+void SessionEntry() {
+  const SessionSettings& settings = *activeSettings;
+  SessionOutcome& outcome = *activeOutcome;
+  machine::Machine& pc = machine::Current();
+
+  GusDetect();
+  GusInit();
+  PlayerInit();
+  LoadModule(settings.song->data(), static_cast<uint16_t>(settings.song->size()));
+  CaptureLoad(outcome);
+  if (settings.loadOnly || !outcome.Playable()) {
+    UnloadModule();
+    return;
+  }
+
+  masterVolume = settings.masterVolume;
+  StartPlayback();
+  outcome.startTime = pc.Now();
+  outcome.started = true;
+  playerHandler = DosGetVector(kTimerVector);
+  DosSetVector(kTimerVector, SessionTimerHandler);
+
+  const machine::VirtualTime limit = outcome.startTime + settings.maxSongTime;
+  while (!songDone && pc.Now() < limit) {
+    pc.Idle(std::min(kIdleStep, limit - pc.Now()));
+  }
+  if (!songDone) {
+    outcome.stop = StopReason::kTimeLimit;
+    outcome.stopTime = limit;
+  }
+
+  DosSetVector(kTimerVector, playerHandler);
+  StopPlayback();
+  UnloadModule();
+}
+
+}  // namespace
+
+void RunSongSession(machine::Machine& pc, const SessionSettings& settings, SessionOutcome& outcome) {
+  outcome = SessionOutcome{};
+  outcome.cardBytes = pc.Config().gusMemoryBytes;
+  activeSettings = &settings;
+  activeOutcome = &outcome;
+  playerHandler = nullptr;
+  songDone = false;
+  rowsSeen.reset();
+
+  const machine::RunResult result = machine::RunProgram(pc, LoadProgramImage, SessionEntry);
+  if (result.stoppedByHost && outcome.stop != StopReason::kOnePass) {
+    outcome.stop = StopReason::kHost;
+    outcome.stopTime = pc.Now();
+  }
+  activeSettings = nullptr;
+  activeOutcome = nullptr;
+}
+
+void SongAudioSink::OnAudio(const machine::AudioBlock& block) {
+  if (!outcome_.started) return;
+  const bool stopped = outcome_.stop != StopReason::kNotStarted;
+  uint32_t first = block.frames;
+  uint32_t end = 0;
+  for (uint32_t k = 0; k < block.frames; ++k) {
+    const machine::VirtualTime t =
+        block.firstFrameTime + uint64_t{k} * machine::kNanosecondsPerSecond / block.rateHz;
+    if (t < outcome_.startTime) continue;
+    if (stopped && t >= outcome_.stopTime) break;
+    first = std::min(first, k);
+    end = k + 1;
+  }
+  if (first >= end) return;
+  machine::AudioBlock part = block;
+  part.samples = block.samples + 2 * size_t{first};
+  part.frames = end - first;
+  part.firstFrame = block.firstFrame + first;
+  part.firstFrameTime =
+      block.firstFrameTime + uint64_t{first} * machine::kNanosecondsPerSecond / block.rateHz;
+  next_.OnAudio(part);
+}
+
+}  // namespace modtool

@@ -1,0 +1,90 @@
+// One song on the headless PC, exactly as the presentation plays it: the
+// card found and reset, PlayerInit, LoadModule, StartPlayback, and the PIT
+// driving the ticks at the song's tempo. The session watches the player from
+// a timer handler of its own in front of the player's, so nothing of the
+// player, the loader or the card is changed for it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "modload/module_header.h"
+#include "modload/pattern_conversion.h"
+#include "platform/machine/machine.h"
+
+namespace modtool {
+
+inline constexpr machine::VirtualTime kMaxSongTime = 30ull * 60 * machine::kNanosecondsPerSecond;
+
+// A row as the sequencer started it.
+struct RowStart {
+  machine::VirtualTime songTime;  // since StartPlayback
+  uint8_t order;
+  uint8_t pattern;
+  uint8_t row;
+  uint8_t speed;
+  uint8_t tempo;
+  uint8_t channels;
+  bool cellsHeld;  // the pattern block is loaded (always, after a good load)
+  PatternCell cells[kPatternChannels];
+};
+
+struct SessionSettings {
+  const std::vector<uint8_t>* song = nullptr;
+  uint8_t masterVolume = 16;
+  bool loadOnly = false;                          // stop after LoadModule (info)
+  machine::VirtualTime maxSongTime = kMaxSongTime;  // --seconds, at most kMaxSongTime
+  bool stopAfterOnePass = true;  // stop when a row starts that was played before
+  std::function<void(const RowStart&)> onRow;  // called in the timer interrupt
+};
+
+enum class StopReason { kNotStarted, kOnePass, kTimeLimit, kHost };
+
+// What the load left and how the playback ended.
+struct SessionOutcome {
+  uint16_t loadError = 0;
+  uint32_t cardBytes = 0;        // installed card memory
+  int32_t cardBytesNeeded = 0;   // gusMemoryPointer after the load
+  bool cardFound = false;
+  uint8_t instrumentCount = 0;
+  uint8_t channelCount = 0;
+  uint8_t songLength = 0;
+  uint8_t orders[128] = {};
+  uint16_t patternCount = 0;
+  Instrument instruments[kInstrumentRecords] = {};
+  uint8_t tag[4] = {};  // bytes 1080..1083 of the file as they stand
+  bool started = false;                // StartPlayback has run
+  StopReason stop = StopReason::kNotStarted;
+  machine::VirtualTime startTime = 0;  // virtual time of StartPlayback's return
+  machine::VirtualTime stopTime = 0;   // virtual time at which the song was stopped
+  uint32_t rowsPlayed = 0;
+
+  bool Playable() const {
+    return loadError == 0 && cardFound && cardBytesNeeded <= static_cast<int32_t>(cardBytes);
+  }
+};
+
+// Runs the session on the machine (its host receives the output); the
+// outcome fills in as the run goes, so a host can follow it. The machine's
+// configuration decides the card and its memory.
+void RunSongSession(machine::Machine& pc, const SessionSettings& settings, SessionOutcome& outcome);
+
+// A host in front of another that passes on only the song's own sound: the
+// card's output from StartPlayback until the song was stopped.
+class SongAudioSink final : public machine::HostSink {
+ public:
+  SongAudioSink(machine::HostSink& next, const SessionOutcome& outcome)
+      : next_(next), outcome_(outcome) {}
+  void OnFrame(const machine::VgaFrame& frame) override { next_.OnFrame(frame); }
+  void OnAudio(const machine::AudioBlock& block) override;
+  bool OnStdout(const uint8_t* bytes, size_t count) override { return next_.OnStdout(bytes, count); }
+  void OnPortAccess(const machine::PortAccess& access) override { next_.OnPortAccess(access); }
+  bool StopRequested() override { return next_.StopRequested(); }
+
+ private:
+  machine::HostSink& next_;
+  const SessionOutcome& outcome_;
+};
+
+}  // namespace modtool

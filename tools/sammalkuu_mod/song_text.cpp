@@ -1,0 +1,126 @@
+#include "tools/sammalkuu_mod/song_text.h"
+
+#include <cstdio>
+
+#include "modload/loader.h"
+#include "tools/sammalkuu_mod/song_file.h"
+
+namespace modtool {
+
+namespace {
+
+std::string Format(const char* format, auto... values) {
+  char line[160];
+  std::snprintf(line, sizeof line, format, values...);
+  return line;
+}
+
+std::string TagText(const uint8_t (&tag)[4]) {
+  std::string text;
+  for (uint8_t byte : tag) {
+    text += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
+  }
+  return text;
+}
+
+std::string NameText(const char (&name)[40]) {
+  std::string text;
+  for (int i = 0; i < 22 && name[i] != 0; ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    text += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '.';
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string NoteName(uint8_t note) {
+  static constexpr const char* kNames[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
+                                             "F#", "G-", "G#", "A-", "A#", "B-"};
+  if (note == 0) return "---";
+  return kNames[(note - 1) % 12] + std::to_string(1 + (note - 1) / 12);
+}
+
+std::string InfoText(const SessionOutcome& outcome, const std::string& path, size_t fileBytes) {
+  std::string text;
+  text += "file:         " + path + Format(" (%zu bytes of at most %zu)\n", fileBytes, kMaxSongBytes);
+  if (outcome.instrumentCount == 15) {
+    text += "variant:      untagged, 15 instruments (read as the old 4-channel format)\n";
+  } else {
+    text += "variant:      tag \"" + TagText(outcome.tag) + "\", 31 instruments\n";
+  }
+  text += Format("channels:     %u\n", unsigned{outcome.channelCount});
+  text += Format("song length:  %u\n", unsigned{outcome.songLength});
+  text += "orders:      ";
+  const unsigned shown = outcome.songLength < 128 ? outcome.songLength : 128;
+  for (unsigned i = 0; i < shown; ++i) text += Format(" %u", unsigned{outcome.orders[i]});
+  text += "\n";
+  text += Format("patterns:     %u\n", unsigned{outcome.patternCount});
+  text += Format("card memory:  %d of %u bytes\n", outcome.cardBytesNeeded, outcome.cardBytes);
+  text += "instruments:\n";
+  text += "   no  name                    length  loop start  loop end  finetune  volume\n";
+  for (int n = 1; n <= outcome.instrumentCount && n < kInstrumentRecords; ++n) {
+    const Instrument& ins = outcome.instruments[n];
+    text += Format("   %2d  %-22s  %6u  %10u  %8u  %8u  %6u\n", n, NameText(ins.name).c_str(),
+                   unsigned{ins.length}, unsigned{ins.loopStart}, unsigned{ins.loopEnd},
+                   unsigned{ins.finetune}, unsigned{ins.volume});
+  }
+  return text;
+}
+
+std::string ProblemText(const SessionOutcome& outcome) {
+  switch (outcome.loadError) {
+    case kLoadErrorNone:
+      break;
+    case kLoadErrorTooManyChannels:
+      return "the song's tag \"" + TagText(outcome.tag) +
+             "\" names more than 8 channels, which the player does not play";
+    case kLoadErrorBadOrder:
+      for (int i = 0; i < 128; ++i) {
+        if (outcome.orders[i] >= 128) {
+          return Format("order entry %d names pattern %u; the player holds patterns 0 to 127", i,
+                        unsigned{outcome.orders[i]});
+        }
+      }
+      return "an order entry names a pattern of 128 or more";
+    case kLoadErrorNoPatternMemory:
+      return Format("no memory for the song's %u pattern blocks of 3072 bytes",
+                    unsigned{outcome.patternCount});
+    default:
+      return Format("the loader reported error %u", unsigned{outcome.loadError});
+  }
+  if (!outcome.cardFound) return "no sound card answered";
+  if (outcome.cardBytesNeeded > static_cast<int32_t>(outcome.cardBytes)) {
+    return Format("the samples need %d bytes of card memory; the card holds %u: %d bytes are missing",
+                  outcome.cardBytesNeeded, outcome.cardBytes,
+                  outcome.cardBytesNeeded - static_cast<int32_t>(outcome.cardBytes));
+  }
+  return "";
+}
+
+std::string TraceLine(const RowStart& row) {
+  const uint64_t ms = row.songTime / 1'000'000;
+  std::string line = Format("%4llu.%03llu  order %3u  pattern %3u  row %2u  speed %2u  tempo %3u",
+                            static_cast<unsigned long long>(ms / 1000),
+                            static_cast<unsigned long long>(ms % 1000), unsigned{row.order},
+                            unsigned{row.pattern}, unsigned{row.row}, unsigned{row.speed},
+                            unsigned{row.tempo});
+  for (int c = 0; c < row.channels; ++c) {
+    if (!row.cellsHeld) {
+      line += " | ... .. ...";
+      continue;
+    }
+    const PatternCell& cell = row.cells[c];
+    std::string note = NoteName(cell.note);
+    // A period that is not in the table plays as it stands: show the number.
+    if (cell.note == 0 && cell.period != 0) note = Format("%03u", unsigned{cell.period});
+    const std::string instrument = cell.instrument == 0 ? ".." : Format("%02u", unsigned{cell.instrument});
+    const std::string effect = cell.effect == 0 && cell.param == 0
+                                   ? "..."
+                                   : Format("%X%02X", unsigned{cell.effect}, unsigned{cell.param});
+    line += " | " + note + " " + instrument + " " + effect;
+  }
+  return line;
+}
+
+}  // namespace modtool
