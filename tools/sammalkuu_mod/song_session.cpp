@@ -29,15 +29,15 @@ InterruptHandler playerHandler = nullptr;
 bool songDone = false;
 std::bitset<256 * kPatternRows> rowsSeen;
 
-void ObserveTick() {
+void ObserveTick(machine::VirtualTime tickTime) {
   // The player has just run its tick; tick 1 means the tick started a row.
   if (speed == 0 || tick != 1) return;
-  machine::Machine& pc = machine::Current();
   const uint32_t key = uint32_t{currentOrder} * kPatternRows + (currentRow % kPatternRows);
   if (activeSettings->stopAfterOnePass && rowsSeen.test(key)) {
     songDone = true;
     activeOutcome->stop = StopReason::kOnePass;
-    activeOutcome->stopTime = pc.Now();
+    // The song stops where this tick began: nothing of the repeated row.
+    activeOutcome->stopTime = tickTime;
     return;
   }
   rowsSeen.set(key);
@@ -45,7 +45,7 @@ void ObserveTick() {
   if (!activeSettings->onRow) return;
 
   RowStart start{};
-  start.songTime = pc.Now() - activeOutcome->startTime;
+  start.songTime = tickTime - activeOutcome->startTime;
   start.order = currentOrder;
   start.pattern = orders[currentOrder];
   start.row = currentRow;
@@ -62,8 +62,9 @@ void ObserveTick() {
 
 // In front of the player's handler, as the presentation's frame tick hook is.
 void SessionTimerHandler() {
+  const machine::VirtualTime tickTime = machine::Current().Now();
   CallAsInterrupt(playerHandler);
-  if (!songDone) ObserveTick();
+  if (!songDone) ObserveTick(tickTime);
 }
 
 void CaptureLoad(SessionOutcome& outcome) {
@@ -156,6 +157,12 @@ void SongAudioSink::OnAudio(const machine::AudioBlock& block) {
   part.firstFrame = block.firstFrame + first;
   part.firstFrameTime =
       block.firstFrameTime + uint64_t{first} * machine::kNanosecondsPerSecond / block.rateHz;
+  // The song's sound starts its own time line: its first sample is at 0.
+  if (!originSet_) {
+    origin_ = part.firstFrameTime;
+    originSet_ = true;
+  }
+  part.firstFrameTime -= origin_;
   next_.OnAudio(part);
 }
 

@@ -71,7 +71,8 @@ struct SessionOutcome {
 void RunSongSession(machine::Machine& pc, const SessionSettings& settings, SessionOutcome& outcome);
 
 // A host in front of another that passes on only the song's own sound: the
-// card's output from StartPlayback until the song was stopped.
+// card's output from StartPlayback until the song was stopped, timed from
+// its first sample.
 class SongAudioSink final : public machine::HostSink {
  public:
   SongAudioSink(machine::HostSink& next, const SessionOutcome& outcome)
@@ -85,6 +86,8 @@ class SongAudioSink final : public machine::HostSink {
  private:
   machine::HostSink& next_;
   const SessionOutcome& outcome_;
+  bool originSet_ = false;
+  machine::VirtualTime origin_ = 0;
 };
 
 }  // namespace modtool
