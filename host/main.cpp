@@ -19,7 +19,9 @@
 #include "host/core/progress.h"
 #include "host/core/runner.h"
 #include "host/record/recorder.h"
+#ifdef SAMMALKUU_HAVE_WINDOW
 #include "host/window_host.h"
+#endif
 
 namespace {
 
@@ -73,6 +75,8 @@ int RunHeadless(const machine::MachineConfig& config) {
   return ExitStatus(host::RunPresentation(config, console));
 }
 
+#ifdef SAMMALKUU_HAVE_WINDOW
+
 int RunWindowed(const machine::MachineConfig& config, bool fullscreen) {
   std::string error;
   std::string audioWarning;
@@ -88,6 +92,15 @@ int RunWindowed(const machine::MachineConfig& config, bool fullscreen) {
   if (!result.stoppedByHost) window->Drain();
   return ExitStatus(result);
 }
+
+#else
+
+int RunWindowed(const machine::MachineConfig&, bool) {
+  Complain("the window was not built (it needs the SDL2 development files); use --headless to run without one");
+  return host::kExitHostError;
+}
+
+#endif
 
 #ifdef SAMMALKUU_HAVE_RECORDER
 
