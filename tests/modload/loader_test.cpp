@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "assets/embedded_assets.h"
 #include "gus/gf1.h"
 #include "gus/sample_memory.h"
 #include "modload/module_header.h"
@@ -306,6 +307,47 @@ TEST_F(LoaderTest, SongCutInsideItsSamplesPlacesWhatCameAndZerosBehind) {
   EXPECT_EQ(Card(s2 + 1999), image[builder.SampleOffset(2) + 1999]);
   EXPECT_EQ(Card(s2 + 2000), 0);
   EXPECT_EQ(Card(sampleAddresses[4]), 0);
+}
+
+TEST_F(LoaderTest, BuiltInSongLoadsWithItsSamplesByteForByte) {
+  LoadModule(songBlob, songBlobSize);
+  ASSERT_EQ(loadError, kLoadErrorNone);
+  EXPECT_GE(channelCount, 4);
+  EXPECT_EQ(BlocksHeld(), patternCount);
+  // The samples follow the patterns in the song, instrument after instrument.
+  uint32_t offset =
+      (instrumentCount == 31 ? 1084u : 600u) + uint32_t{patternCount} * channelCount * 256u;
+  int32_t total = 0;
+  int32_t loops = 0;
+  for (int n = 1; n < kInstrumentRecords; ++n) {
+    SCOPED_TRACE(n);
+    const Instrument& record = instruments[n];
+    ASSERT_LE(offset + record.length, songBlobSize);
+    bool same = true;
+    const uint32_t repaired = record.loopEnd > 2 ? record.loopEnd + 1u : 0x10000u;
+    for (uint32_t i = 0; i < record.length && same; ++i) {
+      same = i == repaired ||
+             Card(sampleAddresses[n] + static_cast<int32_t>(i)) == songBlob[offset + i];
+    }
+    if (record.loopEnd > 2) {
+      const uint8_t loopByte = songBlob[offset + record.loopStart];
+      EXPECT_EQ(Card(sampleAddresses[n] + record.length), loopByte);
+      if (repaired < record.length) {
+        EXPECT_EQ(Card(sampleAddresses[n] + static_cast<int32_t>(repaired)), loopByte);
+      }
+    }
+    EXPECT_TRUE(same);
+    offset += record.length;
+    total += record.length;
+    loops += record.loopEnd > 2;
+  }
+  EXPECT_EQ(offset, songBlobSize);
+  EXPECT_GT(total, 0);
+  // A blob of at most 65535 bytes never reaches the first bank's limit.
+  EXPECT_EQ(gusBankBase, 0);
+  EXPECT_EQ(gusMemoryPointer, 16 + 64 + total + loops);
+  UnloadModule();
+  EXPECT_EQ(pc.pc.HeapBytesInUse(), 0u);
 }
 
 }  // namespace
