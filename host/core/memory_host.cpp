@@ -1,6 +1,7 @@
 #include "host/core/memory_host.h"
 
 #include <cassert>
+#include <cstring>
 
 namespace host {
 
@@ -9,19 +10,28 @@ constexpr size_t kPixelBytes = machine::kFrameWidth * machine::kFrameHeight;
 constexpr size_t kPaletteBytes = 256 * 3;
 }  // namespace
 
-uint64_t Fnv1a(const void* data, size_t bytes, uint64_t seed) {
+uint64_t HashBytes(const void* data, size_t bytes, uint64_t seed) {
+  // Every frame of a run is hashed: a word at a time keeps that cheap.
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
   const auto* p = static_cast<const uint8_t*>(data);
-  uint64_t hash = seed;
-  for (size_t i = 0; i < bytes; ++i) {
-    hash ^= p[i];
-    hash *= 0x100000001b3ull;
+  uint64_t hash = seed ^ (bytes * kMultiplier);
+  size_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, sizeof word);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  for (; i < bytes; ++i) {
+    hash = (hash ^ p[i]) * kMultiplier;
+    hash ^= hash >> 29;
   }
   return hash;
 }
 
 void MemoryHost::OnFrame(const machine::VgaFrame& frame) {
-  uint64_t hash = Fnv1a(frame.pixels, kPixelBytes);
-  hash = Fnv1a(frame.palette, kPaletteBytes, hash);
+  uint64_t hash = HashBytes(frame.pixels, kPixelBytes);
+  hash = HashBytes(frame.palette, kPaletteBytes, hash);
   frames_.push_back({frame.number, frame.time, frame.graphicsMode, hash});
   lastPixels_.assign(frame.pixels, frame.pixels + kPixelBytes);
   lastPalette_.assign(frame.palette, frame.palette + kPaletteBytes);
@@ -61,11 +71,11 @@ const uint8_t* MemoryHost::FramePalette(size_t i) const {
 uint64_t MemoryHost::RunHash() const {
   uint64_t hash = 0xcbf29ce484222325ull;
   for (const FrameRecord& f : frames_) {
-    hash = Fnv1a(&f.hash, sizeof f.hash, hash);
-    hash = Fnv1a(&f.time, sizeof f.time, hash);
+    hash = HashBytes(&f.hash, sizeof f.hash, hash);
+    hash = HashBytes(&f.time, sizeof f.time, hash);
   }
-  hash = Fnv1a(audio_.data(), audio_.size() * sizeof(int16_t), hash);
-  hash = Fnv1a(stdout_.data(), stdout_.size(), hash);
+  hash = HashBytes(audio_.data(), audio_.size() * sizeof(int16_t), hash);
+  hash = HashBytes(stdout_.data(), stdout_.size(), hash);
   return hash;
 }
 

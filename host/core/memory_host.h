@@ -70,7 +70,8 @@ class MemoryHost final : public machine::HostSink {
   std::vector<machine::PortAccess> trace_;
 };
 
-// FNV-1a, 64 bits: the hash of the frame records and run hashes.
-uint64_t Fnv1a(const void* data, size_t bytes, uint64_t seed = 0xcbf29ce484222325ull);
+// A 64-bit hash of bytes, eight at a time: the hash of the frame records and
+// run hashes. Not cryptographic; it tells runs and frames apart.
+uint64_t HashBytes(const void* data, size_t bytes, uint64_t seed = 0xcbf29ce484222325ull);
 
 }  // namespace host
