@@ -94,16 +94,23 @@ int HarmonicsBelowNyquist(double freqHz) {
   return std::max(1, static_cast<int>(kSampleRateHz * kNyquistShare / freqHz));
 }
 
-// A two-pole state-variable lowpass (Chamberlin), run one sample at a time.
+// A two-pole state-variable lowpass in its trapezoidal (zero-delay) form,
+// stable for every cutoff below half the rate; resonance 0 is a gentle
+// Butterworth-like slope, towards 1 it rings.
 struct LowpassFilter {
-  double low = 0, band = 0;
+  double ic1 = 0, ic2 = 0;
   double Run(double input, double cutoffHz, double resonance) {
-    double f = 2 * std::sin(kPi * std::min(cutoffHz, kSampleRateHz * 0.24) / kSampleRateHz);
-    double q = 1.0 - std::clamp(resonance, 0.0, 0.95);
-    low += f * band;
-    double high = input - low - q * band;
-    band += f * high;
-    return low;
+    double g = std::tan(kPi * std::min(cutoffHz, kSampleRateHz * 0.45) / kSampleRateHz);
+    double k = std::max(0.08, 1.414 * (1.0 - std::clamp(resonance, 0.0, 0.95)));
+    double a1 = 1.0 / (1.0 + g * (g + k));
+    double a2 = g * a1;
+    double a3 = g * a2;
+    double v3 = input - ic2;
+    double v1 = a1 * ic1 + a2 * v3;
+    double v2 = ic2 + a2 * ic1 + a3 * v3;
+    ic1 = 2 * v1 - ic1;
+    ic2 = 2 * v2 - ic2;
+    return v2;
   }
 };
 
@@ -155,7 +162,7 @@ std::vector<double> SynthesizeOneShot(const Definition& d) {
     }
     if (d.noise.level > 0) {
       double n = random.Next();
-      if (d.noise.colourHz > 0) n = noiseColour.Run(n, d.noise.colourHz, 0) * 2;
+      if (d.noise.colourHz > 0) n = noiseColour.Run(n, d.noise.colourHz, 0);
       double amplitude = d.noise.level;
       if (d.noise.decay > 0) amplitude *= std::exp(-t / d.noise.decay);
       value += amplitude * n;
@@ -201,7 +208,7 @@ std::vector<double> PeriodicSound(const Definition& d, bool filtered, Random& ra
     for (size_t i = 0; i < n; ++i) noise[i] = random.Next();
     for (int pass = 0; pass < 4; ++pass) {
       for (size_t i = 0; i < n; ++i) {
-        double v = d.noise.colourHz > 0 ? colour.Run(noise[i], d.noise.colourHz, 0) * 2 : noise[i];
+        double v = d.noise.colourHz > 0 ? colour.Run(noise[i], d.noise.colourHz, 0) : noise[i];
         if (pass == 3) raw[i] += d.noise.level * v;
       }
     }
