@@ -75,12 +75,9 @@ machine::MachineConfig ModMachineConfig(const ModOptions& options) {
   return config;
 }
 
-bool PrepareSong(const ModOptions& options, std::vector<uint8_t>& song, std::FILE* err) {
-  std::string error;
-  if (!ReadSongFile(options.songPath, song, error)) {
-    PrintError(err, error);
-    return false;
-  }
+// The song loaded on a fresh PC and given back at once: what the loader
+// made of it, without playing a note.
+SessionOutcome LoadOnly(const ModOptions& options, const std::vector<uint8_t>& song) {
   machine::HostSink discard;
   machine::Machine pc(ModMachineConfig(options), discard);
   machine::CurrentMachine current(pc);
@@ -89,7 +86,16 @@ bool PrepareSong(const ModOptions& options, std::vector<uint8_t>& song, std::FIL
   settings.loadOnly = true;
   SessionOutcome outcome;
   RunSongSession(pc, settings, outcome);
-  const std::string problem = ProblemText(outcome);
+  return outcome;
+}
+
+bool PrepareSong(const ModOptions& options, std::vector<uint8_t>& song, std::FILE* err) {
+  std::string error;
+  if (!ReadSongFile(options.songPath, song, error)) {
+    PrintError(err, error);
+    return false;
+  }
+  const std::string problem = ProblemText(LoadOnly(options, song));
   if (!problem.empty()) {
     PrintError(err, options.songPath + ": " + problem);
     return false;
@@ -104,15 +110,10 @@ int RunInfo(const ModOptions& options, std::FILE* out, std::FILE* err) {
     PrintError(err, error);
     return kExitFailure;
   }
-  machine::HostSink discard;
-  machine::Machine pc(ModMachineConfig(options), discard);
-  machine::CurrentMachine current(pc);
-  SessionSettings settings;
-  settings.song = &song;
-  settings.loadOnly = true;
-  SessionOutcome outcome;
-  RunSongSession(pc, settings, outcome);
+  const SessionOutcome outcome = LoadOnly(options, song);
   const std::string problem = ProblemText(outcome);
+  // A song the loader rejects has no tables to show; one that only lacks
+  // card memory is shown, then reported.
   if (outcome.loadError != 0) {
     PrintError(err, options.songPath + ": " + problem);
     return kExitFailure;
