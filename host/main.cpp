@@ -115,6 +115,7 @@ uint64_t WallNs() {
 class RecordingWatch final : public machine::HostSink {
  public:
   static constexpr uint64_t kUpdateNs = 250'000'000;
+  static constexpr std::string_view kPrefix = "recording: ";
 
   RecordingWatch(const host::Recorder& recorder, const host::ConsoleHost& console)
       : recorder_(recorder), console_(console), startNs_(WallNs()), terminal_(isatty(STDERR_FILENO) != 0) {}
@@ -125,7 +126,7 @@ class RecordingWatch final : public machine::HostSink {
     if (now < lastUpdateNs_ + kUpdateNs) return;
     lastUpdateNs_ = now;
     const std::string line = host::ProgressLine(frame.time, console_.Frames(), now - startNs_);
-    std::fprintf(stderr, "\r%s", line.c_str());
+    std::fprintf(stderr, "\r%s%s", kPrefix.data(), line.c_str());
     // Pads over a longer line before it.
     if (line.size() < shown_) std::fprintf(stderr, "%*s", static_cast<int>(shown_ - line.size()), "");
     std::fflush(stderr);
@@ -135,7 +136,7 @@ class RecordingWatch final : public machine::HostSink {
 
   uint64_t ElapsedNs() const { return WallNs() - startNs_; }
   void ClearLine() {
-    if (shown_ > 0) std::fprintf(stderr, "\r%*s\r", static_cast<int>(shown_), "");
+    if (shown_ > 0) std::fprintf(stderr, "\r%*s\r", static_cast<int>(shown_ + kPrefix.size()), "");
     shown_ = 0;
   }
 

@@ -1,0 +1,37 @@
+#!/bin/bash
+# Installs the Debian 12 packages that building, running and testing
+# sammalkuu need, where any is missing; does nothing when all are there.
+# Uses sudo when not run as root. Safe without a terminal (CI).
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config
+  libsdl2-dev                                   # the window and its sound
+  libavformat-dev libavcodec-dev libswscale-dev  # recording video
+  libswresample-dev libavutil-dev
+  libsndfile1-dev libpng-dev                    # recording sound and pictures
+  libgtest-dev libbenchmark-dev                 # tests and benchmarks
+  xvfb xauth                                    # the window on a virtual display
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "setup-debian: these packages are missing and installing them needs root or sudo: ${missing[*]}" >&2
+    exit 1
+  fi
+  as_root=(sudo)
+fi
+echo "setup-debian: installing ${missing[*]}" >&2
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
