@@ -903,6 +903,10 @@ class ScriptRunner {
           }
         }
       }
+      if (clear && paint.overFirst >= 0) {
+        int under = pixels[static_cast<size_t>(y * kWidth + x)];
+        clear = under >= paint.overFirst && under < paint.overFirst + paint.overCount;
+      }
       if (!clear) continue;
       for (size_t k = 0; k < dots.size(); ++k) {
         int colour = k == 0 ? centre : Quantize(paint, t * 0.45, x, y, false);
