@@ -162,6 +162,22 @@ TEST_F(NoteTrigger, AfterAnArpeggioRowTheNoteIsRestoredFirst) {
   EXPECT_EQ(ops[2].kind, VoiceOp::kPan);
 }
 
+TEST_F(NoteTrigger, AWaveformSetWithTheNoteDecidesTheVibratoRestart) {
+  const struct {
+    uint8_t param;
+    uint8_t position;
+  } cases[] = {{0x40, 0}, {0x44, 20}, {0x47, 20}, {0x4B, 0}};
+  for (const auto& c : cases) {
+    tick = 0;
+    channels[0].vibratoWaveform = 0;
+    channels[0].vibratoPosition = 20;
+    Put(0, 0, NoteCell(13, 1, 0xE, c.param));
+    Ticks(1);
+    EXPECT_EQ(channels[0].vibratoPosition, c.position) << "E" << std::hex << int(c.param);
+    EXPECT_EQ(channels[0].vibratoWaveform, c.param & 15);
+  }
+}
+
 // Choices for songs from outside: nothing is ever read past a table.
 TEST_F(NoteTrigger, EmptyInstrumentsStaySilent) {
   Put(0, 0, NoteCell(13, 7));  // record 7 is empty
