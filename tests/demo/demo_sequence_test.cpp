@@ -659,7 +659,10 @@ const EndCase kEndCases[] = {
     {"row63Always", [](uint16_t) -> uint8_t { return 63; }, 1501},
     // Rows 62 and 63 early, then other rows past 1500: the row alone ends nothing.
     {"row62Late",
-     [](uint16_t t) -> uint8_t { return t < 1500 ? static_cast<uint8_t>(62 + t % 2) : t < 1600 ? 5 : 62; },
+     [](uint16_t t) -> uint8_t {
+       if (t < 1500) return t % 2 == 0 ? 62 : 63;
+       return t < 1600 ? 5 : 62;
+     },
      1600},
     {"row63AtOnce", [](uint16_t t) -> uint8_t { return t <= 1730 ? 61 : 63; }, 1731},
 };
