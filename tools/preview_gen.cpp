@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
       "sammalkuu-preview", "FIRST.rix SECOND.rix FONT.bin OUTDIR",
       "Writes PNG previews into OUTDIR: first_picture.png and second_picture.png\n"
       "(3x, sprite rectangles outlined), scene_a.png and scene_b.png (the scene's\n"
-      "last stage in both forms, 3x) and font.png (the 256 glyphs, 3x)."};
+      "last stage in both forms, 3x), font.png (the 256 glyphs, 3x) and\n"
+      "font_text.png (text and box drawing as they join on screen, 3x)."};
   std::vector<std::string> args = tools::ParseCommandLine(info, argc, argv, 4, 4);
   std::vector<uint8_t> first = tools::ReadBinaryFile(args[0]);
   std::vector<uint8_t> second = tools::ReadBinaryFile(args[1]);
@@ -137,5 +138,35 @@ int main(int argc, char** argv) {
     }
   }
   tools::WritePng(dir + "font.png", glyphs.width, glyphs.height, glyphs.rgb);
+
+  // The font as the presentation uses it: text at 1x, and box drawing joined up.
+  const std::vector<std::string> kLines = {
+      "Sammalkuu vallitta",
+      "T\xf9" "E\xf9" "S   L\xf9" "O\xf9" "V\xf9" "E\xf9" "S    K\xf9" "O\xf9" "P\xf9" "U",
+      "gr\x84nna ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+      "0123456789 abcdefghijklmnopqrstuvwxyz",
+      "\xc9\xcd\xcd\xcb\xcd\xcd\xbb \xda\xc4\xc4\xc2\xc4\xc4\xbf \xd5\xcd\xd1\xcd\xb8 \xd6\xc4\xd2\xc4\xb7 \xb0\xb1\xb2\xdb\xdc\xdf\xdd\xde",
+      "\xba  \xba  \xba \xb3  \xb3  \xb3 \xb3 \xb3 \xb3 \xba \xba \xba \xb0\xb1\xb2\xdb\xdc\xdf\xdd\xde",
+      "\xcc\xcd\xcd\xce\xcd\xcd\xb9 \xc3\xc4\xc4\xc5\xc4\xc4\xb4 \xc6\xcd\xd8\xcd\xb5 \xc7\xc4\xd7\xc4\xb6 \xb0\xb1\xb2\xdb\xdc\xdf\xdd\xde",
+      "\xc8\xcd\xcd\xca\xcd\xcd\xbc \xc0\xc4\xc4\xc1\xc4\xc4\xd9 \xd4\xcd\xcf\xcd\xbe \xd3\xc4\xd0\xc4\xbd \xb0\xb1\xb2\xdb\xdc\xdf\xdd\xde",
+  };
+  Image text(40 * 8 * kScale, static_cast<int>(kLines.size()) * 8 * kScale);
+  for (size_t line = 0; line < kLines.size(); ++line) {
+    for (size_t i = 0; i < kLines[line].size(); ++i) {
+      uint8_t c = static_cast<uint8_t>(kLines[line][i]);
+      for (int row = 0; row < 8; ++row) {
+        for (int column = 0; column < 8; ++column) {
+          if (!(font[static_cast<size_t>(c * 8 + row)] & (0x80 >> column))) continue;
+          for (int sy = 0; sy < kScale; ++sy) {
+            for (int sx = 0; sx < kScale; ++sx) {
+              text.Set((static_cast<int>(i) * 8 + column) * kScale + sx,
+                       (static_cast<int>(line) * 8 + row) * kScale + sy, 252, 200, 120);
+            }
+          }
+        }
+      }
+    }
+  }
+  tools::WritePng(dir + "font_text.png", text.width, text.height, text.rgb);
   return 0;
 }
