@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host/core/letterbox.h"
 #include "host/core/pacer.h"
 #include "platform/machine/machine.h"
 
@@ -384,14 +385,8 @@ void SdlWindowHost::Present(const StoredFrame& frame) {
   int outputWidth = 0;
   int outputHeight = 0;
   SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-  SDL_Rect target{0, 0, outputWidth, outputHeight};
-  if (outputWidth * kAspectHeight > outputHeight * kAspectWidth) {
-    target.w = outputHeight * kAspectWidth / kAspectHeight;
-    target.x = (outputWidth - target.w) / 2;
-  } else {
-    target.h = outputWidth * kAspectHeight / kAspectWidth;
-    target.y = (outputHeight - target.h) / 2;
-  }
+  const PictureRect picture = Letterbox(outputWidth, outputHeight);
+  const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &target);
   SDL_RenderPresent(renderer_);
