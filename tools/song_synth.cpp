@@ -179,9 +179,10 @@ std::vector<double> SynthesizeOneShot(const Definition& d) {
     if (d.decay > 0 && t >= d.attack) {
       envelope = d.sustain + (1 - d.sustain) * std::exp(-(t - d.attack) / d.decay);
     }
-    // A short fade at the very end, so a one-shot never stops on a click.
+    // A fade over the last eighth, so a one-shot that still rings ends softly.
+    int fade = std::max(64, d.lengthSamples / 8);
     int left = d.lengthSamples - i;
-    if (left < 64) envelope *= left / 64.0;
+    if (left < fade) envelope *= (1 - std::cos(kPi * left / fade)) / 2;
     out[static_cast<size_t>(i)] = Shape(d, value * envelope);
   }
   return out;
