@@ -1,7 +1,9 @@
 // The built-in song as the loader and the scene see it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -107,6 +109,28 @@ TEST_F(EmbeddedSongTest, UsesThePlayersExpressiveEffects) {
   EXPECT_GT(uses[10] + uses[5] + uses[6], 0) << "volume slide";
   EXPECT_GT(uses[12], 0) << "set volume";
   EXPECT_GT(uses[11] + uses[13], 0) << "position jump or pattern break";
+}
+
+TEST_F(EmbeddedSongTest, SustainedInstrumentsLoopWithoutASeam) {
+  const uint8_t* sample = songBlob + kHeaderBytes + static_cast<size_t>(PatternCount()) * 64 * kChannels * 4;
+  int looped = 0;
+  for (int n = 1; n <= 31; ++n) {
+    const uint8_t* h = songBlob + 20 + 30 * (n - 1);
+    int loopStart = 2 * (h[26] << 8 | h[27]);
+    int loopLength = 2 * (h[28] << 8 | h[29]);
+    if (loopLength > 2) {
+      ++looped;
+      auto at = [&](int i) { return static_cast<int>(static_cast<int8_t>(sample[i])); };
+      std::vector<int> steps;
+      for (int i = loopStart; i + 1 < loopStart + loopLength; ++i) steps.push_back(std::abs(at(i + 1) - at(i)));
+      std::sort(steps.begin(), steps.end());
+      int usual = steps[steps.size() * 95 / 100];
+      int seam = std::abs(at(loopStart) - at(loopStart + loopLength - 1));
+      EXPECT_LE(seam, usual) << "instrument " << n << " jumps at its loop";
+    }
+    sample += SampleBytes(n);
+  }
+  EXPECT_GE(looped, 3) << "bass, pads and lead sustain";
 }
 
 // Plays the song's position through the sequencer's rules, one tick at a
