@@ -27,6 +27,13 @@ constexpr uint32_t kFontBytesTaken = 255 * 8;
 
 constexpr int64_t kBlockBytes = kFrameBufferBytes;
 
+// 0xFF in each byte of the word that is not 0, 0x00 in each that is.
+uint64_t NonZeroBytes(uint64_t word) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t high = (((word & kLow7) + kLow7) | word) & ~kLow7;
+  return (high >> 7) * 0xFF;
+}
+
 // The two blits differ only in the rule for one pixel.
 enum class BlitRule { kInFront, kBehind };
 
@@ -62,14 +69,25 @@ void Blit(const uint8_t* source, uint8_t* target, const SpriteRect& rect, int16_
   const uint8_t* s = source + (r.y1 + firstRow) * kScreenWidth + left;
   uint8_t* d = target + (y + firstRow) * kScreenWidth + screenX;
   for (int32_t row = firstRow; row < rows; ++row) {
-    if (rule == BlitRule::kInFront) {
-      for (int32_t k = 0; k < width; ++k, ++s, ++d) {
-        if (*s != 0) *d = *s;
+    int32_t k = 0;
+    // Eight pixels a step, each still under its own rule: the scene draws
+    // some 40000 sprite pixels a frame, and this is where a run spends most
+    // of its real time.
+    for (; k + 8 <= width; k += 8, s += 8, d += 8) {
+      uint64_t sourceBytes;
+      uint64_t targetBytes;
+      std::memcpy(&sourceBytes, s, 8);
+      std::memcpy(&targetBytes, d, 8);
+      if (rule == BlitRule::kInFront) {
+        const uint64_t take = NonZeroBytes(sourceBytes);
+        targetBytes = (targetBytes & ~take) | (sourceBytes & take);
+      } else {
+        targetBytes |= sourceBytes & ~NonZeroBytes(targetBytes);
       }
-    } else {
-      for (int32_t k = 0; k < width; ++k, ++s, ++d) {
-        if (*d == 0) *d = *s;
-      }
+      std::memcpy(d, &targetBytes, 8);
+    }
+    for (; k < width; ++k, ++s, ++d) {
+      if (rule == BlitRule::kInFront ? *s != 0 : *d == 0) *d = *s;
     }
     s += skip;
     d += skip;

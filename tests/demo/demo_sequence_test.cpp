@@ -237,6 +237,12 @@ class WholeRunTest : public ::testing::Test {
   static size_t SceneFirst() { return Waits().at(423) + 1; }
   static size_t SceneEnd() { return Waits().at(424); }
 
+  static void CheckWaits();
+  static void CheckTitle();
+  static void CheckBackground();
+  static void CheckScene();
+  static void CheckDedication();
+
   static WholeRun* run;
   static machine::RunResult result;
   static Colours target;
@@ -267,7 +273,8 @@ TEST_F(WholeRunTest, EndsWithExitCode0TheCreditsAndTheMaskAsFound) {
   EXPECT_GE(endRow, 62);
 }
 
-TEST_F(WholeRunTest, Waits424BeforeTheSceneAnd379AfterItOneFrameEach) {
+// 424 waits before the scene and 379 after it, one frame each.
+void WholeRunTest::CheckWaits() {
   const std::vector<size_t>& waits = Waits();
   ASSERT_EQ(waits.size(), 803u);
   for (size_t w = 0; w < waits.size(); ++w) {
@@ -279,7 +286,8 @@ TEST_F(WholeRunTest, Waits424BeforeTheSceneAnd379AfterItOneFrameEach) {
   ASSERT_GT(SceneEnd(), SceneFirst());
 }
 
-TEST_F(WholeRunTest, TitleStandsFor201FramesThenFadesIn64Steps) {
+// The title stands for 201 frames, then fades in 64 steps.
+void WholeRunTest::CheckTitle() {
   ASSERT_EQ(Waits().size(), 803u);
   for (size_t w = 0; w < 201; ++w) {
     ASSERT_EQ(Entry(WaitPalette(w), 10), (Rgb{50, 20, 30})) << w;
@@ -306,7 +314,8 @@ TEST_F(WholeRunTest, TitleStandsFor201FramesThenFadesIn64Steps) {
   EXPECT_GT(lit, 100);
 }
 
-TEST_F(WholeRunTest, BackgroundFadesInDimsAndJumpsToFullColour) {
+// The background fades in, dims and jumps to full colour.
+void WholeRunTest::CheckBackground() {
   ASSERT_EQ(Waits().size(), 803u);
   // Fade in of entries 0..100 from black; the rest stay black.
   for (int k = 1; k <= 64; ++k) {
@@ -349,7 +358,8 @@ TEST_F(WholeRunTest, BackgroundFadesInDimsAndJumpsToFullColour) {
   }
 }
 
-TEST_F(WholeRunTest, SceneLastsPastTick1500WithFlashesAndSprites) {
+// The scene lasts past tick 1500, with flashes and sprites.
+void WholeRunTest::CheckScene() {
   ASSERT_EQ(Waits().size(), 803u);
   const auto& frames = Host().frames;
   const VirtualTime start = frames[SceneFirst()].time;
@@ -411,7 +421,8 @@ TEST_F(WholeRunTest, SceneLastsPastTick1500WithFlashesAndSprites) {
   EXPECT_GT(stageSixFrames, 0);
 }
 
-TEST_F(WholeRunTest, DedicationFadesInAndOutOnAClearedScreen) {
+// The dedication fades in and out on a cleared screen.
+void WholeRunTest::CheckDedication() {
   ASSERT_EQ(Waits().size(), 803u);
   for (size_t w = 424; w < 515; ++w) ASSERT_EQ(Entry(WaitPalette(w), 10), (Rgb{0, 0, 0})) << w;
   for (int i = 0; i < 64; ++i) {
@@ -446,6 +457,22 @@ TEST_F(WholeRunTest, DedicationFadesInAndOutOnAClearedScreen) {
     }
   }
   EXPECT_GT(lit, 100);
+}
+
+TEST_F(WholeRunTest, PhasesComeInOrderWithTheirFrameCounts) {
+  CheckWaits();
+  if (HasFatalFailure()) return;
+  const struct {
+    const char* phase;
+    void (*check)();
+  } phases[] = {{"title", CheckTitle},
+                {"background", CheckBackground},
+                {"scene", CheckScene},
+                {"dedication", CheckDedication}};
+  for (const auto& p : phases) {
+    SCOPED_TRACE(p.phase);
+    p.check();
+  }
 }
 
 // A scene frame composed from pictures in which each sprite rectangle has its

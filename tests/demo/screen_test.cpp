@@ -104,7 +104,7 @@ TEST(Blit, SpriteSkipsItsZerosAndBehindFillsOnlyTheTargetsZeros) {
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) At(source, x, y) = x % 2 == 0 ? 0 : 5;
   }
-  const SpriteRect rect = {0, 0, 8, 4};
+  const SpriteRect rect = {0, 0, 11, 4};  // 11 wide: eight at once and three alone
   Block inFront = Blank();
   Block behind = Blank();
   for (int y = 0; y < 200; ++y) {
@@ -113,7 +113,7 @@ TEST(Blit, SpriteSkipsItsZerosAndBehindFillsOnlyTheTargetsZeros) {
   BlitSprite(source.data(), inFront.data(), rect, 100, 10);
   BlitBehind(source.data(), behind.data(), rect, 100, 10);
   for (int y = 10; y < 14; ++y) {
-    for (int x = 100; x < 108; ++x) {
+    for (int x = 100; x < 111; ++x) {
       const uint8_t was = y % 2 == 0 ? 0 : 9;
       const uint8_t s = x % 2 == 0 ? 0 : 5;
       EXPECT_EQ(At(inFront, x, y), s != 0 ? s : was) << x << "," << y;
