@@ -1,6 +1,7 @@
 // The build-time generators: reproducible output, and clear refusals of bad sources.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +21,18 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// ctest runs each test in its own process, side by side, and other builds of
+// the project may run them at the same time: every process keeps its files
+// in a directory of its own, or one test reads another's tool log.
+const std::string& ScratchDir() {
+  static const std::string dir = [] {
+    std::string path = testing::TempDir() + "sammalkuu_assets_" + std::to_string(getpid()) + "/";
+    std::system(("mkdir -p " + path).c_str());
+    return path;
+  }();
+  return dir;
+}
+
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
@@ -30,7 +43,7 @@ struct Outcome {
 };
 
 Outcome RunTool(const std::string& command) {
-  std::string log = testing::TempDir() + "sammalkuu_tool.log";
+  std::string log = ScratchDir() + "tool.log";
   int status = std::system((command + " >" + log + " 2>&1").c_str());
   std::vector<uint8_t> bytes = ReadFile(log);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(bytes.begin(), bytes.end())};
@@ -54,7 +67,7 @@ TEST(AssetGeneratorsTest, EveryOutputIsTheSameOnEveryRun) {
   for (const Case& c : kCases) {
     std::vector<std::string> dirs;
     for (int run = 0; run < 2; ++run) {
-      std::string dir = testing::TempDir() + "sammalkuu_run" + std::to_string(run);
+      std::string dir = ScratchDir() + "run" + std::to_string(run);
       ASSERT_EQ(RunTool("mkdir -p " + dir).exitCode, 0);
       std::string command = c.command;
       for (size_t at; (at = command.find('%')) != std::string::npos;) command.replace(at, 1, dir);
@@ -75,7 +88,7 @@ TEST(AssetGeneratorsTest, EveryOutputIsTheSameOnEveryRun) {
 }
 
 TEST(AssetGeneratorsTest, BadSourcesStopTheBuildWithAClearMessage) {
-  const std::string dir = testing::TempDir();
+  const std::string dir = ScratchDir();
   WriteFile(dir + "one_glyph.txt", "glyph 41 A\n..#.....\n.#.#....\n#...#...\n#####...\n"
                                    "#...#...\n#...#...\n#...#...\n........\n");
   WriteFile(dir + "cut_figure.txt", "ramp fur 101 4 0,10,0 20,60,20\npicture first\n"
