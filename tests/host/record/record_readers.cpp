@@ -139,14 +139,20 @@ DecodedMedia DecodeMedia(const std::string& path) {
           audioStarted = true;
         }
         for (int i = 0; i < frame->nb_samples; ++i) {
-          float value = 0;
-          switch (frame->format) {
-            case AV_SAMPLE_FMT_S16: value = reinterpret_cast<const int16_t*>(frame->data[0])[2 * i] / 32768.0f; break;
-            case AV_SAMPLE_FMT_S32: value = static_cast<float>(reinterpret_cast<const int32_t*>(frame->data[0])[2 * i] / 2147483648.0); break;
-            case AV_SAMPLE_FMT_FLTP: value = reinterpret_cast<const float*>(frame->data[0])[i]; break;
-            default: break;
+          for (int channel = 0; channel < 2; ++channel) {
+            float value = 0;
+            switch (frame->format) {
+              case AV_SAMPLE_FMT_S16:
+                value = reinterpret_cast<const int16_t*>(frame->data[0])[2 * i + channel] / 32768.0f;
+                break;
+              case AV_SAMPLE_FMT_FLTP:
+                value = reinterpret_cast<const float*>(frame->data[channel])[i];
+                break;
+              default:
+                break;
+            }
+            media.audio.push_back(value);
           }
-          media.audioLeft.push_back(value);
         }
       }
       av_frame_unref(frame);

@@ -46,12 +46,12 @@ struct MediaSummary {
 MediaSummary ProbeMedia(const std::string& path);
 
 // Decoded: every video frame's start time and mean luma, and the audio as
-// float samples of the left channel, from the start of the file.
+// interleaved stereo float samples from the start of its stream.
 struct DecodedMedia {
   bool ok = false;
   std::vector<double> frameSeconds;
   std::vector<double> frameLuma;
-  std::vector<float> audioLeft;
+  std::vector<float> audio;
   int audioRateHz = 0;
   double audioStartSeconds = 0;
 };

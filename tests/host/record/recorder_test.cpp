@@ -206,13 +206,13 @@ TEST_P(RecorderMedia, FramesRatesLengthsAndSync) {
   while (light < decoded.frameLuma.size() && decoded.frameLuma[light] < 128) ++light;
   ASSERT_EQ(light, run.lightFrame);
   size_t loud = 0;
-  while (loud < decoded.audioLeft.size() && std::fabs(decoded.audioLeft[loud]) < 0.05f) ++loud;
+  while (loud < decoded.audio.size() && std::fabs(decoded.audio[loud]) < 0.05f) ++loud;
   if (!c.card) {
-    EXPECT_EQ(loud, decoded.audioLeft.size());  // silent throughout
+    EXPECT_EQ(loud, decoded.audio.size());  // silent throughout
     return;
   }
-  ASSERT_LT(loud, decoded.audioLeft.size());
-  const double soundStart = decoded.audioStartSeconds + static_cast<double>(loud) / decoded.audioRateHz;
+  ASSERT_LT(loud, decoded.audio.size());
+  const double soundStart = decoded.audioStartSeconds + static_cast<double>(loud / 2) / decoded.audioRateHz;
   EXPECT_NEAR(soundStart, decoded.frameSeconds[light], kFrameSeconds);
 }
 
