@@ -2,64 +2,189 @@
 
 extern "C" {
 #include <libavutil/frame.h>
-#include <libavutil/pixfmt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
-#include <cstring>
+#include <cassert>
+#include <cmath>
 
 #include "host/record/frame_picture.h"
 
 namespace host::record {
 
-FrameScaler::~FrameScaler() { sws_freeContext(scaler_); }
+namespace {
 
-bool FrameScaler::Open(int width, int height) {
-  width_ = width;
-  height_ = height;
-  repeatX_ = std::max(1, (width + machine::kFrameWidth - 1) / machine::kFrameWidth);
-  repeatY_ = std::max(1, (height + machine::kFrameHeight - 1) / machine::kFrameHeight);
-  const int sourceWidth = machine::kFrameWidth * repeatX_;
-  const int sourceHeight = machine::kFrameHeight * repeatY_;
-  repeated_.assign(static_cast<size_t>(sourceWidth) * static_cast<size_t>(sourceHeight), 0);
-  // Bilinear between the repeated pixels: where a VGA pixel's edge falls
-  // inside a target pixel the two colours blend, nowhere else.
-  scaler_ = sws_getContext(sourceWidth, sourceHeight, AV_PIX_FMT_RGB0, width, height,
-                           AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr,
-                           nullptr);
-  if (scaler_ == nullptr) return false;
-  // HD video is BT.709 by convention; players assume it at these sizes.
-  const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
-  sws_setColorspaceDetails(scaler_, coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
-  return true;
+// BT.709 luma weights; limited range: Y 16..235, Cb and Cr 16..240.
+constexpr double kRedWeight = 0.2126;
+constexpr double kBlueWeight = 0.0722;
+constexpr double kGreenWeight = 1.0 - kRedWeight - kBlueWeight;
+
+// The horizontal pass keeps 8 bits below the byte, the vertical pass
+// rounds them away.
+constexpr int kAcrossFractionBits = 8;
+constexpr int kAcrossShift = AxisWeights::kWeightBits - kAcrossFractionBits;
+constexpr int kDownShift = AxisWeights::kWeightBits + kAcrossFractionBits;
+
+// A pair's weights, out of 256: the products stay within 16 bits across
+// and 32 bits down.
+constexpr int kPairWeightBits = 8;
+constexpr uint32_t kPairWeightOne = 1u << kPairWeightBits;
+static_assert(kAcrossFractionBits == kPairWeightBits, "a pair's sum across is its colour with 8 fraction bits");
+
+uint8_t ToByte(double value) { return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 255.0))); }
+
+}  // namespace
+
+int RepeatFor(int source, int target) { return std::max(1, (target + source - 1) / source); }
+
+AxisWeights::AxisWeights(int source, int repeat, int target) {
+  // In units of the repeated picture: target pixel i covers
+  // [i L / target, (i + 1) L / target) with L = source x repeat, and source
+  // pixel j covers [j repeat, (j + 1) repeat). Everything is scaled by target
+  // so that the bounds are whole numbers.
+  const int64_t length = int64_t{source} * repeat;
+  const int64_t pixelSpan = int64_t{repeat} * target;  // one source pixel
+  for (int i = 0; i < target; ++i) {
+    const int64_t begin = i * length;
+    const int64_t end = (i + 1) * length;
+    const int firstPixel = static_cast<int>(begin / pixelSpan);
+    const int lastPixel = static_cast<int>((end - 1) / pixelSpan);
+    first_.push_back(firstPixel);
+    taps_.push_back(lastPixel - firstPixel + 1);
+    offset_.push_back(weights_.size());
+    int32_t given = 0;
+    for (int j = firstPixel; j <= lastPixel; ++j) {
+      const int64_t overlap = std::min(end, (j + 1) * pixelSpan) - std::max(begin, j * pixelSpan);
+      int32_t weight = static_cast<int32_t>((overlap * kWeightOne + length / 2) / length);
+      if (j == lastPixel) weight = kWeightOne - given;  // the rounding goes to the last tap
+      given += weight;
+      weights_.push_back(weight);
+    }
+  }
+}
+
+int AxisWeights::MostTaps() const { return taps_.empty() ? 0 : *std::max_element(taps_.begin(), taps_.end()); }
+
+FrameScaler::Pairs FrameScaler::PairsOf(const AxisWeights& axis) {
+  Pairs pairs;
+  if (axis.MostTaps() > 2) return pairs;
+  constexpr int32_t kToPairWeight = AxisWeights::kWeightOne / kPairWeightOne;
+  for (int i = 0; i < axis.Target(); ++i) {
+    pairs.first.push_back(static_cast<uint16_t>(axis.First(i)));
+    const int32_t weight = (axis.Weights(i)[0] + kToPairWeight / 2) / kToPairWeight;
+    pairs.weight.push_back(static_cast<uint16_t>(axis.Taps(i) == 1 ? kPairWeightOne : weight));
+  }
+  pairs.usable = true;
+  return pairs;
+}
+
+FrameScaler::FrameScaler(int width, int height)
+    : planes_{
+          {AxisWeights(machine::kFrameWidth, RepeatFor(machine::kFrameWidth, width), width),
+           AxisWeights(machine::kFrameHeight, RepeatFor(machine::kFrameHeight, height), height), {}, {}, {}, {}},
+          {AxisWeights(machine::kFrameWidth, RepeatFor(machine::kFrameWidth, width), width / 2),
+           AxisWeights(machine::kFrameHeight, RepeatFor(machine::kFrameHeight, height), height / 2), {}, {}, {}, {}},
+          {AxisWeights(machine::kFrameWidth, RepeatFor(machine::kFrameWidth, width), width / 2),
+           AxisWeights(machine::kFrameHeight, RepeatFor(machine::kFrameHeight, height), height / 2), {}, {}, {}, {}},
+      } {
+  assert(width % 2 == 0 && height % 2 == 0);
+  for (Plane& plane : planes_) {
+    plane.columnPairs = PairsOf(plane.columns);
+    plane.rowPairs = PairsOf(plane.rows);
+    plane.across.resize(static_cast<size_t>(machine::kFrameHeight) * static_cast<size_t>(plane.columns.Target()));
+    plane.sums.resize(static_cast<size_t>(plane.columns.Target()));
+  }
+}
+
+void FrameScaler::ScaleAcross(Plane& plane, const uint8_t* pixels, const uint8_t colour[256]) {
+  const AxisWeights& columns = plane.columns;
+  const size_t width = static_cast<size_t>(columns.Target());
+  for (int y = 0; y < machine::kFrameHeight; ++y) {
+    const uint8_t* indices = pixels + static_cast<size_t>(y) * machine::kFrameWidth;
+    uint16_t* across = plane.across.data() + static_cast<size_t>(y) * width;
+    if (plane.columnPairs.usable) {
+      // The row's colours once, with the last repeated for a pair's second.
+      uint16_t colours[machine::kFrameWidth + 1];
+      for (int x = 0; x < machine::kFrameWidth; ++x) colours[x] = colour[indices[x]];
+      colours[machine::kFrameWidth] = colours[machine::kFrameWidth - 1];
+      const uint16_t* first = plane.columnPairs.first.data();
+      const uint16_t* weight = plane.columnPairs.weight.data();
+      for (size_t x = 0; x < width; ++x) {
+        const uint16_t* pair = colours + first[x];
+        across[x] = static_cast<uint16_t>(pair[0] * weight[x] + pair[1] * (kPairWeightOne - weight[x]));
+      }
+      continue;
+    }
+    for (int x = 0; x < columns.Target(); ++x) {
+      const uint8_t* source = indices + columns.First(x);
+      const int32_t* weights = columns.Weights(x);
+      int32_t sum = 0;
+      for (int t = 0; t < columns.Taps(x); ++t) sum += weights[t] * colour[source[t]];
+      across[x] = static_cast<uint16_t>((sum + (1 << (kAcrossShift - 1))) >> kAcrossShift);
+    }
+  }
+}
+
+void FrameScaler::ScaleDown(Plane& plane, uint8_t* out, int stride) {
+  const AxisWeights& rows = plane.rows;
+  const size_t width = static_cast<size_t>(plane.columns.Target());
+  const auto acrossRow = [&](size_t row) {
+    return plane.across.data() + std::min<size_t>(row, machine::kFrameHeight - 1) * width;
+  };
+  const uint8_t* previous = nullptr;  // the last row made from one VGA row alone
+  int previousSource = -1;
+  for (int y = 0; y < rows.Target(); ++y) {
+    uint8_t* row = out + static_cast<ptrdiff_t>(y) * stride;
+    if (rows.Taps(y) == 1 && rows.First(y) == previousSource) {
+      std::copy_n(previous, width, row);
+      continue;
+    }
+    if (plane.rowPairs.usable) {
+      const uint16_t* a = acrossRow(static_cast<size_t>(rows.First(y)));
+      const uint16_t* b = acrossRow(static_cast<size_t>(rows.First(y)) + 1);
+      const uint32_t wa = plane.rowPairs.weight[static_cast<size_t>(y)];
+      const uint32_t wb = kPairWeightOne - wa;
+      constexpr uint32_t kHalf = 1u << (kAcrossFractionBits + kPairWeightBits - 1);
+      for (size_t x = 0; x < width; ++x) {
+        row[x] = static_cast<uint8_t>((a[x] * wa + b[x] * wb + kHalf) >> (kAcrossFractionBits + kPairWeightBits));
+      }
+    } else {
+      int32_t* sums = plane.sums.data();
+      std::fill(plane.sums.begin(), plane.sums.end(), 1 << (kDownShift - 1));
+      const int32_t* weights = rows.Weights(y);
+      for (int t = 0; t < rows.Taps(y); ++t) {
+        const uint16_t* across = acrossRow(static_cast<size_t>(rows.First(y) + t));
+        const int32_t weight = weights[t];
+        for (size_t x = 0; x < width; ++x) sums[x] += weight * across[x];
+      }
+      for (size_t x = 0; x < width; ++x) row[x] = static_cast<uint8_t>(sums[x] >> kDownShift);
+    }
+    if (rows.Taps(y) == 1) {
+      previous = row;
+      previousSource = rows.First(y);
+    }
+  }
 }
 
 void FrameScaler::Scale(const machine::VgaFrame& frame, AVFrame& target) {
+  // The palette in the video's colours, once a frame instead of per pixel.
   const DisplayPalette palette = MakeDisplayPalette(frame);
-  uint32_t words[256];
+  uint8_t planeColour[3][256];
   for (size_t i = 0; i < 256; ++i) {
-    // RGB0 is the bytes red, green, blue, unused in memory order.
-    const uint8_t bytes[4] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2], 0};
-    std::memcpy(&words[i], bytes, sizeof words[i]);
+    const double r = palette[3 * i] / 255.0;
+    const double g = palette[3 * i + 1] / 255.0;
+    const double b = palette[3 * i + 2] / 255.0;
+    const double y = kRedWeight * r + kGreenWeight * g + kBlueWeight * b;
+    planeColour[0][i] = ToByte(16.0 + 219.0 * y);
+    planeColour[1][i] = ToByte(128.0 + 224.0 * (b - y) / (2.0 * (1.0 - kBlueWeight)));
+    planeColour[2][i] = ToByte(128.0 + 224.0 * (r - y) / (2.0 * (1.0 - kRedWeight)));
   }
-  const size_t sourceWidth = static_cast<size_t>(machine::kFrameWidth) * static_cast<size_t>(repeatX_);
-  for (int y = 0; y < machine::kFrameHeight; ++y) {
-    uint32_t* row = repeated_.data() + static_cast<size_t>(y * repeatY_) * sourceWidth;
-    const uint8_t* indices = frame.pixels + static_cast<size_t>(y) * machine::kFrameWidth;
-    uint32_t* out = row;
-    for (int x = 0; x < machine::kFrameWidth; ++x) {
-      const uint32_t word = frame.graphicsMode ? words[indices[x]] : words[0];
-      for (int r = 0; r < repeatX_; ++r) *out++ = word;
-    }
-    for (int r = 1; r < repeatY_; ++r) {
-      std::memcpy(row + static_cast<size_t>(r) * sourceWidth, row, sourceWidth * sizeof(uint32_t));
-    }
+  static const std::vector<uint8_t> kBlank(kFramePixels, 0);
+  const uint8_t* pixels = frame.graphicsMode ? frame.pixels : kBlank.data();
+  for (size_t p = 0; p < 3; ++p) {
+    ScaleAcross(planes_[p], pixels, planeColour[p]);
+    ScaleDown(planes_[p], target.data[p], target.linesize[p]);
   }
-  const uint8_t* source[] = {reinterpret_cast<const uint8_t*>(repeated_.data())};
-  const int sourceStride[] = {static_cast<int>(sourceWidth * sizeof(uint32_t))};
-  sws_scale(scaler_, source, sourceStride, 0, machine::kFrameHeight * repeatY_, target.data,
-            target.linesize);
 }
 
 }  // namespace host::record

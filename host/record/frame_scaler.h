@@ -1,10 +1,17 @@
 // Brings a 320 x 200 VGA frame to the video's picture size without blurring
-// its pixels: each pixel is first repeated to the smallest whole multiple at
-// least as large as the target on each axis (1600 x 1200 for 1440 x 1080), then
-// that picture is scaled down smoothly to the target. Every VGA pixel thus
-// covers the same area and only its edges are blended, so the pixels stay
-// crisp and even at any size. 320 x 200 pixels are 1.2 times taller than wide
-// on the monitor; a 4:3 target gives them that shape.
+// its pixels: in effect each pixel is first repeated to the smallest whole
+// multiple at least as large as the target on each axis (1600 x 1200 for
+// 1440 x 1080), and that picture is then scaled down smoothly, each target
+// pixel the average of the area it covers. Every VGA pixel thus covers the
+// same area, and colours blend only where a VGA pixel's edge falls inside a
+// target pixel, so the pixels stay crisp and even at any size. 320 x 200
+// pixels are 1.2 times taller than wide on the monitor; a 4:3 target gives
+// them that shape.
+//
+// The repeated picture is never made: both steps are linear, so they fold
+// into one set of weights per target column and row, applied to the VGA
+// pixels directly (a horizontal pass over the 200 rows, then a vertical
+// one). Scaling the 1600 x 1200 picture itself costs several times as much.
 #pragma once
 
 #include <cstdint>
@@ -13,32 +20,67 @@
 #include "platform/machine/host_sink.h"
 
 struct AVFrame;
-struct SwsContext;
 
 namespace host::record {
 
-class FrameScaler {
+// The weights of one axis: target pixel i is the sum over its taps of
+// weight x source value, the weights of each pixel adding up to kWeightOne.
+class AxisWeights {
  public:
-  FrameScaler() = default;
-  ~FrameScaler();
-  FrameScaler(const FrameScaler&) = delete;
-  FrameScaler& operator=(const FrameScaler&) = delete;
+  static constexpr int kWeightBits = 14;
+  static constexpr int32_t kWeightOne = 1 << kWeightBits;
 
-  // target: an allocated YUV 4:2:0 (BT.709, limited range) frame of the
-  // video's size.
-  bool Open(int width, int height);
-  void Scale(const machine::VgaFrame& frame, AVFrame& target);
+  // source pixels, each repeated `repeat` times, averaged down to target.
+  AxisWeights(int source, int repeat, int target);
 
-  int RepeatX() const { return repeatX_; }
-  int RepeatY() const { return repeatY_; }
+  int Target() const { return static_cast<int>(first_.size()); }
+  int MostTaps() const;
+  int First(int i) const { return first_[static_cast<size_t>(i)]; }  // first source pixel
+  int Taps(int i) const { return taps_[static_cast<size_t>(i)]; }
+  const int32_t* Weights(int i) const { return weights_.data() + offset_[static_cast<size_t>(i)]; }
 
  private:
-  int width_ = 0;
-  int height_ = 0;
-  int repeatX_ = 1;
-  int repeatY_ = 1;
-  std::vector<uint32_t> repeated_;  // the pixels repeated, as RGB0 words
-  SwsContext* scaler_ = nullptr;
+  std::vector<int> first_;
+  std::vector<int> taps_;
+  std::vector<size_t> offset_;
+  std::vector<int32_t> weights_;
+};
+
+// The smallest whole multiple of source that is at least target.
+int RepeatFor(int source, int target);
+
+class FrameScaler {
+ public:
+  // width, height: even, as 4:2:0 needs.
+  FrameScaler(int width, int height);
+
+  // target: an allocated YUV 4:2:0 frame of the scaler's size. Its colours
+  // are BT.709 in limited range, the convention for HD video.
+  void Scale(const machine::VgaFrame& frame, AVFrame& target);
+
+ private:
+  // An axis whose target pixels each take one or two source pixels (the
+  // usual case: the picture grows), as the first one and its weight out of
+  // 256; the second one takes the rest.
+  struct Pairs {
+    bool usable = false;
+    std::vector<uint16_t> first;
+    std::vector<uint16_t> weight;
+  };
+  static Pairs PairsOf(const AxisWeights& axis);
+
+  struct Plane {
+    AxisWeights columns;
+    AxisWeights rows;
+    Pairs columnPairs;
+    Pairs rowPairs;
+    std::vector<uint16_t> across;  // 200 rows scaled across, 8 fraction bits
+    std::vector<int32_t> sums;     // one target row being summed
+  };
+  void ScaleAcross(Plane& plane, const uint8_t* pixels, const uint8_t colour[256]);
+  void ScaleDown(Plane& plane, uint8_t* out, int stride);
+
+  Plane planes_[3];  // Y at full size, Cb and Cr at half size each way
 };
 
 }  // namespace host::record

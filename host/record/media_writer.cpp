@@ -96,7 +96,7 @@ bool MediaWriter::OpenVideo(int width, int height, std::string& error) {
   }
   videoEncoder_ = avcodec_alloc_context3(codec);
   picture_ = av_frame_alloc();
-  if (videoEncoder_ == nullptr || picture_ == nullptr || !scaler_.Open(width, height)) {
+  if (videoEncoder_ == nullptr || picture_ == nullptr) {
     error = Failure("cannot write", AVERROR(ENOMEM));
     return false;
   }
@@ -111,6 +111,8 @@ bool MediaWriter::OpenVideo(int width, int height, std::string& error) {
   videoEncoder_->color_trc = AVCOL_TRC_BT709;
   videoEncoder_->colorspace = AVCOL_SPC_BT709;
   videoEncoder_->color_range = AVCOL_RANGE_MPEG;
+  videoEncoder_->chroma_sample_location = AVCHROMA_LOC_CENTER;  // each chroma sample averages its 2 x 2
+  scaler_.emplace(width, height);
   if (format_->oformat->flags & AVFMT_GLOBALHEADER) videoEncoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
   // Flat colours and hard edges: a low constant quality keeps the pixel
@@ -221,7 +223,7 @@ bool MediaWriter::WriteFrame(const machine::VgaFrame& frame, std::string& error)
     error = Failure("encoding", code);
     return false;
   }
-  scaler_.Scale(frame, *picture_);
+  scaler_->Scale(frame, *picture_);
   const int64_t pts = std::max(VideoTicksAt(frame.time), lastVideoPts_ + 1);
   picture_->pts = pts;
   lastVideoPts_ = pts;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,7 @@ class MediaWriter {
   AVFrame* picture_ = nullptr;
   AVFrame* sound_ = nullptr;
   AVPacket* packet_ = nullptr;
-  FrameScaler scaler_;
+  std::optional<FrameScaler> scaler_;
   bool headerWritten_ = false;
   uint64_t videoFrames_ = 0;
   int64_t lastVideoPts_ = -1;

@@ -1,0 +1,121 @@
+#include "host/record/frame_scaler.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <numeric>
+#include <vector>
+
+namespace {
+
+using host::record::AxisWeights;
+using host::record::FrameScaler;
+
+TEST(FrameScaler, RepeatsToTheSmallestMultipleAtLeastTheTarget) {
+  EXPECT_EQ(host::record::RepeatFor(320, 1440), 5);
+  EXPECT_EQ(host::record::RepeatFor(200, 1080), 6);
+  EXPECT_EQ(host::record::RepeatFor(320, 640), 2);
+  EXPECT_EQ(host::record::RepeatFor(320, 64), 1);
+}
+
+// Each target pixel averages the part of the repeated picture it covers.
+TEST(FrameScaler, AxisWeightsAreTheCoveredShares) {
+  struct Case {
+    int source, repeat, target, pixel;
+    std::vector<int> sources;
+    std::vector<int32_t> weights;
+  } cases[] = {
+      {200, 6, 1080, 0, {0}, {16384}},
+      // Covers [5.56, 6.67) of the repeated rows: 0.4 of row 0, 0.6 of row 1.
+      {200, 6, 1080, 5, {0, 1}, {6554, 9830}},
+      {320, 5, 1440, 1439, {319}, {16384}},
+      // Shrinking: five source pixels in equal parts.
+      {320, 1, 64, 3, {15, 16, 17, 18, 19}, {3277, 3277, 3277, 3277, 3276}},
+  };
+  for (const Case& c : cases) {
+    const AxisWeights axis(c.source, c.repeat, c.target);
+    ASSERT_EQ(axis.Target(), c.target);
+    std::vector<int> sources;
+    for (int t = 0; t < axis.Taps(c.pixel); ++t) sources.push_back(axis.First(c.pixel) + t);
+    EXPECT_EQ(sources, c.sources) << c.source << "->" << c.target << " pixel " << c.pixel;
+    EXPECT_EQ(std::vector<int32_t>(axis.Weights(c.pixel), axis.Weights(c.pixel) + axis.Taps(c.pixel)), c.weights)
+        << c.source << "->" << c.target << " pixel " << c.pixel;
+  }
+  for (const Case& c : cases) {
+    const AxisWeights axis(c.source, c.repeat, c.target);
+    for (int i = 0; i < axis.Target(); ++i) {
+      const int32_t* w = axis.Weights(i);
+      EXPECT_EQ(std::accumulate(w, w + axis.Taps(i), 0), AxisWeights::kWeightOne);
+    }
+  }
+}
+
+struct Picture {
+  AVFrame* frame = av_frame_alloc();
+  Picture(int width, int height) {
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    av_frame_get_buffer(frame, 0);
+  }
+  ~Picture() { av_frame_free(&frame); }
+  uint8_t Luma(int x, int y) const { return frame->data[0][y * frame->linesize[0] + x]; }
+};
+
+// Columns of black and white VGA pixels: at 1440 wide each VGA pixel is
+// 4.5 target pixels, so every one keeps 3 or 4 pure columns and only the
+// columns on an edge blend. Sizes that shrink or stretch less evenly keep
+// the same rule: pure runs differ by at most one.
+TEST(FrameScaler, PixelsStayCrispAndEven) {
+  std::vector<uint8_t> pixels(64000), palette(768, 0);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i % 2);
+  for (int c = 0; c < 3; ++c) palette[3 + c] = 63;
+  const machine::VgaFrame vga{0, 0, true, pixels.data(), palette.data()};
+
+  for (const auto& [width, height] : {std::pair{1440, 1080}, std::pair{1280, 960}, std::pair{800, 600}}) {
+    FrameScaler scaler(width, height);
+    Picture picture(width, height);
+    scaler.Scale(vga, *picture.frame);
+    std::vector<int> runs;  // lengths of the pure black and pure white runs
+    int run = 0;
+    for (int x = 0; x < width; ++x) {
+      const uint8_t y = picture.Luma(x, height / 2);
+      if (y == 16 || y == 235) {
+        if (run > 0 && picture.Luma(x - 1, height / 2) != y) {
+          runs.push_back(run);
+          run = 0;
+        }
+        ++run;
+      } else {
+        if (run > 0) runs.push_back(run);
+        run = 0;
+        EXPECT_GT(y, 16) << width;
+        EXPECT_LT(y, 235) << width;
+      }
+    }
+    if (run > 0) runs.push_back(run);
+    ASSERT_EQ(runs.size(), 320u) << width << "x" << height;
+    const auto [shortest, longest] = std::minmax_element(runs.begin(), runs.end());
+    EXPECT_LE(*longest - *shortest, 1) << width << "x" << height;
+    // Down a column nothing changes: the rows are all alike.
+    for (int y = 0; y < height; ++y) ASSERT_EQ(picture.Luma(10, y), picture.Luma(10, 0)) << y;
+    // The colours are BT.709 limited range: black and white in luma, grey in chroma.
+    EXPECT_EQ(picture.frame->data[1][0], 128);
+    EXPECT_EQ(picture.frame->data[2][0], 128);
+  }
+}
+
+TEST(FrameScaler, TextModeIsBlack) {
+  std::vector<uint8_t> pixels(64000, 1), palette(768, 63);
+  FrameScaler scaler(320, 240);
+  Picture picture(320, 240);
+  scaler.Scale({0, 0, false, pixels.data(), palette.data()}, *picture.frame);
+  for (int y = 0; y < 240; y += 7) {
+    for (int x = 0; x < 320; x += 5) ASSERT_EQ(picture.Luma(x, y), 16);
+  }
+}
+
+}  // namespace
