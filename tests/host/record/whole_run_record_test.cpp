@@ -1,0 +1,236 @@
+// The whole presentation recorded, checked against the in-memory host that
+// ran beside the recorder on the same machine.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <set>
+
+#include "demo/demo_sequence.h"
+#include "demo/program_image.h"
+#include "host/core/fan_out_sink.h"
+#include "host/core/memory_host.h"
+#include "host/record/record_readers.h"
+#include "host/record/recorder.h"
+#include "tests/support/test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using host::Recorder;
+using host::RecordingRequest;
+
+constexpr double kFrameSeconds = 359200.0 / 25175000.0;
+constexpr size_t kPixels = 320 * 200;
+
+// What the test needs of each displayed frame besides the memory host's
+// record: the pixels alone (without the palette) and two palette entries.
+struct FrameNotes final : machine::HostSink {
+  struct Note {
+    uint64_t pixelHash;
+    bool graphics;
+    bool upperColours;    // entries 101..255 hold colours (black while the background fades)
+    uint8_t colour10[3];  // the title's and the dedication's colour
+  };
+  std::vector<Note> notes;
+  void OnFrame(const machine::VgaFrame& frame) override {
+    Note note{host::HashBytes(frame.pixels, kPixels), frame.graphicsMode, false,
+              {frame.palette[30], frame.palette[31], frame.palette[32]}};
+    for (int i = 101 * 3; i < 256 * 3; ++i) note.upperColours = note.upperColours || frame.palette[i] != 0;
+    notes.push_back(note);
+  }
+};
+
+struct RecordedRun {
+  host::MemoryHost memory;
+  FrameNotes notes;
+  machine::VirtualTime end = 0;
+  std::string error;
+  bool finished = false;
+};
+
+void RunRecorded(const RecordingRequest& request, RecordedRun& run) {
+  std::unique_ptr<Recorder> recorder = Recorder::Open(request, run.error);
+  ASSERT_NE(recorder, nullptr) << run.error;
+  host::FanOutSink sink{&run.memory, &run.notes, recorder.get()};
+  machine::Machine pc(test::DefaultTestConfig(), sink);
+  machine::CurrentMachine current(pc);
+  const machine::RunResult result = machine::RunProgram(pc, LoadProgramImage, Main);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_FALSE(result.stoppedByHost);
+  run.end = pc.Now();
+  EXPECT_EQ(recorder->FramesWritten(), run.memory.Frames().size());
+  run.finished = recorder->Finish(run.error);
+  EXPECT_TRUE(run.finished) << run.error;
+}
+
+// The first frame of the scene: after the background's fades, in which
+// entries 101..255 are black, the whole palette is back and sprite A is drawn
+// over the background, so the pixels change.
+size_t SceneStart(const RecordedRun& run) {
+  const auto& notes = run.notes.notes;
+  size_t i = 0;
+  while (i < notes.size() && !(notes[i].graphics && !notes[i].upperColours)) ++i;
+  while (i < notes.size() && !notes[i].upperColours) ++i;
+  while (i < notes.size() && notes[i].pixelHash == notes[i - 1].pixelHash) ++i;
+  return i;
+}
+
+// The dedication at full brightness: colour 10 at (63, 15, 31).
+size_t DedicationPeak(const RecordedRun& run) {
+  const auto& notes = run.notes.notes;
+  for (size_t i = SceneStart(run); i < notes.size(); ++i) {
+    if (notes[i].colour10[0] == 63 && notes[i].colour10[1] == 15 && notes[i].colour10[2] == 31) return i;
+  }
+  return notes.size();
+}
+
+std::string FrameFile(size_t number) {
+  std::string digits = std::to_string(number);
+  return std::string(digits.size() < 6 ? 6 - digits.size() : 0, '0') + digits + ".png";
+}
+
+size_t FirstAudible(const std::vector<int16_t>& samples) {
+  size_t i = 0;
+  while (i < samples.size() && samples[i] == 0) ++i;
+  return i / 2;
+}
+
+bool AnyPixelOf(const test::PngContents& png, int y0, int y1, const std::array<uint8_t, 3>& rgb) {
+  for (int y = y0; y < y1; ++y) {
+    for (int x = 0; x < png.width; ++x) {
+      const uint8_t* p = png.Pixel(x, y);
+      if (p[0] == rgb[0] && p[1] == rgb[1] && p[2] == rgb[2]) return true;
+    }
+  }
+  return false;
+}
+
+// Two runs with the same clock: the sound, every frame and the screenshots
+// of the title, the scene and the dedication.
+TEST(WholeRunRecording, WavFramesAndScreenshotsMatchTheRunAndRepeat) {
+  const test::ScratchDir scratch("whole");
+  const fs::path& dir = scratch.path;
+  constexpr machine::VirtualTime kTitleTime = 1'500'000'000;
+  constexpr machine::VirtualTime kSceneTime = 20'000'000'000;
+
+  RecordingRequest first;
+  first.mediaPath = (dir / "first.wav").string();
+  first.framesDir = (dir / "first").string();
+  first.screenshots = {{kTitleTime, (dir / "title.png").string()}, {kSceneTime, (dir / "scene.png").string()}};
+  RecordedRun one;
+  ASSERT_NO_FATAL_FAILURE(RunRecorded(first, one));
+  ASSERT_TRUE(one.finished);
+
+  // The sound: every sample the card put out, from power-on to the end.
+  const test::WavContents wav = test::ReadWav(first.mediaPath);
+  ASSERT_TRUE(wav.ok);
+  ASSERT_EQ(one.memory.AudioFirstFrame(), 0u);
+  EXPECT_EQ(wav.samples.size(), one.memory.Audio().size());
+  EXPECT_TRUE(wav.samples == one.memory.Audio());
+  EXPECT_NEAR(static_cast<double>(wav.samples.size() / 2) / 44100.0, static_cast<double>(one.end) * 1e-9, 1.0 / 44100);
+
+  // Every frame, numbered from 000000.
+  const size_t frames = one.memory.Frames().size();
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(first.framesDir)) files += entry.is_regular_file();
+  EXPECT_EQ(files, frames);
+  const test::PngContents lastFrame = test::ReadPng((fs::path(first.framesDir) / FrameFile(frames - 1)).string());
+  ASSERT_TRUE(lastFrame.ok);
+  EXPECT_EQ(lastFrame.width, 320);
+  EXPECT_EQ(lastFrame.height, 200);
+
+  // The title: its line in colour 10, (50, 20, 30), at y 0..7; nothing below.
+  const test::PngContents title = test::ReadPng(first.screenshots[0].path);
+  ASSERT_TRUE(title.ok);
+  const std::array<uint8_t, 3> titleColour = {203, 81, 121};
+  EXPECT_TRUE(AnyPixelOf(title, 0, 8, titleColour));
+  EXPECT_FALSE(AnyPixelOf(title, 8, 200, titleColour));
+
+  // The scene: the background picture in its colours, not one flat colour.
+  const test::PngContents scene = test::ReadPng(first.screenshots[1].path);
+  ASSERT_TRUE(scene.ok);
+  std::set<std::array<uint8_t, 3>> colours;
+  for (int y = 10; y < 150; ++y) {
+    for (int x = 50; x < 260; ++x) colours.insert({scene.Pixel(x, y)[0], scene.Pixel(x, y)[1], scene.Pixel(x, y)[2]});
+  }
+  EXPECT_GT(colours.size(), 16u);
+
+  // A frame file is the frame as displayed: the one the title's screenshot shows.
+  size_t titleFrame = 0;
+  while (titleFrame + 1 < frames && one.memory.Frames()[titleFrame + 1].time <= kTitleTime) ++titleFrame;
+  EXPECT_TRUE(test::ReadBytes((fs::path(first.framesDir) / FrameFile(titleFrame)).string()) ==
+              test::ReadBytes(first.screenshots[0].path));
+
+  // The second run, with the dedication's time taken from the first: the
+  // same sound and the same pictures, byte for byte.
+  const size_t peak = DedicationPeak(one);
+  ASSERT_LT(peak, frames);
+  RecordingRequest second;
+  second.mediaPath = (dir / "second.wav").string();
+  second.screenshots = {{kTitleTime, (dir / "title2.png").string()},
+                        {kSceneTime, (dir / "scene2.png").string()},
+                        {one.memory.Frames()[peak].time + 1'000'000, (dir / "dedication.png").string()}};
+  RecordedRun two;
+  ASSERT_NO_FATAL_FAILURE(RunRecorded(second, two));
+  ASSERT_TRUE(two.finished);
+  EXPECT_TRUE(test::ReadBytes(first.mediaPath) == test::ReadBytes(second.mediaPath));
+  EXPECT_TRUE(test::ReadBytes(first.screenshots[0].path) == test::ReadBytes(second.screenshots[0].path));
+  EXPECT_TRUE(test::ReadBytes(first.screenshots[1].path) == test::ReadBytes(second.screenshots[1].path));
+
+  // The dedication: its line at y 80..87 in (63, 15, 31), nothing of it elsewhere.
+  const test::PngContents dedication = test::ReadPng(second.screenshots[2].path);
+  ASSERT_TRUE(dedication.ok);
+  const std::array<uint8_t, 3> dedicationColour = {255, 60, 125};
+  EXPECT_TRUE(AnyPixelOf(dedication, 80, 88, dedicationColour));
+  EXPECT_FALSE(AnyPixelOf(dedication, 0, 80, dedicationColour));
+  EXPECT_FALSE(AnyPixelOf(dedication, 88, 200, dedicationColour));
+}
+
+// The video of the whole run, small so that the test stays quick.
+TEST(WholeRunRecording, VideoHasEveryRetraceAndSoundInSync) {
+  const test::ScratchDir scratch("whole-video");
+  RecordingRequest request;
+  request.mediaPath = (scratch.path / "run.mkv").string();
+  request.videoWidth = 320;
+  request.videoHeight = 240;
+  RecordedRun run;
+  ASSERT_NO_FATAL_FAILURE(RunRecorded(request, run));
+  ASSERT_TRUE(run.finished);
+
+  const size_t frames = run.memory.Frames().size();
+  const double length = static_cast<double>(run.end) * 1e-9;
+  const test::MediaSummary media = test::ProbeMedia(request.mediaPath);
+  ASSERT_TRUE(media.ok);
+  EXPECT_EQ(media.video.codec, "h264");
+  EXPECT_EQ(media.video.packets, static_cast<int64_t>(frames));
+  EXPECT_NEAR(static_cast<double>(media.video.rateNum) / media.video.rateDen, 25175000.0 / 359200.0, 0.001);
+  EXPECT_EQ(media.audio.codec, "flac");
+  EXPECT_EQ(media.audio.sampleRateHz, 44100);
+  EXPECT_EQ(media.audio.channels, 2);
+  // Matroska keeps time in milliseconds: half of one more on either end.
+  EXPECT_NEAR(media.video.endSeconds, length, kFrameSeconds + 0.0005);
+  EXPECT_NEAR(media.audio.endSeconds, length, kFrameSeconds + 0.0005);
+
+  // In the run: the song's first sound comes within a frame of the scene's
+  // first picture, and nothing is heard before it.
+  const size_t scene = SceneStart(run);
+  ASSERT_LT(scene, frames);
+  const double sceneSeconds = static_cast<double>(run.memory.Frames()[scene].time) * 1e-9;
+  const size_t audible = FirstAudible(run.memory.Audio());
+  ASSERT_LT(audible, run.memory.Audio().size() / 2);
+  EXPECT_NEAR(static_cast<double>(audible) / 44100.0, sceneSeconds, kFrameSeconds);
+
+  // In the file, as a player decodes it: the same frame and the same sample
+  // at the same times.
+  const test::DecodedMedia decoded = test::DecodeMedia(request.mediaPath);
+  ASSERT_TRUE(decoded.ok);
+  ASSERT_EQ(decoded.frameSeconds.size(), frames);
+  EXPECT_NEAR(decoded.frameSeconds[scene], sceneSeconds, 0.001);
+  size_t heard = 0;
+  while (heard < decoded.audio.size() && decoded.audio[heard] == 0.0f) ++heard;
+  EXPECT_NEAR(decoded.audioStartSeconds + static_cast<double>(heard / 2) / decoded.audioRateHz,
+              static_cast<double>(audible) / 44100.0, 0.001);
+}
+
+}  // namespace
