@@ -144,7 +144,8 @@ class SdlWindowHost final : public WindowHost {
   void Drain() override;
 
  private:
-  void PollEvents();
+  // keysToMachine: raise IRQ 1 for key events; only while the machine runs.
+  void PollEvents(bool keysToMachine = true);
   void Queue(const int16_t* samples, uint32_t frames);
   int64_t QueuedNs() const;
   void FollowAudio(machine::VirtualTime now);
@@ -248,7 +249,7 @@ void SdlWindowHost::OpenAudio(std::string& warning) {
   SDL_PauseAudioDevice(audio_, 0);
 }
 
-void SdlWindowHost::PollEvents() {
+void SdlWindowHost::PollEvents(bool keysToMachine) {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     switch (event.type) {
@@ -263,7 +264,7 @@ void SdlWindowHost::PollEvents() {
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         // Make and break codes both interrupt, typematic repeats too.
-        machine::Current().RaiseIrq(1);
+        if (keysToMachine) machine::Current().RaiseIrq(1);
         break;
       default:
         break;
@@ -399,7 +400,7 @@ void SdlWindowHost::Drain() {
     const bool soundLeft = audio_ != 0 && SDL_GetQueuedAudioSize(audio_) > 0;
     if (!soundLeft && pending_.empty()) break;
     SleepUntil(WallNs() + kMaxSleepNs);
-    PollEvents();
+    PollEvents(false);
   }
 }
 
