@@ -139,13 +139,13 @@ bool FileRecorder::Open(const RecordingRequest& request, std::string& error) {
 
   if (!request.framesDir.empty()) {
     std::error_code code;
+    if (std::filesystem::exists(request.framesDir, code) && !std::filesystem::is_directory(request.framesDir, code)) {
+      error = record::ErrnoMessage("cannot write frames to", request.framesDir, ENOTDIR);
+      return false;
+    }
     std::filesystem::create_directories(request.framesDir, code);
     if (code) {
       error = "cannot create " + request.framesDir + ": " + code.message();
-      return false;
-    }
-    if (!std::filesystem::is_directory(request.framesDir, code)) {
-      error = "cannot write frames to " + request.framesDir + ": not a directory";
       return false;
     }
     if (access(request.framesDir.c_str(), W_OK | X_OK) != 0) {

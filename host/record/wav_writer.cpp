@@ -19,7 +19,10 @@ bool WavWriter::Open(const std::string& path, std::string& error) {
   errno = 0;
   sound_ = sf_open(file_.WritePath().c_str(), SFM_WRITE, &info);
   if (sound_ == nullptr) {
-    error = "cannot write " + path + ": " + sf_strerror(nullptr);
+    // The system's reason, where there is one, reads better than the
+    // library's wrapping of it.
+    error = errno != 0 ? ErrnoMessage("cannot write", path, errno)
+                       : "cannot write " + path + ": " + sf_strerror(nullptr);
     file_.Discard();
     return false;
   }
