@@ -6,21 +6,13 @@
 #include "gus/voice.h"
 #include "modload/module_header.h"
 #include "modload/pattern_conversion.h"
+#include "player/effects.h"
 #include "player/player_state.h"
 #include "player/sequencer.h"
 
 namespace {
 
-constexpr uint8_t kEffectTonePortamento = 3;
-constexpr uint8_t kEffectPortamentoVolumeSlide = 5;
-constexpr uint8_t kEffectSampleOffset = 9;
-constexpr uint8_t kEffectSetVolume = 12;
-constexpr uint8_t kEffectExtended = 14;
-constexpr uint8_t kExtendedVibratoWaveform = 4;
-constexpr uint8_t kExtendedNoteCut = 12;
-constexpr uint8_t kExtendedNoteDelay = 13;
 constexpr uint8_t kKeepVibratoPosition = 4;  // bit 2 of vibratoWaveform
-constexpr uint8_t kMaxVolume = 64;
 constexpr uint8_t kLastInstrument = kInstrumentRecords - 1;
 
 enum class Decision : uint8_t { kStart, kKeep, kDelay };
@@ -47,24 +39,24 @@ void ApplyRowStartEffect(uint8_t c, const PatternCell& cell, TriggerWork& work) 
   const uint8_t x = static_cast<uint8_t>(p >> 4);
   const uint8_t y = static_cast<uint8_t>(p & 15);
   switch (cell.effect) {
-    case kEffectSampleOffset:
+    case kSampleOffset:
       work.offset = static_cast<uint32_t>(p) * 256;
       channel.offsetApplied = true;
-      channel.effect = kEffectSampleOffset;
+      channel.effect = kSampleOffset;
       channel.param = p;
       break;
-    case kEffectSetVolume:
-      work.vol = p > kMaxVolume ? kMaxVolume : p;
+    case kSetVolume:
+      work.vol = p > kMaxChannelVolume ? kMaxChannelVolume : p;
       break;
-    case kEffectExtended:
-      if (x == kExtendedVibratoWaveform) {
-        channel.effect = kEffectExtended;
+    case kExtended:
+      if (x == kVibratoWaveform) {
+        channel.effect = kExtended;
         channel.param = p;
         channel.vibratoWaveform = y;
-      } else if (x == kExtendedNoteCut && y == 0) {
+      } else if (x == kNoteCut && y == 0) {
         work.decision = Decision::kKeep;
         GusStopVoice(static_cast<uint8_t>(c + 1));
-      } else if (x == kExtendedNoteDelay) {
+      } else if (x == kNoteDelay) {
         work.decision = y > 0 ? Decision::kDelay : Decision::kStart;
       }
       break;
@@ -105,7 +97,7 @@ void TriggerChannel(uint8_t c) {
   channel.retrigCounter = 0;
 
   const Instrument& record = instruments[work.ins];
-  if (cell.effect == kEffectTonePortamento || cell.effect == kEffectPortamentoVolumeSlide) {
+  if (cell.effect == kTonePortamento || cell.effect == kPortamentoVolumeSlide) {
     if (cell.note != 0) {
       work.note = cell.note;
       channel.targetPeriod = LimitPeriod(NotePeriod(record.finetune, work.note));
@@ -125,7 +117,7 @@ void TriggerChannel(uint8_t c) {
 
   if (cellInstrument != 0) {
     // A default volume above 64 from outside counts as 64, as Cxx does.
-    work.vol = record.volume > kMaxVolume ? kMaxVolume : record.volume;
+    work.vol = record.volume > kMaxChannelVolume ? kMaxChannelVolume : record.volume;
     if (work.ins != channel.instrument) {
       work.decision = Decision::kStart;
     }

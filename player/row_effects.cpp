@@ -7,43 +7,11 @@
 #include "modload/module_header.h"
 #include "modload/pattern_conversion.h"
 #include "player/player_state.h"
+#include "player/effects.h"
 #include "player/sequencer.h"
 
 namespace {
 
-enum Effect : uint8_t {
-  kArpeggio = 0,
-  kSlideUp = 1,
-  kSlideDown = 2,
-  kTonePortamento = 3,
-  kVibrato = 4,
-  kPortamentoVolumeSlide = 5,
-  kVibratoVolumeSlide = 6,
-  kTremolo = 7,
-  kEffect8 = 8,
-  kSampleOffset = 9,
-  kVolumeSlide = 10,
-  kPositionJump = 11,
-  kSetVolume = 12,
-  kPatternBreak = 13,
-  kExtended = 14,
-  kSpeedOrTempo = 15,
-};
-
-enum Extended : uint8_t {
-  kFineSlideUp = 1,
-  kFineSlideDown = 2,
-  kVibratoWaveform = 4,
-  kSetFinetune = 5,
-  kSetPan = 8,
-  kRetrigger = 9,
-  kFineVolumeUp = 10,
-  kFineVolumeDown = 11,
-  kNoteCut = 12,
-  kNoteDelay = 13,
-};
-
-constexpr uint8_t kMaxVolume = 64;
 constexpr uint8_t kMaxSpeed = 32;
 constexpr uint8_t kMinTempo = 50;
 constexpr int32_t kPitInputHz = 1193182;
@@ -104,7 +72,7 @@ void ExtendedEffect(uint8_t c, uint8_t x, uint8_t y) {
       }
       break;
     case kFineVolumeUp:
-      channel.volume = channel.volume + y > kMaxVolume ? kMaxVolume
+      channel.volume = channel.volume + y > kMaxChannelVolume ? kMaxChannelVolume
                                                        : static_cast<uint8_t>(channel.volume + y);
       VolumeWrite(c);
       break;
@@ -211,7 +179,7 @@ void RowEffect(uint8_t c) {
       }
       break;
     case kSetVolume: {
-      const uint8_t v = p > kMaxVolume ? kMaxVolume : p;
+      const uint8_t v = p > kMaxChannelVolume ? kMaxChannelVolume : p;
       channel.effect = kSetVolume;
       channel.param = v;
       channel.volume = v;

@@ -7,29 +7,11 @@
 #include "modload/module_header.h"
 #include "player/note_trigger.h"
 #include "player/player_state.h"
+#include "player/effects.h"
 #include "player/sequencer.h"
 
 namespace {
 
-enum Effect : uint8_t {
-  kArpeggio = 0,
-  kSlideUp = 1,
-  kSlideDown = 2,
-  kTonePortamento = 3,
-  kVibrato = 4,
-  kPortamentoVolumeSlide = 5,
-  kVibratoVolumeSlide = 6,
-  kVolumeSlide = 10,
-  kExtended = 14,
-};
-
-enum Extended : uint8_t {
-  kRetrigger = 9,
-  kNoteCut = 12,
-  kNoteDelay = 13,
-};
-
-constexpr uint8_t kMaxVolume = 64;
 constexpr uint8_t kSquareWaveform = 2;
 
 void PitchWrite(uint8_t c, uint16_t period) {
@@ -121,7 +103,7 @@ void VolumeSlide(uint8_t c) {
     channel.volume = y > channel.volume ? 0 : static_cast<uint8_t>(channel.volume - y);
   } else {
     const int volume = channel.volume + x;
-    channel.volume = static_cast<uint8_t>(volume > kMaxVolume ? kMaxVolume : volume);
+    channel.volume = static_cast<uint8_t>(volume > kMaxChannelVolume ? kMaxChannelVolume : volume);
   }
   VolumeWrite(c);
 }
