@@ -18,6 +18,7 @@
 #include "player/player_clock.h"
 #include "player/player_state.h"
 #include "player/sequencer.h"
+#include "support/sound_side.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -39,15 +40,7 @@ void FillBusyPattern(Pattern& pattern) {
 
 void BM_PlayerTickEightChannels(benchmark::State& state) {
   test::TestMachine machine;
-  ResetGf1Data();
-  ResetSampleMemoryData();
-  ResetModuleHeaderData();
-  ResetPatternData();
-  ResetLoaderData();
-  ResetPlayerStateData();
-  GusDetect();
-  GusInit();
-  PlayerInit();
+  test::BringUpSoundSide();
   static Pattern pattern;
   FillBusyPattern(pattern);
   patterns[0] = &pattern;

@@ -13,6 +13,7 @@
 #include "modload/pattern_conversion.h"
 #include "platform/machine/gf1_card.h"
 #include "player/player_state.h"
+#include "support/sound_side.h"
 #include "support/mod_builder.h"
 #include "support/test_machine.h"
 
@@ -32,15 +33,7 @@ class LoaderTest : public testing::Test {
   explicit LoaderTest(uint32_t heapBytes = 512 * 1024) : pc(Config(heapBytes)) {}
 
   void SetUp() override {
-    ResetGf1Data();
-    ResetSampleMemoryData();
-    ResetModuleHeaderData();
-    ResetPatternData();
-    ResetLoaderData();
-    ResetPlayerStateData();
-    GusDetect();
-    GusInit();
-    PlayerInit();
+    test::BringUpSoundSide();
     pc.host.ClearTrace();
   }
 

@@ -6,6 +6,7 @@
 #include "platform/cpu.h"
 #include "platform/ports.h"
 #include "player/player_rig.h"
+#include "support/sound_side.h"
 #include "support/mod_builder.h"
 
 namespace test {
@@ -16,15 +17,7 @@ uint16_t Vol(uint8_t volume) { return static_cast<uint16_t>(volumeTable[volume] 
 struct LoadedSong {
   explicit LoadedSong(const std::vector<uint8_t>& image, uint32_t heapBytes = 512 * 1024)
       : song(image), machine(Config(heapBytes)) {
-    ResetGf1Data();
-    ResetSampleMemoryData();
-    ResetModuleHeaderData();
-    ResetPatternData();
-    ResetLoaderData();
-    ResetPlayerStateData();
-    GusDetect();
-    GusInit();
-    PlayerInit();
+    test::BringUpSoundSide();
     LoadModule(song.data(), static_cast<uint16_t>(song.size()));
     masterVolume = 16;
     StartPlayback();

@@ -21,6 +21,7 @@
 #include "player/row_effects.h"
 #include "player/sequencer.h"
 #include "player/tick_effects.h"
+#include "support/sound_side.h"
 #include "support/test_machine.h"
 
 namespace test {
@@ -162,15 +163,7 @@ inline constexpr int32_t kTunedAddress = 0x8000;    // instrument 3
 class PlayerRig : public ::testing::Test {
  protected:
   PlayerRig() : machine(TracingConfig()) {
-    ResetGf1Data();
-    ResetSampleMemoryData();
-    ResetModuleHeaderData();
-    ResetPatternData();
-    ResetLoaderData();
-    ResetPlayerStateData();
-    GusDetect();
-    GusInit();
-    PlayerInit();
+    test::BringUpSoundSide();
     SetInstrument(1, kOneShotAddress, 1000, 0, 0, 40, 0);
     SetInstrument(2, kLoopedAddress, 2000, 200, 1600, 50, 0);
     SetInstrument(3, kTunedAddress, 3000, 0, 0, 64, 5);
