@@ -8,7 +8,7 @@
 # processes (default: half the processors) in libFuzzer's fork mode. The
 # corpus grows in build-fuzz/fuzz/corpus across runs; a crashing, leaking or
 # hanging song is kept in build-fuzz/fuzz/artifacts/, and the script then
-# exits non-zero. Turn each one into a fix and a fixture under tests/fuzz/.
+# exits non-zero (earlier artifacts are moved to artifacts/old/ first). Turn each one into a fix and a fixture under tests/fuzz/.
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
@@ -27,7 +27,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$clangxx" \
 cmake --build "$build" --target sammalkuu_song_fuzz sammalkuu_fuzz_seeds
 
 out=$build/fuzz
-mkdir -p "$out/seeds" "$out/corpus" "$out/artifacts"
+mkdir -p "$out/seeds" "$out/corpus" "$out/artifacts/old"
+find "$out/artifacts" -maxdepth 1 -type f -exec mv {} "$out/artifacts/old/" \;
 rm -f "$out/seeds"/*
 "$out/sammalkuu_fuzz_seeds" "$out/seeds"
 
@@ -35,12 +36,14 @@ rm -f "$out/seeds"/*
 # tempo with all of its samples uploaded; 30 s means a tick that never ends.
 status=0
 "$out/sammalkuu_song_fuzz" -fork="$workers" -max_total_time="$seconds" -timeout=30 \
-  -max_len=65535 -rss_limit_mb=2048 -print_final_stats=1 \
+  -max_len=65535 -rss_limit_mb=2048 -print_final_stats=1 -dict="$root/fuzz/mod.dict" \
   -artifact_prefix="$out/artifacts/" "$out/corpus" "$out/seeds" || status=$?
 
-found=$(find "$out/artifacts" -type f | wc -l)
+# A slow unit is only a note (libFuzzer keeps any song that took more than
+# 10 s, which a loaded machine can make of a long upload); the rest are faults.
+found=$(find "$out/artifacts" -maxdepth 1 -type f ! -name 'slow-unit-*' | wc -l)
 echo "fuzzed ${seconds}s with $workers workers; corpus $(ls "$out/corpus" | wc -l) songs; artifacts: $found"
 if [ "$found" -ne 0 ] || [ "$status" -ne 0 ]; then
-  find "$out/artifacts" -type f
+  find "$out/artifacts" -maxdepth 1 -type f ! -name 'slow-unit-*'
   exit 1
 fi
