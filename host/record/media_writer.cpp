@@ -26,6 +26,8 @@ constexpr int kKeyframeInterval = 140;
 constexpr int64_t kAacBitRate = 256'000;
 // For an encoder that takes any frame size.
 constexpr int kDefaultAudioFrameSize = 4096;
+// Pictures in flight between the scaling and the encoder.
+constexpr int kPicturePool = 4;
 
 std::string AvErrorText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -84,6 +86,7 @@ bool MediaWriter::Open(const std::string& path, MediaContainer container, int wi
     Abandon();
     return false;
   }
+  encoding_ = std::thread([this] { EncodeLoop(); });
   return true;
 }
 
@@ -95,8 +98,7 @@ bool MediaWriter::OpenVideo(int width, int height, std::string& error) {
     return false;
   }
   videoEncoder_ = avcodec_alloc_context3(codec);
-  picture_ = av_frame_alloc();
-  if (videoEncoder_ == nullptr || picture_ == nullptr) {
+  if (videoEncoder_ == nullptr) {
     error = Failure("cannot write", AVERROR(ENOMEM));
     return false;
   }
@@ -136,14 +138,23 @@ bool MediaWriter::OpenVideo(int width, int height, std::string& error) {
   videoStream_->avg_frame_rate = kVideoFrameRate;
   videoStream_->r_frame_rate = kVideoFrameRate;
 
-  picture_->format = AV_PIX_FMT_YUV420P;
-  picture_->width = width;
-  picture_->height = height;
-  code = av_frame_get_buffer(picture_, 0);
-  if (code < 0) {
-    error = Failure("cannot write", code);
-    return false;
+  for (int i = 0; i < kPicturePool; ++i) {
+    AVFrame* picture = av_frame_alloc();
+    if (picture == nullptr) {
+      error = Failure("cannot write", AVERROR(ENOMEM));
+      return false;
+    }
+    pictures_.push_back(picture);
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = width;
+    picture->height = height;
+    code = av_frame_get_buffer(picture, 0);
+    if (code < 0) {
+      error = Failure("cannot write", code);
+      return false;
+    }
   }
+  freePictures_ = pictures_;
   return true;
 }
 
@@ -155,8 +166,7 @@ bool MediaWriter::OpenAudio(MediaContainer container, std::string& error) {
     return false;
   }
   audioEncoder_ = avcodec_alloc_context3(codec);
-  sound_ = av_frame_alloc();
-  if (audioEncoder_ == nullptr || sound_ == nullptr) {
+  if (audioEncoder_ == nullptr) {
     error = Failure("cannot write", AVERROR(ENOMEM));
     return false;
   }
@@ -179,16 +189,6 @@ bool MediaWriter::OpenAudio(MediaContainer container, std::string& error) {
   }
   avcodec_parameters_from_context(audioStream_->codecpar, audioEncoder_);
   audioStream_->time_base = kAudioTimeBase;
-
-  sound_->format = audioEncoder_->sample_fmt;
-  sound_->sample_rate = audioEncoder_->sample_rate;
-  av_channel_layout_copy(&sound_->ch_layout, &stereo);
-  sound_->nb_samples = audioEncoder_->frame_size > 0 ? audioEncoder_->frame_size : kDefaultAudioFrameSize;
-  code = av_frame_get_buffer(sound_, 0);
-  if (code < 0) {
-    error = Failure("cannot write", code);
-    return false;
-  }
   return true;
 }
 
@@ -217,42 +217,122 @@ bool MediaWriter::Encode(AVCodecContext* encoder, AVStream* stream, AVFrame* fra
   }
 }
 
-bool MediaWriter::WriteFrame(const machine::VgaFrame& frame, std::string& error) {
-  int code = av_frame_make_writable(picture_);
-  if (code < 0) {
-    error = Failure("encoding", code);
+void MediaWriter::EncodeLoop() {
+  for (;;) {
+    Job job;
+    bool skip;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return !jobs_.empty(); });
+      job = jobs_.front();
+      jobs_.pop_front();
+      skip = encodeFailed_ || discard_;
+    }
+    if (job.frame == nullptr) return;
+    std::string error;
+    const bool encoded = skip || Encode(job.video ? videoEncoder_ : audioEncoder_,
+                                        job.video ? videoStream_ : audioStream_, job.frame, error);
+    std::lock_guard lock(mutex_);
+    if (!encoded && !encodeFailed_) {
+      encodeFailed_ = true;
+      encodeError_ = error;
+    }
+    if (job.video) {
+      freePictures_.push_back(job.frame);
+    } else {
+      av_frame_free(&job.frame);
+    }
+    changed_.notify_all();
+  }
+}
+
+AVFrame* MediaWriter::TakePicture(std::string& error) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return !freePictures_.empty() || encodeFailed_; });
+  if (encodeFailed_) {
+    error = encodeError_;
+    return nullptr;
+  }
+  AVFrame* picture = freePictures_.back();
+  freePictures_.pop_back();
+  return picture;
+}
+
+bool MediaWriter::Submit(AVFrame* frame, bool video, std::string& error) {
+  std::lock_guard lock(mutex_);
+  if (encodeFailed_) {
+    error = encodeError_;
+    if (video) {
+      freePictures_.push_back(frame);
+    } else {
+      av_frame_free(&frame);
+    }
     return false;
   }
-  scaler_->Scale(frame, *picture_);
+  jobs_.push_back({frame, video});
+  changed_.notify_all();
+  return true;
+}
+
+void MediaWriter::StopEncoding() {
+  if (!encoding_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back({nullptr, false});
+    changed_.notify_all();
+  }
+  encoding_.join();
+}
+
+bool MediaWriter::WriteFrame(const machine::VgaFrame& frame, std::string& error) {
+  AVFrame* picture = TakePicture(error);
+  if (picture == nullptr) return false;
+  // The encoder may still hold the picture it was last given.
+  const int code = av_frame_make_writable(picture);
+  if (code < 0) {
+    error = Failure("encoding", code);
+    Submit(picture, true, error);
+    return false;
+  }
+  scaler_->Scale(frame, *picture);
   const int64_t pts = std::max(VideoTicksAt(frame.time), lastVideoPts_ + 1);
-  picture_->pts = pts;
+  picture->pts = pts;
   lastVideoPts_ = pts;
-  if (!Encode(videoEncoder_, videoStream_, picture_, error)) return false;
+  if (!Submit(picture, true, error)) return false;
   ++videoFrames_;
   return true;
 }
 
-bool MediaWriter::EncodeAudioFrame(size_t frames, std::string& error) {
-  int code = av_frame_make_writable(sound_);
+bool MediaWriter::SubmitAudio(size_t frames, std::string& error) {
+  AVFrame* sound = av_frame_alloc();
+  if (sound == nullptr) {
+    error = Failure("encoding", AVERROR(ENOMEM));
+    return false;
+  }
+  sound->format = audioEncoder_->sample_fmt;
+  sound->sample_rate = audioEncoder_->sample_rate;
+  av_channel_layout_copy(&sound->ch_layout, &audioEncoder_->ch_layout);
+  sound->nb_samples = static_cast<int>(frames);
+  const int code = av_frame_get_buffer(sound, 0);
   if (code < 0) {
+    av_frame_free(&sound);
     error = Failure("encoding", code);
     return false;
   }
-  sound_->nb_samples = static_cast<int>(frames);
   if (audioEncoder_->sample_fmt == AV_SAMPLE_FMT_S16) {
-    std::memcpy(sound_->data[0], pendingAudio_.data(), frames * 2 * sizeof(int16_t));
+    std::memcpy(sound->data[0], pendingAudio_.data(), frames * 2 * sizeof(int16_t));
   } else {
-    auto* left = reinterpret_cast<float*>(sound_->data[0]);
-    auto* right = reinterpret_cast<float*>(sound_->data[1]);
+    auto* left = reinterpret_cast<float*>(sound->data[0]);
+    auto* right = reinterpret_cast<float*>(sound->data[1]);
     for (size_t i = 0; i < frames; ++i) {
       left[i] = static_cast<float>(pendingAudio_[2 * i]) / 32768.0f;
       right[i] = static_cast<float>(pendingAudio_[2 * i + 1]) / 32768.0f;
     }
   }
-  sound_->pts = audioPts_;
+  sound->pts = audioPts_;
   audioPts_ += static_cast<int64_t>(frames);
   pendingAudio_.erase(pendingAudio_.begin(), pendingAudio_.begin() + static_cast<ptrdiff_t>(2 * frames));
-  return Encode(audioEncoder_, audioStream_, sound_, error);
+  return Submit(sound, false, error);
 }
 
 bool MediaWriter::WriteAudio(const int16_t* samples, size_t frames, std::string& error) {
@@ -260,14 +340,20 @@ bool MediaWriter::WriteAudio(const int16_t* samples, size_t frames, std::string&
   const size_t frameSize = static_cast<size_t>(
       audioEncoder_->frame_size > 0 ? audioEncoder_->frame_size : kDefaultAudioFrameSize);
   while (pendingAudio_.size() >= 2 * frameSize) {
-    if (!EncodeAudioFrame(frameSize, error)) return false;
+    if (!SubmitAudio(frameSize, error)) return false;
   }
   return true;
 }
 
 bool MediaWriter::Finish(std::string& error) {
   if (format_ == nullptr || !headerWritten_) return false;
-  if (!pendingAudio_.empty() && !EncodeAudioFrame(pendingAudio_.size() / 2, error)) {
+  if (!pendingAudio_.empty() && !SubmitAudio(pendingAudio_.size() / 2, error)) {
+    Abandon();
+    return false;
+  }
+  StopEncoding();
+  if (encodeFailed_) {
+    error = encodeError_;
     Abandon();
     return false;
   }
@@ -301,13 +387,19 @@ void MediaWriter::Close() {
   audioStream_ = nullptr;
   avcodec_free_context(&videoEncoder_);
   avcodec_free_context(&audioEncoder_);
-  av_frame_free(&picture_);
-  av_frame_free(&sound_);
+  for (AVFrame*& picture : pictures_) av_frame_free(&picture);
+  pictures_.clear();
+  freePictures_.clear();
   av_packet_free(&packet_);
   headerWritten_ = false;
 }
 
 void MediaWriter::Abandon() {
+  {
+    std::lock_guard lock(mutex_);
+    discard_ = true;
+  }
+  StopEncoding();
   Close();
   file_.Discard();
 }
