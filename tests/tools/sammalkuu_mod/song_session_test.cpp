@@ -127,21 +127,31 @@ TEST(SongSession, RowsStartAtTheTimesThatSpeedAndTempoGive) {
   EXPECT_EQ(run.rows[5].speed, 3);
 }
 
-TEST(SongSession, NoteOnsetsLandOnTheRowTimes) {
-  // A one-shot burst on every fourth row; silence between.
+TEST(SongSession, NoteOnsetsLandOnTheRowTimesAlsoAfterATempoChange) {
+  // A one-shot burst on every fourth row, silence between; tempo 150 (60
+  // ticks a second) from row 32 on.
   test::ModBuilder song("M.K.");
   song.Instrument(1, {.data = std::vector<uint8_t>(400, 0x70)});
   song.Orders({0});
   for (int row = 0; row < 64; row += 4) song.Cell(0, row, 0, {.period = 428, .instrument = 1});
+  song.Cell(0, 32, 1, {.effect = 0xF, .param = 150});
   const SongRun run(song.Build());
   std::vector<size_t> onsets;
   for (size_t f = 1; f < run.Frames(); ++f) {
     if (run.Left(f - 1) == 0 && run.Left(f) != 0) onsets.push_back(f);
   }
   ASSERT_EQ(onsets.size(), 16u);
-  for (size_t i = 0; i < onsets.size(); ++i) {
-    const double rowSeconds = double(i * 4) * 6.0 * 23863.0 / 1193182.0;
-    EXPECT_NEAR(double(onsets[i] - onsets[0]), rowSeconds * 44100.0, 2.0) << "onset " << i;
+  const double rowAt125 = 6.0 * 23863.0 / 1193182.0 * 44100.0;  // frames
+  const double rowAt150 = 6.0 * 19886.0 / 1193182.0 * 44100.0;
+  for (size_t i = 0; i < 8; ++i) {
+    EXPECT_NEAR(double(onsets[i] - onsets[0]), double(i * 4) * rowAt125, 2.0) << "onset " << i;
+  }
+  // The new divisor takes over when the running count ends: row 32's first
+  // tick still has the old length, and from row 36 on the rows come at the
+  // new tempo.
+  EXPECT_NEAR(double(onsets[9] - onsets[8]), 4 * rowAt150 + (rowAt125 - rowAt150) / 6, 2.0);
+  for (size_t i = 10; i < onsets.size(); ++i) {
+    EXPECT_NEAR(double(onsets[i] - onsets[i - 1]), 4 * rowAt150, 2.0) << "onset " << i;
   }
   // The first onset is row 0's start.
   EXPECT_NEAR(double(onsets[0]), double(run.rows[0].songTime) * 44100 / 1e9, 2.0);
