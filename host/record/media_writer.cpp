@@ -26,6 +26,7 @@ constexpr int kKeyframeInterval = 140;
 constexpr int64_t kAacBitRate = 256'000;
 // For an encoder that takes any frame size.
 constexpr int kDefaultAudioFrameSize = 4096;
+constexpr unsigned kMostEncoderThreads = 8;
 // Pictures in flight between the scaling and the encoder.
 constexpr int kPicturePool = 4;
 
@@ -114,6 +115,10 @@ bool MediaWriter::OpenVideo(int width, int height, std::string& error) {
   videoEncoder_->colorspace = AVCOL_SPC_BT709;
   videoEncoder_->color_range = AVCOL_RANGE_MPEG;
   videoEncoder_->chroma_sample_location = AVCHROMA_LOC_CENTER;  // each chroma sample averages its 2 x 2
+  // x264 picks 1.5 frame threads a core; past about eight they only wait
+  // on each other's reference rows (measured: 8 threads encode the whole
+  // run at 1440 x 1080 in two thirds of the time that 22 take).
+  videoEncoder_->thread_count = static_cast<int>(std::min(kMostEncoderThreads, std::thread::hardware_concurrency()));
   scaler_.emplace(width, height);
   if (format_->oformat->flags & AVFMT_GLOBALHEADER) videoEncoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
