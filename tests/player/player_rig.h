@@ -93,9 +93,8 @@ inline std::vector<VoiceOp> DecodeVoiceOps(const std::vector<machine::PortAccess
       voice = static_cast<uint8_t>(access.value);
     } else if (access.port == gusRegisterSelectPort) {
       reg = static_cast<uint8_t>(access.value);
-    } else if (access.port == gusDataLowPort && access.widthBits == 16) {
-      writes.push_back({voice, reg, access.value});
-    } else if (access.port == gusDataHighPort && access.widthBits == 8) {
+    } else if ((access.port == gusDataLowPort && access.widthBits == 16) ||
+               (access.port == gusDataHighPort && access.widthBits == 8)) {
       writes.push_back({voice, reg, access.value});
     }
   }
@@ -172,6 +171,10 @@ class PlayerRig : public ::testing::Test {
     songLength = 1;
     patternCount = 1;
     std::memset(&pattern, 0, sizeof(pattern));
+    // A test that plays into the second pattern sets only the cells it needs;
+    // the player reads the rest, which must be empty, not whatever the
+    // fixture's memory held.
+    std::memset(&secondPattern, 0, sizeof(secondPattern));
     patterns[0] = &pattern;
     masterVolume = 16;
     StartPlayback();
