@@ -23,8 +23,8 @@ void HeapArena::Free(void* block, uint32_t bytes) {
   if (block == nullptr) return;
   const auto it = blocks_.find(block);
   assert(it != blocks_.end() && "freeing a block the heap did not give out");
-  assert(it->second == bytes && "freeing a block with another size than it was taken");
   if (it == blocks_.end()) return;
+  assert(it->second == bytes && "freeing a block with another size than it was taken");
   bytesInUse_ -= it->second;
   (void)bytes;
   blocks_.erase(it);
