@@ -89,32 +89,32 @@ TEST_F(VoiceTest, EachOperationWritesItsRegistersInOrder) {
     std::function<void()> call;
     std::function<void(Expected&)> expect;
   };
-  const uint16_t b = kBase;
+  constexpr uint16_t b = kBase;
   const Case cases[] = {
       {"frequency", [] { GusSetFrequency(3, 0x1234); },
-       [b](Expected& e) {
+       [](Expected& e) {
          e.Out8(b + 0x102, 3);
          e.Reg16(b, 0x01, 0x1234);
        }},
       {"pan", [] { GusSetPan(4, 15); },
-       [b](Expected& e) {
+       [](Expected& e) {
          e.Out8(b + 0x102, 4);
          e.Reg8(b, 0x0C, 15);
        }},
       {"volume", [] { GusSetVolume(5, 57280); },
-       [b](Expected& e) {
+       [](Expected& e) {
          e.Out8(b + 0x102, 5);
          e.Reg16(b, 0x09, 57280);
        }},
       {"position", [] { GusSetPosition(6, 0x12345); },
-       [b](Expected& e) {
+       [](Expected& e) {
          e.Out8(b + 0x102, 6);
          e.Out8(b + 0x102, 6);
          e.Reg16(b, 0x0A, 0x0246);
          e.Reg16(b, 0x0B, 0x8A00);
        }},
       {"start looping", [] { GusStartVoice(2, 9, 20, 0x3FFFF, 0x40000, 0x0400, 0xE000); },
-       [b](Expected& e) {
+       [](Expected& e) {
          e.Out8(b + 0x102, 2);
          e.Reg8(b, 0x00, 2);
          e.Reg16(b, 0x09, 0xE000);
@@ -128,7 +128,7 @@ TEST_F(VoiceTest, EachOperationWritesItsRegistersInOrder) {
          e.Reg8(b, 0x00, 8);  // mode 9 with bit 0 cleared
        }},
       {"start one-shot", [] { GusStartVoice(1, 1, 18, 18, 0xFFFFF, 0x0800, 0xF000); },
-       [b](Expected& e) {
+       [](Expected& e) {
          e.Out8(b + 0x102, 1);
          e.Reg8(b, 0x00, 2);
          e.Reg16(b, 0x09, 0xF000);
