@@ -461,17 +461,17 @@ class ScriptRunner {
     return {p.x + origin_.x, p.y + origin_.y};
   }
 
-  int ColourSpec(const std::string& spec) const {
-    size_t colon = spec.find(':');
+  int ColourIndex(const std::string& text) const {
+    size_t colon = text.find(':');
     if (colon == std::string::npos) {
-      int index = Integer(spec);
+      int index = Integer(text);
       if (index < 0 || index > 255) Error("a palette index is 0..255");
       return index;
     }
-    const Ramp& ramp = RampNamed(spec.substr(0, colon));
-    int k = Integer(spec.substr(colon + 1));
+    const Ramp& ramp = RampNamed(text.substr(0, colon));
+    int k = Integer(text.substr(colon + 1));
     if (k < 0) k += ramp.count;
-    if (k < 0 || k >= ramp.count) Error("'" + spec + "' lies outside its ramp");
+    if (k < 0 || k >= ramp.count) Error("'" + text + "' lies outside its ramp");
     return ramp.first + k;
   }
 
@@ -509,7 +509,7 @@ class ScriptRunner {
       hasColour = true;
     }
     if (take("colour", value)) {
-      paint.ramp = {ColourSpec(value), 1};
+      paint.ramp = {ColourIndex(value), 1};
       hasColour = true;
     }
     if (!hasColour) Error("a shape needs ramp=NAME or colour=INDEX");
@@ -533,7 +533,7 @@ class ScriptRunner {
     if (take("radius", value)) paint.pillowRadius = std::max(0.5, Number(value));
     if (take("depth", value)) paint.depth = std::max(0.5, Number(value));
     if (take("dither", value)) paint.dither = value != "off";
-    if (take("edge", value)) paint.edgeColour = ColourSpec(value);
+    if (take("edge", value)) paint.edgeColour = ColourIndex(value);
     if (take("behind", value)) paint.behind = value != "off";
     if (take("light", value)) {
       std::vector<double> v = NumberList(value, 3);
@@ -606,14 +606,14 @@ class ScriptRunner {
     } else if (name == "key") {
       NeedArgs(tokens, 2);
       if (tokens[1].size() != 1 || tokens[1] == ".") Error("a key is one character other than '.'");
-      keys_[static_cast<unsigned char>(tokens[1][0])] = ColourSpec(tokens[2]);
+      keys_[static_cast<unsigned char>(tokens[1][0])] = ColourIndex(tokens[2]);
     } else if (name == "bitmap") {
       NeedArgs(tokens, 1);
       bitmapAt_ = At(tokens[1]);
       bitmapRows_ = 0;
     } else if (name == "pixels") {
       if (tokens.size() < 3) Error("'pixels' takes a colour and points");
-      int colour = ColourSpec(tokens[1]);
+      int colour = ColourIndex(tokens[1]);
       for (size_t i = 2; i < tokens.size(); ++i) {
         Point p = At(tokens[i]);
         Plot(static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)), colour);
@@ -687,7 +687,7 @@ class ScriptRunner {
     figure.y2 = rect.y2;
     auto it = options.find("outline");
     if (it != options.end()) {
-      figure.outline = it->second == "none" ? -2 : it->second == "auto" ? -1 : ColourSpec(it->second);
+      figure.outline = it->second == "none" ? -2 : it->second == "auto" ? -1 : ColourIndex(it->second);
       options.erase(it);
     }
     NoOptionsLeft(options);
@@ -835,7 +835,7 @@ class ScriptRunner {
     std::map<std::string, std::string> options = Options(tokens);
     auto colourIt = options.find("colour");
     if (colourIt == options.end() || tokens.size() < 3) Error("'line X,Y X,Y ... colour=C'");
-    int colour = ColourSpec(colourIt->second);
+    int colour = ColourIndex(colourIt->second);
     options.erase(colourIt);
     NoOptionsLeft(options);
     for (size_t i = 2; i < tokens.size(); ++i) {
