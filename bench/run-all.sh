@@ -27,9 +27,11 @@ trap 'rm -rf "$work"' EXIT
 song=$build/assets/sammalkuu.mod
 mod=$build/tools/sammalkuu_mod/sammalkuu-mod
 
-echo "run-all: the benchmark suite (about a minute)" >&2
-"$build/bench/sammalkuu_bench" --benchmark_out="$work/suite.json" --benchmark_out_format=json \
-  >"$work/suite.txt"
+# Three repetitions of each, of which the median counts: a shared or
+# frequency-scaling machine easily moves a single figure by a third.
+echo "run-all: the benchmark suite, three times over (about two minutes)" >&2
+"$build/bench/sammalkuu_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+  --benchmark_out="$work/suite.json" --benchmark_out_format=json >"$work/suite.txt"
 
 # The same song to WAV by both renderers, in turns, so that both see the
 # machine in the same state; nanoseconds of wall time per run.
@@ -57,7 +59,8 @@ python3 - "$work" "$(date +%Y-%m-%d)" "$machine" "$compiler" <<'EOF'
 import json, os, statistics, struct, sys
 
 work, date, machine, compiler = sys.argv[1:5]
-suite = {b["name"]: b for b in json.load(open(os.path.join(work, "suite.json")))["benchmarks"]}
+suite = {b["run_name"]: b for b in json.load(open(os.path.join(work, "suite.json")))["benchmarks"]
+         if b.get("aggregate_name") == "median"}
 
 def bench(prefix):
     for name, b in suite.items():
