@@ -170,6 +170,10 @@ struct MediaCase {
   bool card;
 };
 
+// Without it gtest prints the case's bytes, padding and all, and valgrind
+// reports the read of the uninitialised padding.
+void PrintTo(const MediaCase& c, std::ostream* os) { *os << c.file; }
+
 class RecorderMedia : public testing::TestWithParam<MediaCase> {};
 
 TEST_P(RecorderMedia, FramesRatesLengthsAndSync) {
