@@ -23,9 +23,11 @@ echo "lint: clang-tidy"
 if grep -E '(warning|error):' "$build/clang-tidy.log"; then status=1; fi
 
 echo "lint: cppcheck"
+# cppcheck names the files relative to the current directory where it can.
+cd "$root"
 filters=()
 for dir in platform demo gus modload player host tools tests bench; do
-  filters+=("--file-filter=*/$dir/*")
+  filters+=("--file-filter=$dir/*" "--file-filter=$root/$dir/*")
 done
 cppcheck --project="$build/compile_commands.json" "${filters[@]}" --library=googletest \
   --enable=warning,portability --std=c++20 --inline-suppr \
