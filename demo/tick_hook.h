@@ -7,7 +7,6 @@
 
 #include "platform/cpu.h"
 
-inline constexpr uint8_t kTimerVector = 0x08;
 inline constexpr uint8_t kTickProcedureVector = 0x99;
 
 extern uint16_t totalTicks;      // ticks since TickHookInstall; wraps at 65536

@@ -11,6 +11,9 @@
 
 using InterruptHandler = void (*)();
 
+// INT 8: the timer's IRQ 0, as the PIC's base vector places it.
+inline constexpr uint8_t kTimerVector = 0x08;
+
 void DisableInterrupts();  // CLI
 void EnableInterrupts();   // STI; a pending, unmasked request is delivered at once
 bool InterruptsEnabled();  // the interrupt flag (for tests and assertions)

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint8_t kTimerInterrupt = 0x08;
 constexpr uint16_t kPicCommandPort = 0x20;
 constexpr uint8_t kEndOfInterrupt = 0x20;
 constexpr uint8_t kStartSpeed = 6;
@@ -55,7 +54,7 @@ void StartPlayback() {
   tick = 0;
 
   DisableInterrupts();
-  DosSetVector(kTimerInterrupt, PlayerTimerHandler);
+  DosSetVector(kTimerVector, PlayerTimerHandler);
   timerDivisor = kStartTimerDivisor;
   // Enables interrupts again once the divisor is written.
   SetTimerDivisor(kStartTimerDivisor);
@@ -79,7 +78,7 @@ void PlayerTimerHandler() {
 
 void StopPlayback() {
   SetTimerDivisor(0);
-  DosSetVector(kTimerInterrupt, savedTimerVector);
+  DosSetVector(kTimerVector, savedTimerVector);
   for (uint8_t voice = 1; voice <= kPlayerVoices; ++voice) {
     GusStopVoice(voice);
   }

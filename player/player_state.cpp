@@ -19,7 +19,6 @@ constexpr uint16_t kPitControlPort = 0x43;
 constexpr uint16_t kPitChannel0Port = 0x40;
 // Channel 0, low byte then high byte, mode 3 (square wave), binary count.
 constexpr uint8_t kPitChannel0Mode3 = 0x36;
-constexpr uint8_t kTimerInterrupt = 0x08;
 constexpr uint8_t kCardVoices = 14;
 constexpr int32_t kClearedCardBytes = 32;
 
@@ -104,7 +103,7 @@ void PlayerInit() {
   }
   gusMemoryPointer = kGusFirstSampleAddress;
   gusBankBase = 0;
-  savedTimerVector = DosGetVector(kTimerInterrupt);
+  savedTimerVector = DosGetVector(kTimerVector);
 }
 
 void SetTimerDivisor(uint16_t divisor) {

@@ -17,7 +17,6 @@ namespace modtool {
 
 namespace {
 
-constexpr uint8_t kTimerVector = 0x08;
 // How far the foreground lets virtual time run between two looks at the song.
 constexpr machine::VirtualTime kIdleStep = machine::kNanosecondsPerSecond / 1000;
 
