@@ -91,7 +91,7 @@ void ScaleFrame(benchmark::State& state) {
   std::vector<uint8_t> pixels(64000), palette(768);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>((i * 7 + i / 320 * 13) & 0xFF);
   for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i % 64);
-  const machine::VgaFrame frame{0, 0, true, pixels.data(), palette.data()};
+  const machine::VgaFrame frame{0, 0, true, machine::kFrameWidth, machine::kFrameHeight, pixels.data(), palette.data()};
   host::record::FrameScaler scaler(1440, 1080);
   AVFrame* target = av_frame_alloc();
   target->format = AV_PIX_FMT_YUV420P;

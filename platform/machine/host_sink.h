@@ -10,14 +10,19 @@
 
 namespace machine {
 
+// Mode 13h shows 320 x 200 pixels; text mode 03h 80 x 25 cells of 9 x 16 dots.
 inline constexpr int kFrameWidth = 320;
 inline constexpr int kFrameHeight = 200;
+inline constexpr int kTextFrameWidth = 720;
+inline constexpr int kTextFrameHeight = 400;
 
 struct VgaFrame {
   uint64_t number;         // 0 for the first retrace after power-on
   VirtualTime time;        // start of the retrace
   bool graphicsMode;       // mode 13h; in text mode the pixels are all 0 and the palette black
-  const uint8_t* pixels;   // 320 x 200 colour indices, row by row
+  int width;               // kFrameWidth in mode 13h, kTextFrameWidth in text mode
+  int height;              // kFrameHeight in mode 13h, kTextFrameHeight in text mode
+  const uint8_t* pixels;   // width x height DAC indices, row by row
   const uint8_t* palette;  // 256 entries of red, green, blue, 6-bit components
 };
 

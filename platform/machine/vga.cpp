@@ -49,7 +49,7 @@ void Vga::SetMode(VgaMode mode, bool keepMemory) {
 
 VgaFrame Vga::Frame(uint64_t number, VirtualTime time) {
   const bool graphics = mode_ == VgaMode::kGraphics320x200;
-  return VgaFrame{number, time, graphics, graphics ? memory_.Data() : kBlackPixels.data(),
+  return VgaFrame{number, time, graphics, kFrameWidth, kFrameHeight, graphics ? memory_.Data() : kBlackPixels.data(),
                   graphics ? dac_.DisplayedPalette() : kBlackPalette.data()};
 }
 

@@ -29,8 +29,8 @@ TEST(ConsoleHostTest, PassesStdoutBytesUnchangedAndCountsTheRun) {
 
   const uint8_t pixels[320 * 200] = {};
   const uint8_t palette[768] = {};
-  console.OnFrame({0, 14'000'000, true, pixels, palette});
-  console.OnFrame({1, 28'000'000, true, pixels, palette});
+  console.OnFrame({0, 14'000'000, true, 320, 200, pixels, palette});
+  console.OnFrame({1, 28'000'000, true, 320, 200, pixels, palette});
   const int16_t samples[6] = {};
   console.OnAudio({samples, 3, 0, 0, 44100});
   EXPECT_EQ(console.Frames(), 2u);

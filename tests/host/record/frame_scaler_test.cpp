@@ -73,7 +73,7 @@ TEST(FrameScaler, PixelsStayCrispAndEven) {
   std::vector<uint8_t> pixels(64000), palette(768, 0);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i % 2);
   for (int c = 0; c < 3; ++c) palette[3 + c] = 63;
-  const machine::VgaFrame vga{0, 0, true, pixels.data(), palette.data()};
+  const machine::VgaFrame vga{0, 0, true, 320, 200, pixels.data(), palette.data()};
 
   for (const auto& [width, height] : {std::pair{1440, 1080}, std::pair{1280, 960}, std::pair{800, 600}}) {
     FrameScaler scaler(width, height);
@@ -112,7 +112,7 @@ TEST(FrameScaler, TextModeIsBlack) {
   std::vector<uint8_t> pixels(64000, 1), palette(768, 63);
   FrameScaler scaler(320, 240);
   Picture picture(320, 240);
-  scaler.Scale({0, 0, false, pixels.data(), palette.data()}, *picture.frame);
+  scaler.Scale({0, 0, false, 320, 200, pixels.data(), palette.data()}, *picture.frame);
   for (int y = 0; y < 240; y += 7) {
     for (int x = 0; x < 320; x += 5) ASSERT_EQ(picture.Luma(x, y), 16);
   }

@@ -60,7 +60,7 @@ struct SyntheticRun {
       std::fill(pixels.begin(), pixels.end(), static_cast<uint8_t>(n >= lightFrame ? 1 : 0));
       // Row 0 holds the frame number in colour 2 from the left: n pixels.
       for (uint64_t x = 0; x < std::min<uint64_t>(n, 320); ++x) pixels[x] = 2;
-      machine::VgaFrame frame{n, now, graphics, pixels.data(), palette.data()};
+      machine::VgaFrame frame{n, now, graphics, machine::kFrameWidth, machine::kFrameHeight, pixels.data(), palette.data()};
       sink.OnFrame(frame);
     }
   }
