@@ -7,11 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/mod_builder.h"
-
-#if SAMMALKUU_HAVE_SONG
 #include "assets/embedded_assets.h"
-#endif
+#include "support/mod_builder.h"
 
 namespace {
 
@@ -68,9 +65,7 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   bool ok = true;
-#if SAMMALKUU_HAVE_SONG
   ok &= WriteSeed(dir, "built_in_song.mod", {songBlob, songBlob + songBlobSize});
-#endif
   ok &= WriteSeed(dir, "every_effect_mk.mod", EveryEffect("M.K."));
   ok &= WriteSeed(dir, "every_effect_8chn.mod", EveryEffect("8CHN"));
   ok &= WriteSeed(dir, "every_effect_6chn.mod", EveryEffect("6CHN"));

@@ -107,7 +107,8 @@ uint32_t ParseGusMemoryKb(std::string_view value) {
 }
 
 std::string ParseRecordPath(std::string_view value) {
-  if (!NamesFile(value, ".mkv") && !NamesFile(value, ".mp4") && !NamesFile(value, ".wav")) {
+  const MediaKind kind = MediaKindOf(value);
+  if (kind == MediaKind::kNone || kind == MediaKind::kUnknown) {
     throw UsageError{"--record wants a file ending in .mkv, .mp4 or .wav, not " + Quoted(value)};
   }
   return std::string(value);
@@ -119,17 +120,17 @@ void ParseRecordSize(std::string_view value, RecordingRequest& request) {
   const std::string_view h = x == std::string_view::npos ? std::string_view() : value.substr(x + 1);
   const std::optional<uint64_t> width = AllDigits(w) ? ParseUnsigned(w) : std::nullopt;
   const std::optional<uint64_t> height = AllDigits(h) ? ParseUnsigned(h) : std::nullopt;
-  const auto fits = [](std::optional<uint64_t> n, int most) {
-    return n && *n >= kMinRecordSide && *n <= static_cast<uint64_t>(most) && *n % 2 == 0;
+  const auto side = [](std::optional<uint64_t> n) {
+    return n && *n <= static_cast<uint64_t>(kMaxRecordWidth) ? static_cast<int>(*n) : 0;
   };
-  if (!fits(width, kMaxRecordWidth) || !fits(height, kMaxRecordHeight)) {
+  if (!RecordSizeFits(side(width), side(height))) {
     throw UsageError{"--record-size wants WIDTHxHEIGHT in even numbers from " +
                      std::to_string(kMinRecordSide) + "x" + std::to_string(kMinRecordSide) + " to " +
                      std::to_string(kMaxRecordWidth) + "x" + std::to_string(kMaxRecordHeight) +
                      ", not " + Quoted(value)};
   }
-  request.videoWidth = static_cast<int>(*width);
-  request.videoHeight = static_cast<int>(*height);
+  request.videoWidth = side(width);
+  request.videoHeight = side(height);
 }
 
 // Seconds with an optional fraction, to whole nanoseconds without floating point.
@@ -202,9 +203,7 @@ constexpr ValueOption kValueOptions[] = {
      [](std::string_view v, Options& o) { o.recording.screenshots.push_back(ParseScreenshot(v)); }},
 };
 
-bool RecordsVideo(const RecordingRequest& request) {
-  return EndsWithNoCase(request.mediaPath, ".mkv") || EndsWithNoCase(request.mediaPath, ".mp4");
-}
+bool RecordsVideo(const RecordingRequest& request) { return IsVideo(MediaKindOf(request.mediaPath)); }
 
 }  // namespace
 

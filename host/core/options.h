@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/record/recorder.h"
+#include "host/core/recording_request.h"
 #include "platform/dos.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/profiles.h"
@@ -25,9 +25,6 @@ inline constexpr int kExitUsage = 2;
 inline constexpr uint32_t kMaxHeapKb = 640;  // all of conventional memory
 inline constexpr uint16_t kLowestGusPort = 0x210;
 inline constexpr uint16_t kHighestGusPort = 0x270;
-inline constexpr int kMaxRecordWidth = 7680;
-inline constexpr int kMaxRecordHeight = 4320;
-inline constexpr int kMinRecordSide = 64;
 
 struct Options {
   bool headless = false;

@@ -37,22 +37,6 @@ using record::MediaContainer;
 using record::MediaWriter;
 using record::WavWriter;
 
-constexpr int kMinVideoSide = 16;
-constexpr int kMaxVideoSide = 8192;
-
-enum class MediaKind { kNone, kMatroska, kMp4, kWav, kUnknown };
-
-MediaKind KindOf(const std::string& path) {
-  if (path.empty()) return MediaKind::kNone;
-  std::string extension = std::filesystem::path(path).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (extension == ".mkv") return MediaKind::kMatroska;
-  if (extension == ".mp4") return MediaKind::kMp4;
-  if (extension == ".wav") return MediaKind::kWav;
-  return MediaKind::kUnknown;
-}
-
 // "12.345 s": virtual time as the user gave it.
 std::string Seconds(machine::VirtualTime t) {
   char text[32];
@@ -114,19 +98,19 @@ class FileRecorder final : public Recorder {
 };
 
 bool FileRecorder::Open(const RecordingRequest& request, std::string& error) {
-  const MediaKind kind = KindOf(request.mediaPath);
+  const MediaKind kind = MediaKindOf(request.mediaPath);
   if (kind == MediaKind::kUnknown) {
     error = "cannot record to " + request.mediaPath + ": the name must end in .mkv, .mp4 or .wav";
     return false;
   }
-  if (kind == MediaKind::kMatroska || kind == MediaKind::kMp4) {
+  if (IsVideo(kind)) {
     const int w = request.videoWidth;
     const int h = request.videoHeight;
-    if (w < kMinVideoSide || h < kMinVideoSide || w > kMaxVideoSide || h > kMaxVideoSide ||
-        w % 2 != 0 || h % 2 != 0) {
+    if (!RecordSizeFits(w, h)) {
       error = "cannot record at " + std::to_string(w) + "x" + std::to_string(h) +
-              ": width and height must be even, from " + std::to_string(kMinVideoSide) + " to " +
-              std::to_string(kMaxVideoSide);
+              ": width and height must be even, from " + std::to_string(kMinRecordSide) + "x" +
+              std::to_string(kMinRecordSide) + " to " + std::to_string(kMaxRecordWidth) + "x" +
+              std::to_string(kMaxRecordHeight);
       return false;
     }
     media_.emplace();

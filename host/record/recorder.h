@@ -4,23 +4,11 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "host/core/recording_request.h"
 #include "platform/machine/host_sink.h"
 
 namespace host {
-
-struct RecordingRequest {
-  std::string mediaPath;  // .mkv or .mp4 (video with sound) or .wav (sound); empty: none
-  std::string framesDir;  // every displayed frame as DIR/NNNNNN.png; empty: none
-  struct Screenshot {
-    machine::VirtualTime time;  // the frame displayed at that virtual time
-    std::string path;
-  };
-  std::vector<Screenshot> screenshots;
-  int videoWidth = 1440;
-  int videoHeight = 1080;
-};
 
 class Recorder : public machine::HostSink {
  public:

@@ -52,6 +52,7 @@ class HostSink {
   virtual void OnPortAccess(const PortAccess& /*access*/) {}
   // Polled at every retrace: true ends the run (a closed window, Ctrl+C).
   virtual bool StopRequested() { return false; }
+  virtual uint32_t TakeKeyPresses() { return 0; }
 };
 
 }  // namespace machine

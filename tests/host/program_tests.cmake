@@ -27,7 +27,7 @@ sammalkuu_program_test(version ARGS --version CODE 0 STDOUT "^sammalkuu [0-9]+\\
 sammalkuu_program_test(unknown_option ARGS --bogus CODE 2
   STDERR "^sammalkuu: unknown option '--bogus'\nUsage: sammalkuu")
 sammalkuu_program_test(bad_value ARGS --gus-port 0x300 CODE 2 STDERR "^sammalkuu: --gus-port wants[^\n]*\nUsage:")
-if(SAMMALKUU_WINDOW)
+if(TARGET sammalkuu_window)
   sammalkuu_program_test(no_display CODE 1 UNSET DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
     STDERR "^sammalkuu: cannot open a window[^\n]*--headless[^\n]*\n$")
 endif()

@@ -1,7 +1,5 @@
-// A song from outside played the way the presentation plays its own: the
-// card found and reset, PlayerInit, LoadModule, StartPlayback with the frame
-// tick hook in front of the player, a number of timer ticks of playback, then
-// the hook removed, StopPlayback and UnloadModule, on a fresh machine.
+// A song from outside played through the song session (host/core) for a
+// number of timer ticks on a fresh machine, even after a failed load.
 //
 // The song fuzzer runs every input through it, and the regression tests run
 // the songs that the fuzzer once broke the player with.

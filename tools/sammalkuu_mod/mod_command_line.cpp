@@ -3,7 +3,7 @@
 #include <charconv>
 #include <optional>
 
-#include "tools/sammalkuu_mod/song_session.h"
+#include "host/core/song_session.h"
 
 namespace modtool {
 
@@ -73,7 +73,7 @@ machine::VirtualTime Seconds(std::string_view text) {
   for (size_t i = 0; i < 9; ++i) {
     nanoseconds = nanoseconds * 10 + (i < fraction.size() ? uint64_t(fraction[i] - '0') : 0);
   }
-  const uint64_t limitSeconds = kMaxSongTime / machine::kNanosecondsPerSecond;
+  const uint64_t limitSeconds = host::kMaxSongTime / machine::kNanosecondsPerSecond;
   if (*w > limitSeconds || (*w == limitSeconds && nanoseconds > 0) || (*w == 0 && nanoseconds == 0)) {
     throw UsageError{"--seconds must be above 0 and at most 1800 (30 minutes): '" + std::string(text) + "'"};
   }

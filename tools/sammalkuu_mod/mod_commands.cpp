@@ -4,9 +4,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host/core/song_session.h"
 #include "host/record/recorder.h"
 #include "tools/sammalkuu_mod/song_file.h"
-#include "tools/sammalkuu_mod/song_session.h"
 #include "tools/sammalkuu_mod/song_text.h"
 
 namespace modtool {
@@ -22,7 +22,7 @@ void PrintError(std::FILE* err, const std::string& message) {
 // Discards the picture, shows progress on a terminal, and stops on Ctrl+C.
 class RenderHost final : public machine::HostSink {
  public:
-  RenderHost(host::Recorder& recorder, std::FILE* err, const SessionOutcome& outcome)
+  RenderHost(host::Recorder& recorder, std::FILE* err, const host::SessionOutcome& outcome)
       : recorder_(recorder), err_(err), outcome_(outcome), terminal_(isatty(fileno(err)) != 0) {}
 
   void OnAudio(const machine::AudioBlock& block) override { recorder_.OnAudio(block); }
@@ -45,21 +45,23 @@ class RenderHost final : public machine::HostSink {
  private:
   host::Recorder& recorder_;
   std::FILE* err_;
-  const SessionOutcome& outcome_;
+  const host::SessionOutcome& outcome_;
   bool terminal_;
   bool shownProgress_ = false;
   uint64_t lastSecond_ = ~uint64_t{0};
 };
 
-const char* StopText(StopReason reason) {
+const char* StopText(host::StopReason reason) {
   switch (reason) {
-    case StopReason::kOnePass:
+    case host::StopReason::kOnePass:
       return "one pass";
-    case StopReason::kTimeLimit:
+    case host::StopReason::kTimeLimit:
       return "time limit";
-    case StopReason::kHost:
+    case host::StopReason::kTickLimit:
+      return "tick limit";
+    case host::StopReason::kHost:
       return "interrupted";
-    case StopReason::kNotStarted:
+    case host::StopReason::kNotStarted:
       break;
   }
   return "not started";
@@ -77,15 +79,15 @@ machine::MachineConfig ModMachineConfig(const ModOptions& options) {
 
 // The song loaded on a fresh PC and given back at once: what the loader
 // made of it, without playing a note.
-SessionOutcome LoadOnly(const ModOptions& options, const std::vector<uint8_t>& song) {
+host::SessionOutcome LoadOnly(const ModOptions& options, const std::vector<uint8_t>& song) {
   machine::HostSink discard;
   machine::Machine pc(ModMachineConfig(options), discard);
   machine::CurrentMachine current(pc);
-  SessionSettings settings;
+  host::SessionSettings settings;
   settings.song = &song;
   settings.loadOnly = true;
-  SessionOutcome outcome;
-  RunSongSession(pc, settings, outcome);
+  host::SessionOutcome outcome;
+  host::RunSongSession(pc, settings, outcome);
   return outcome;
 }
 
@@ -110,7 +112,7 @@ int RunInfo(const ModOptions& options, std::FILE* out, std::FILE* err) {
     PrintError(err, error);
     return kExitFailure;
   }
-  const SessionOutcome outcome = LoadOnly(options, song);
+  const host::SessionOutcome outcome = LoadOnly(options, song);
   const std::string problem = ProblemText(outcome);
   // A song the loader rejects has no tables to show; one that only lacks
   // card memory is shown, then reported.
@@ -139,20 +141,20 @@ int RunRender(const ModOptions& options, std::FILE* out, std::FILE* err) {
     return kExitFailure;
   }
 
-  SessionOutcome outcome;
+  host::SessionOutcome outcome;
   RenderHost progress(*recorder, err, outcome);
-  SongAudioSink songAudio(progress, outcome);
+  host::SongAudioSink songAudio(progress, outcome);
   machine::Machine pc(ModMachineConfig(options), songAudio);
   machine::CurrentMachine current(pc);
 
-  SessionSettings settings;
+  host::SessionSettings settings;
   settings.song = &song;
   settings.masterVolume = options.masterVolume;
   if (options.limitSeconds) settings.maxSongTime = options.seconds;
   if (options.trace) {
-    settings.onRow = [out](const RowStart& row) { std::fprintf(out, "%s\n", TraceLine(row).c_str()); };
+    settings.onRow = [out](const host::RowStart& row) { std::fprintf(out, "%s\n", TraceLine(row).c_str()); };
   }
-  RunSongSession(pc, settings, outcome);
+  host::RunSongSession(pc, settings, outcome);
   progress.EndProgress();
   std::fflush(out);
 
@@ -165,7 +167,7 @@ int RunRender(const ModOptions& options, std::FILE* out, std::FILE* err) {
                std::string(kModProgramName).c_str(), static_cast<unsigned long long>(ms / 1000),
                static_cast<unsigned long long>(ms % 1000), outcome.rowsPlayed, StopText(outcome.stop),
                options.outputPath.c_str());
-  return outcome.stop == StopReason::kHost ? 130 : 0;
+  return outcome.stop == host::StopReason::kHost ? 130 : 0;
 }
 
 }  // namespace modtool

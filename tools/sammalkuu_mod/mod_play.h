@@ -1,4 +1,4 @@
-// sammalkuu-mod play: the song through the speakers in real time (SDL2).
+// sammalkuu-mod play: the song through the speakers in real time.
 #pragma once
 
 #include <cstdio>

@@ -41,7 +41,7 @@ std::string NoteName(uint8_t note) {
   return kNames[(note - 1) % 12] + std::to_string(1 + (note - 1) / 12);
 }
 
-std::string InfoText(const SessionOutcome& outcome, const std::string& path, size_t fileBytes) {
+std::string InfoText(const host::SessionOutcome& outcome, const std::string& path, size_t fileBytes) {
   std::string text;
   text += "file:         " + path + Format(" (%zu bytes of at most %zu)\n", fileBytes, kMaxSongBytes);
   if (outcome.instrumentCount == 15) {
@@ -68,7 +68,7 @@ std::string InfoText(const SessionOutcome& outcome, const std::string& path, siz
   return text;
 }
 
-std::string ProblemText(const SessionOutcome& outcome) {
+std::string ProblemText(const host::SessionOutcome& outcome) {
   switch (outcome.loadError) {
     case kLoadErrorNone:
       break;
@@ -98,7 +98,7 @@ std::string ProblemText(const SessionOutcome& outcome) {
   return "";
 }
 
-std::string TraceLine(const RowStart& row) {
+std::string TraceLine(const host::RowStart& row) {
   const uint64_t ms = row.songTime / 1'000'000;
   std::string line = Format("%4llu.%03llu  order %3u  pattern %3u  row %2u  speed %2u  tempo %3u",
                             static_cast<unsigned long long>(ms / 1000),

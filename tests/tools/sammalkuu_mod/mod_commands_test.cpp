@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "host/core/memory_host.h"
+#include "host/core/song_session.h"
 #include "support/mod_builder.h"
 #include "tools/sammalkuu_mod/mod_command_line.h"
-#include "tools/sammalkuu_mod/song_session.h"
 
 namespace {
 
@@ -114,14 +114,14 @@ TEST_F(ModCommands, RenderWritesTheSamplesTheMachineGives) {
 
   // The same song through the in-memory host.
   host::MemoryHost memory;
-  modtool::SessionOutcome outcome;
-  modtool::SongAudioSink sink(memory, outcome);
+  host::SessionOutcome outcome;
+  host::SongAudioSink sink(memory, outcome);
   modtool::ModOptions options;
   machine::Machine pc(modtool::ModMachineConfig(options), sink);
   machine::CurrentMachine current(pc);
-  modtool::SessionSettings settings;
+  host::SessionSettings settings;
   settings.song = &bytes;
-  modtool::RunSongSession(pc, settings, outcome);
+  host::RunSongSession(pc, settings, outcome);
 
   SF_INFO info{};
   SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);

@@ -18,9 +18,10 @@
 #include "host/core/options.h"
 #include "host/core/progress.h"
 #include "host/core/runner.h"
+#include "host/core/wall_clock.h"
 #include "host/record/recorder.h"
 #ifdef SAMMALKUU_HAVE_WINDOW
-#include "host/window_host.h"
+#include "host/window/window_host.h"
 #endif
 
 namespace {
@@ -104,28 +105,22 @@ int RunWindowed(const machine::MachineConfig&, bool) {
 
 #ifdef SAMMALKUU_HAVE_RECORDER
 
-uint64_t WallNs() {
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
-}
-
 // Shows where a recording stands, on a terminal only, and stops the run as
 // soon as the recorder cannot write.
 class RecordingWatch final : public machine::HostSink {
  public:
-  static constexpr uint64_t kUpdateNs = 250'000'000;
+  static constexpr int64_t kUpdateNs = 250'000'000;
   static constexpr std::string_view kPrefix = "recording: ";
 
   RecordingWatch(const host::Recorder& recorder, const host::ConsoleHost& console)
-      : recorder_(recorder), console_(console), startNs_(WallNs()), terminal_(isatty(STDERR_FILENO) != 0) {}
+      : recorder_(recorder), console_(console), startNs_(host::WallNs()), terminal_(isatty(STDERR_FILENO) != 0) {}
 
   void OnFrame(const machine::VgaFrame& frame) override {
     if (!terminal_) return;
-    const uint64_t now = WallNs();
+    const int64_t now = host::WallNs();
     if (now < lastUpdateNs_ + kUpdateNs) return;
     lastUpdateNs_ = now;
-    const std::string line = host::ProgressLine(frame.time, console_.Frames(), now - startNs_);
+    const std::string line = host::ProgressLine(frame.time, console_.Frames(), static_cast<uint64_t>(now - startNs_));
     std::fprintf(stderr, "\r%s%s", kPrefix.data(), line.c_str());
     // Pads over a longer line before it.
     if (line.size() < shown_) std::fprintf(stderr, "%*s", static_cast<int>(shown_ - line.size()), "");
@@ -134,7 +129,7 @@ class RecordingWatch final : public machine::HostSink {
   }
   bool StopRequested() override { return recorder_.Failed(); }
 
-  uint64_t ElapsedNs() const { return WallNs() - startNs_; }
+  uint64_t ElapsedNs() const { return static_cast<uint64_t>(host::WallNs() - startNs_); }
   void ClearLine() {
     if (shown_ > 0) std::fprintf(stderr, "\r%*s\r", static_cast<int>(shown_ + kPrefix.size()), "");
     shown_ = 0;
@@ -143,8 +138,8 @@ class RecordingWatch final : public machine::HostSink {
  private:
   const host::Recorder& recorder_;
   const host::ConsoleHost& console_;
-  uint64_t startNs_;
-  uint64_t lastUpdateNs_ = 0;
+  int64_t startNs_;
+  int64_t lastUpdateNs_ = 0;
   bool terminal_;
   size_t shown_ = 0;
 };

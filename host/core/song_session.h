@@ -1,8 +1,10 @@
-// One song on the headless PC, exactly as the presentation plays it: the
-// card found and reset, PlayerInit, LoadModule, StartPlayback, and the PIT
-// driving the ticks at the song's tempo. The session watches the player from
-// a timer handler of its own in front of the player's, so nothing of the
-// player, the loader or the card is changed for it.
+// One song on a fresh PC, exactly as the presentation plays it: the card
+// found and reset, PlayerInit, LoadModule, StartPlayback, and the PIT
+// driving the ticks at the song's tempo; then StopPlayback and UnloadModule.
+// The session watches the player from a timer handler of its own in front of
+// the player's, so nothing of the player, the loader or the card is changed
+// for it. sammalkuu-mod plays and renders through it, the song fuzzer and the
+// tests run hostile songs through it.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,7 @@
 #include "modload/pattern_conversion.h"
 #include "platform/machine/machine.h"
 
-namespace modtool {
+namespace host {
 
 inline constexpr machine::VirtualTime kMaxSongTime = 30ull * 60 * machine::kNanosecondsPerSecond;
 
@@ -36,10 +38,17 @@ struct SessionSettings {
   bool loadOnly = false;                          // stop after LoadModule (info)
   machine::VirtualTime maxSongTime = kMaxSongTime;  // --seconds, at most kMaxSongTime
   bool stopAfterOnePass = true;  // stop when a row starts that was played before
+  uint32_t maxTicks = 0;         // stop after this many player ticks; 0: no limit
+  // Start playback even after a failed load, to drive the player's paths on
+  // what a broken load left behind.
+  bool playUnplayable = false;
+  // Take the presentation's two frame buffers from the heap before the load,
+  // as its Main does, so that a song with many patterns can run out.
+  bool takeFrameBuffers = false;
   std::function<void(const RowStart&)> onRow;  // called in the timer interrupt
 };
 
-enum class StopReason { kNotStarted, kOnePass, kTimeLimit, kHost };
+enum class StopReason { kNotStarted, kOnePass, kTimeLimit, kTickLimit, kHost };
 
 // What the load left and how the playback ended.
 struct SessionOutcome {
@@ -59,6 +68,11 @@ struct SessionOutcome {
   machine::VirtualTime startTime = 0;  // virtual time of StartPlayback's return
   machine::VirtualTime stopTime = 0;   // virtual time at which the song was stopped
   uint32_t rowsPlayed = 0;
+  uint32_t ticksPlayed = 0;
+  // After the unload: heap bytes still held beyond the frame buffers (0 when
+  // all came back), and whether INT 8 holds the BIOS handler again.
+  uint32_t heapBytesHeldAfterUnload = 0;
+  bool timerVectorRestored = false;
 
   bool Playable() const {
     return loadError == 0 && cardFound && cardBytesNeeded <= static_cast<int32_t>(cardBytes);
@@ -90,4 +104,4 @@ class SongAudioSink final : public machine::HostSink {
   machine::VirtualTime origin_ = 0;
 };
 
-}  // namespace modtool
+}  // namespace host

@@ -1,6 +1,6 @@
 // The song sessions behind render and play: one pass, --seconds, the row
 // trace, pitch and row timing as the card puts them out.
-#include "tools/sammalkuu_mod/song_session.h"
+#include "host/core/song_session.h"
 
 #include <gtest/gtest.h>
 
@@ -31,20 +31,20 @@ test::ModBuilder SquareSong() {
 
 struct SongRun {
   host::MemoryHost memory;
-  modtool::SessionOutcome outcome;
-  std::vector<modtool::RowStart> rows;
+  host::SessionOutcome outcome;
+  std::vector<host::RowStart> rows;
 
-  explicit SongRun(const std::vector<uint8_t>& song, machine::VirtualTime limit = modtool::kMaxSongTime) {
-    modtool::SongAudioSink sink(memory, outcome);
+  explicit SongRun(const std::vector<uint8_t>& song, machine::VirtualTime limit = host::kMaxSongTime) {
+    host::SongAudioSink sink(memory, outcome);
     machine::MachineConfig config;
     config.startTime = {0, 0, 0, 0};
     machine::Machine pc(config, sink);
     machine::CurrentMachine current(pc);
-    modtool::SessionSettings settings;
+    host::SessionSettings settings;
     settings.song = &song;
     settings.maxSongTime = limit;
-    settings.onRow = [this](const modtool::RowStart& row) { rows.push_back(row); };
-    modtool::RunSongSession(pc, settings, outcome);
+    settings.onRow = [this](const host::RowStart& row) { rows.push_back(row); };
+    host::RunSongSession(pc, settings, outcome);
   }
 
   size_t Frames() const { return memory.Audio().size() / 2; }
@@ -72,7 +72,7 @@ TEST(SongSession, LoopedSquarePlaysAtThePitchOfItsNote) {
   test::ModBuilder song = SquareSong();
   song.Orders({0}).Cell(0, 0, 0, {.period = 428, .instrument = 1}).Cell(0, 32, 0, {.period = 214});
   const SongRun run(song.Build());
-  ASSERT_EQ(run.outcome.stop, modtool::StopReason::kOnePass);
+  ASSERT_EQ(run.outcome.stop, host::StopReason::kOnePass);
   // 32-byte cycle; the voice steps (freq >> 1) / 512 bytes per output sample.
   const double expectedLow = (194 >> 1) / 512.0 * 44100.0 / 32.0;
   const double expectedHigh = (388 >> 1) / 512.0 * 44100.0 / 32.0;
@@ -85,7 +85,7 @@ TEST(SongSession, OnePassStopsWhenTheSongComesBackToAPlayedRow) {
   test::ModBuilder song = SquareSong();
   song.Orders({0, 1}).Cell(0, 0, 0, {.period = 428, .instrument = 1});
   const SongRun run(song.Build());
-  EXPECT_EQ(run.outcome.stop, modtool::StopReason::kOnePass);
+  EXPECT_EQ(run.outcome.stop, host::StopReason::kOnePass);
   EXPECT_EQ(run.outcome.rowsPlayed, 128u);
   ASSERT_EQ(run.rows.size(), 128u);
   // Two patterns of 64 rows at 6 ticks a row; the first tick comes when the
@@ -100,7 +100,7 @@ TEST(SongSession, SecondsLimitCutsTheSongThere) {
   test::ModBuilder song = SquareSong();
   song.Orders({0}).Cell(0, 0, 0, {.period = 428, .instrument = 1});
   const SongRun run(song.Build(), 2 * kNanosecondsPerSecond + 500'000'000);
-  EXPECT_EQ(run.outcome.stop, modtool::StopReason::kTimeLimit);
+  EXPECT_EQ(run.outcome.stop, host::StopReason::kTimeLimit);
   EXPECT_NEAR(double(run.Frames()), 2.5 * 44100, 2);
 }
 
@@ -184,7 +184,7 @@ TEST(SongSession, TraceShowsBreaksAndJumpsAsTheSequencerMakesThem) {
 }
 
 TEST(SongSession, OutOfTableNoteShowsItsPeriod) {
-  modtool::RowStart row{};
+  host::RowStart row{};
   row.channels = 1;
   row.cellsHeld = true;
   row.cells[0] = {57, 0, 3, 0xC, 0x20};

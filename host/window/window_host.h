@@ -3,11 +3,11 @@
 // own thread, inside the sink's calls: the machine never sleeps, this host
 // sleeps for it when virtual time runs ahead.
 //
-// The picture is the 320 x 200 frame of each retrace, shown 4:3 (a pixel 1.2
-// times taller than wide, as on a VGA monitor) with nearest-neighbour
-// scaling, letterboxed in a resizable window. The sound goes out through a
+// The picture (video_out.h) is the frame of each retrace, the sound
+// (audio_out.h) goes to the speakers. The sound goes out through a
 // queue a little longer than the machine's lead, and each frame is shown when
-// its sound is heard. A key press or release raises IRQ 1 on the machine.
+// its sound is heard. Key presses and releases are handed to the machine
+// when it asks at the next retrace (TakeKeyPresses).
 #pragma once
 
 #include <memory>

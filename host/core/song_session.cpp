@@ -1,4 +1,4 @@
-#include "tools/sammalkuu_mod/song_session.h"
+#include "host/core/song_session.h"
 
 #include <algorithm>
 #include <bitset>
@@ -10,15 +10,18 @@
 #include "modload/loader.h"
 #include "platform/cpu.h"
 #include "platform/dos.h"
+#include "platform/heap.h"
 #include "player/player_clock.h"
 #include "player/player_state.h"
 
-namespace modtool {
+namespace host {
 
 namespace {
 
 // How far the foreground lets virtual time run between two looks at the song.
 constexpr machine::VirtualTime kIdleStep = machine::kNanosecondsPerSecond / 1000;
+// Each of the presentation's two frame buffers.
+constexpr uint32_t kFrameBufferBytes = 64000;
 
 // The session's entry takes no arguments, as a program's entry does; these
 // carry its settings in and its outcome out.
@@ -63,7 +66,15 @@ void ObserveTick(machine::VirtualTime tickTime) {
 void SessionTimerHandler() {
   const machine::VirtualTime tickTime = machine::Current().Now();
   CallAsInterrupt(playerHandler);
-  if (!songDone) ObserveTick(tickTime);
+  if (songDone) return;
+  ++activeOutcome->ticksPlayed;
+  ObserveTick(tickTime);
+  const uint32_t maxTicks = activeSettings->maxTicks;
+  if (!songDone && maxTicks != 0 && activeOutcome->ticksPlayed >= maxTicks) {
+    songDone = true;
+    activeOutcome->stop = StopReason::kTickLimit;
+    activeOutcome->stopTime = machine::Current().Now();
+  }
 }
 
 void CaptureLoad(SessionOutcome& outcome) {
@@ -80,21 +91,8 @@ void CaptureLoad(SessionOutcome& outcome) {
   if (song.size() >= 1084) std::copy(song.begin() + 1080, song.begin() + 1084, outcome.tag);
 }
 
-void SessionEntry() {
-  const SessionSettings& settings = *activeSettings;
-  SessionOutcome& outcome = *activeOutcome;
+void PlayLoadedSong(const SessionSettings& settings, SessionOutcome& outcome) {
   machine::Machine& pc = machine::Current();
-
-  GusDetect();
-  GusInit();
-  PlayerInit();
-  LoadModule(settings.song->data(), static_cast<uint16_t>(settings.song->size()));
-  CaptureLoad(outcome);
-  if (settings.loadOnly || !outcome.Playable()) {
-    UnloadModule();
-    return;
-  }
-
   masterVolume = settings.masterVolume;
   StartPlayback();
   outcome.startTime = pc.Now();
@@ -113,7 +111,32 @@ void SessionEntry() {
 
   DosSetVector(kTimerVector, playerHandler);
   StopPlayback();
+}
+
+void SessionEntry() {
+  const SessionSettings& settings = *activeSettings;
+  SessionOutcome& outcome = *activeOutcome;
+  machine::Machine& pc = machine::Current();
+
+  void* frameBuffers[2] = {nullptr, nullptr};
+  if (settings.takeFrameBuffers) {
+    for (void*& block : frameBuffers) block = HeapAllocate(kFrameBufferBytes);
+  }
+  const uint32_t heapBefore = pc.HeapBytesInUse();
+
+  GusDetect();
+  GusInit();
+  PlayerInit();
+  LoadModule(settings.song->data(), static_cast<uint16_t>(settings.song->size()));
+  CaptureLoad(outcome);
+  if (!settings.loadOnly && (outcome.Playable() || settings.playUnplayable)) PlayLoadedSong(settings, outcome);
   UnloadModule();
+
+  outcome.heapBytesHeldAfterUnload = pc.HeapBytesInUse() - heapBefore;
+  outcome.timerVectorRestored = pc.Vector(kTimerVector) == machine::Machine::BiosTimerHandler();
+  for (void* block : frameBuffers) {
+    if (block != nullptr) HeapFree(block, kFrameBufferBytes);
+  }
 }
 
 }  // namespace
@@ -165,4 +188,4 @@ void SongAudioSink::OnAudio(const machine::AudioBlock& block) {
   next_.OnAudio(part);
 }
 
-}  // namespace modtool
+}  // namespace host

@@ -1,0 +1,35 @@
+// Sound alone through the speakers, paced to the wall clock by the audio
+// queue: the machine is held while more than a short target is queued, so
+// that a status line follows the song without a visible lag. Without a
+// sound device it paces by the wall clock alone. sammalkuu-mod's play.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "host/window/audio_out.h"
+#include "platform/machine/host_sink.h"
+
+namespace host {
+
+class SpeakerHost final : public machine::HostSink {
+ public:
+  // stop: set from outside (Ctrl+C) to end the run at the next retrace.
+  // Without a sound device, warning says why.
+  SpeakerHost(const std::atomic<bool>& stop, std::string& warning);
+  // Lets what is queued play out, unless a stop was asked for.
+  ~SpeakerHost() override;
+
+  void OnAudio(const machine::AudioBlock& block) override { audio_.Queue(block); }
+  void OnFrame(const machine::VgaFrame& frame) override;
+  bool StopRequested() override { return stop_.load(); }
+
+ private:
+  const std::atomic<bool>& stop_;
+  AudioOut audio_;
+  bool wallStarted_ = false;
+  int64_t wallStartNs_ = 0;
+  machine::VirtualTime virtualStart_ = 0;
+};
+
+}  // namespace host
