@@ -26,4 +26,10 @@ bool FanOutSink::StopRequested() {
   return stop;
 }
 
+uint32_t FanOutSink::TakeKeyPresses() {
+  uint32_t presses = 0;
+  for (machine::HostSink* sink : sinks_) presses += sink->TakeKeyPresses();
+  return presses;
+}
+
 }  // namespace host

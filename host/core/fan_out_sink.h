@@ -21,6 +21,8 @@ class FanOutSink final : public machine::HostSink {
   void OnPortAccess(const machine::PortAccess& access) override;
   // Every sink is asked, so that each sees the poll; any one stops the run.
   bool StopRequested() override;
+  // The key presses of every sink together.
+  uint32_t TakeKeyPresses() override;
 
  private:
   std::vector<machine::HostSink*> sinks_;

@@ -1,0 +1,45 @@
+// The fan-out's polls: every sink is asked each time, so that none keeps
+// a stop or a key press back from the machine.
+#include "host/core/fan_out_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace host {
+namespace {
+
+class Keyboard final : public machine::HostSink {
+ public:
+  uint32_t presses = 0;
+  bool stop = false;
+  int stopPolls = 0;
+  uint32_t TakeKeyPresses() override { return std::exchange(presses, 0); }
+  bool StopRequested() override {
+    ++stopPolls;
+    return stop;
+  }
+};
+
+TEST(FanOutSink, KeyPressesOfEverySinkAddUpAndAreTakenOnce) {
+  Keyboard window;
+  Keyboard other;
+  FanOutSink sink{&window, &other};
+  window.presses = 2;
+  other.presses = 3;
+  EXPECT_EQ(sink.TakeKeyPresses(), 5u);
+  EXPECT_EQ(sink.TakeKeyPresses(), 0u);
+}
+
+TEST(FanOutSink, AnySinkStopsTheRunAndEveryOneIsPolled) {
+  Keyboard first;
+  Keyboard second;
+  FanOutSink sink{&first, &second};
+  EXPECT_FALSE(sink.StopRequested());
+  first.stop = true;
+  EXPECT_TRUE(sink.StopRequested());
+  EXPECT_EQ(second.stopPolls, 2);
+}
+
+}  // namespace
+}  // namespace host
