@@ -87,7 +87,11 @@ bool MediaWriter::Open(const std::string& path, MediaContainer container, int wi
     Abandon();
     return false;
   }
-  encoding_ = std::thread([this] { EncodeLoop(); });
+  encoder_.Start(
+      [this](AVFrame* frame, bool video, std::string& why) {
+        return video ? Encode(videoEncoder_, videoStream_, frame, why) : Encode(audioEncoder_, audioStream_, frame, why);
+      },
+      pictures_);
   return true;
 }
 
@@ -143,23 +147,11 @@ bool MediaWriter::OpenVideo(int width, int height, std::string& error) {
   videoStream_->avg_frame_rate = kVideoFrameRate;
   videoStream_->r_frame_rate = kVideoFrameRate;
 
-  for (int i = 0; i < kPicturePool; ++i) {
-    AVFrame* picture = av_frame_alloc();
-    if (picture == nullptr) {
-      error = Failure("cannot write", AVERROR(ENOMEM));
-      return false;
-    }
-    pictures_.push_back(picture);
-    picture->format = AV_PIX_FMT_YUV420P;
-    picture->width = width;
-    picture->height = height;
-    code = av_frame_get_buffer(picture, 0);
-    if (code < 0) {
-      error = Failure("cannot write", code);
-      return false;
-    }
+  code = pictures_.Allocate(kPicturePool, width, height);
+  if (code < 0) {
+    error = Failure("cannot write", code);
+    return false;
   }
-  freePictures_ = pictures_;
   return true;
 }
 
@@ -222,71 +214,10 @@ bool MediaWriter::Encode(AVCodecContext* encoder, AVStream* stream, AVFrame* fra
   }
 }
 
-void MediaWriter::EncodeLoop() {
-  for (;;) {
-    Job job;
-    bool skip;
-    {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return !jobs_.empty(); });
-      job = jobs_.front();
-      jobs_.pop_front();
-      skip = encodeFailed_ || discard_;
-    }
-    if (job.frame == nullptr) return;
-    std::string error;
-    const bool encoded = skip || Encode(job.video ? videoEncoder_ : audioEncoder_,
-                                        job.video ? videoStream_ : audioStream_, job.frame, error);
-    std::lock_guard lock(mutex_);
-    if (!encoded && !encodeFailed_) {
-      encodeFailed_ = true;
-      encodeError_ = error;
-    }
-    if (job.video) {
-      freePictures_.push_back(job.frame);
-    } else {
-      av_frame_free(&job.frame);
-    }
-    changed_.notify_all();
-  }
-}
-
 AVFrame* MediaWriter::TakePicture(std::string& error) {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return !freePictures_.empty() || encodeFailed_; });
-  if (encodeFailed_) {
-    error = encodeError_;
-    return nullptr;
-  }
-  AVFrame* picture = freePictures_.back();
-  freePictures_.pop_back();
+  AVFrame* picture = pictures_.Take();
+  if (picture == nullptr) encoder_.Failed(error);
   return picture;
-}
-
-bool MediaWriter::Submit(AVFrame* frame, bool video, std::string& error) {
-  std::lock_guard lock(mutex_);
-  if (encodeFailed_) {
-    error = encodeError_;
-    if (video) {
-      freePictures_.push_back(frame);
-    } else {
-      av_frame_free(&frame);
-    }
-    return false;
-  }
-  jobs_.push_back({frame, video});
-  changed_.notify_all();
-  return true;
-}
-
-void MediaWriter::StopEncoding() {
-  if (!encoding_.joinable()) return;
-  {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back({nullptr, false});
-    changed_.notify_all();
-  }
-  encoding_.join();
 }
 
 bool MediaWriter::WriteFrame(const machine::VgaFrame& frame, std::string& error) {
@@ -296,14 +227,14 @@ bool MediaWriter::WriteFrame(const machine::VgaFrame& frame, std::string& error)
   const int code = av_frame_make_writable(picture);
   if (code < 0) {
     error = Failure("encoding", code);
-    Submit(picture, true, error);
+    encoder_.Submit(picture, true, error);
     return false;
   }
   scaler_->Scale(frame, *picture);
   const int64_t pts = std::max(VideoTicksAt(frame.time), lastVideoPts_ + 1);
   picture->pts = pts;
   lastVideoPts_ = pts;
-  if (!Submit(picture, true, error)) return false;
+  if (!encoder_.Submit(picture, true, error)) return false;
   ++videoFrames_;
   return true;
 }
@@ -337,7 +268,7 @@ bool MediaWriter::SubmitAudio(size_t frames, std::string& error) {
   sound->pts = audioPts_;
   audioPts_ += static_cast<int64_t>(frames);
   pendingAudio_.erase(pendingAudio_.begin(), pendingAudio_.begin() + static_cast<ptrdiff_t>(2 * frames));
-  return Submit(sound, false, error);
+  return encoder_.Submit(sound, false, error);
 }
 
 bool MediaWriter::WriteAudio(const int16_t* samples, size_t frames, std::string& error) {
@@ -356,9 +287,8 @@ bool MediaWriter::Finish(std::string& error) {
     Abandon();
     return false;
   }
-  StopEncoding();
-  if (encodeFailed_) {
-    error = encodeError_;
+  encoder_.Stop(false);
+  if (encoder_.Failed(error)) {
     Abandon();
     return false;
   }
@@ -392,19 +322,13 @@ void MediaWriter::Close() {
   audioStream_ = nullptr;
   avcodec_free_context(&videoEncoder_);
   avcodec_free_context(&audioEncoder_);
-  for (AVFrame*& picture : pictures_) av_frame_free(&picture);
-  pictures_.clear();
-  freePictures_.clear();
+  pictures_.Free();
   av_packet_free(&packet_);
   headerWritten_ = false;
 }
 
 void MediaWriter::Abandon() {
-  {
-    std::lock_guard lock(mutex_);
-    discard_ = true;
-  }
-  StopEncoding();
+  encoder_.Stop(true);
   Close();
   file_.Discard();
 }

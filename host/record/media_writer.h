@@ -7,16 +7,12 @@
 // window), and each sound sample at the moment the card put it out.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "host/record/encoder_thread.h"
 #include "host/record/frame_scaler.h"
 #include "host/record/output_file.h"
 #include "platform/machine/host_sink.h"
@@ -68,13 +64,6 @@ class MediaWriter {
   uint64_t VideoFrames() const { return videoFrames_; }
 
  private:
-  // A frame for the encoding thread: a picture, a stretch of sound, or
-  // (nullptr) the end.
-  struct Job {
-    AVFrame* frame;
-    bool video;
-  };
-
   bool OpenVideo(int width, int height, std::string& error);
   bool OpenAudio(MediaContainer container, std::string& error);
   bool SubmitAudio(size_t frames, std::string& error);
@@ -83,13 +72,7 @@ class MediaWriter {
   std::string Failure(const char* what, int code) const;
   void Close();
 
-  // The encoders and the muxer work on a thread of their own, so that the
-  // machine and the scaling of the next frame go on meanwhile. The pool of
-  // pictures bounds how far the machine may run ahead.
-  void EncodeLoop();
   AVFrame* TakePicture(std::string& error);
-  bool Submit(AVFrame* frame, bool video, std::string& error);
-  void StopEncoding();
 
   OutputFile file_;
   AVFormatContext* format_ = nullptr;
@@ -97,7 +80,7 @@ class MediaWriter {
   AVCodecContext* audioEncoder_ = nullptr;
   AVStream* videoStream_ = nullptr;
   AVStream* audioStream_ = nullptr;
-  AVPacket* packet_ = nullptr;  // the encoding thread's, and the finish's after it
+  AVPacket* packet_ = nullptr;  // the encoder thread's, and the finish's after it
   std::optional<FrameScaler> scaler_;
   bool headerWritten_ = false;
   uint64_t videoFrames_ = 0;
@@ -105,15 +88,8 @@ class MediaWriter {
   int64_t audioPts_ = 0;              // output frames handed to the audio encoder
   std::vector<int16_t> pendingAudio_;  // interleaved, less than one encoder frame
 
-  std::thread encoding_;
-  std::mutex mutex_;  // guards everything below
-  std::condition_variable changed_;
-  std::deque<Job> jobs_;
-  std::vector<AVFrame*> pictures_;      // the whole pool, freed at the close
-  std::vector<AVFrame*> freePictures_;
-  bool encodeFailed_ = false;
-  bool discard_ = false;  // abandoning: the queued frames are dropped
-  std::string encodeError_;
+  PicturePool pictures_;
+  EncoderThread encoder_;
 };
 
 }  // namespace host::record

@@ -1,0 +1,82 @@
+#include "host/record/encoder_thread.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <utility>
+
+namespace host::record {
+
+void EncoderThread::Start(Encode encode, PicturePool& pictures) {
+  encode_ = std::move(encode);
+  pictures_ = &pictures;
+  thread_ = std::thread([this] { Loop(); });
+}
+
+void EncoderThread::Release(const Job& job) {
+  AVFrame* frame = job.frame;
+  if (job.video) {
+    pictures_->Give(frame);
+  } else {
+    av_frame_free(&frame);
+  }
+}
+
+void EncoderThread::Loop() {
+  for (;;) {
+    Job job;
+    bool skip;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return !jobs_.empty(); });
+      job = jobs_.front();
+      jobs_.pop_front();
+      skip = failed_ || discard_;
+    }
+    if (job.frame == nullptr) return;
+    std::string error;
+    const bool encoded = skip || encode_(job.frame, job.video, error);
+    Release(job);
+    if (encoded) continue;
+    std::lock_guard lock(mutex_);
+    if (!failed_) {
+      failed_ = true;
+      error_ = error;
+      // The machine may be waiting for a picture that no longer matters.
+      pictures_->Cancel();
+    }
+  }
+}
+
+bool EncoderThread::Submit(AVFrame* frame, bool video, std::string& error) {
+  std::unique_lock lock(mutex_);
+  if (failed_) {
+    error = error_;
+    lock.unlock();
+    Release({frame, video});
+    return false;
+  }
+  jobs_.push_back({frame, video});
+  changed_.notify_all();
+  return true;
+}
+
+void EncoderThread::Stop(bool discard) {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (discard) discard_ = true;
+    jobs_.push_back({nullptr, false});
+    changed_.notify_all();
+  }
+  thread_.join();
+}
+
+bool EncoderThread::Failed(std::string& error) const {
+  std::lock_guard lock(mutex_);
+  if (failed_) error = error_;
+  return failed_;
+}
+
+}  // namespace host::record
