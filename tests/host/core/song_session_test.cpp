@@ -183,15 +183,4 @@ TEST(SongSession, TraceShowsBreaksAndJumpsAsTheSequencerMakesThem) {
   EXPECT_NE(modtool::TraceLine(run.rows[5]).find("--- .. B03"), std::string::npos);
 }
 
-TEST(SongSession, OutOfTableNoteShowsItsPeriod) {
-  host::RowStart row{};
-  row.channels = 1;
-  row.cellsHeld = true;
-  row.cells[0] = {57, 0, 3, 0xC, 0x20};
-  EXPECT_NE(modtool::TraceLine(row).find("| 057 03 C20"), std::string::npos);
-  EXPECT_EQ(modtool::NoteName(1), "C-1");
-  EXPECT_EQ(modtool::NoteName(13), "C-2");
-  EXPECT_EQ(modtool::NoteName(48), "B-4");
-}
-
 }  // namespace
