@@ -120,6 +120,7 @@ void ParseRecordSize(std::string_view value, RecordingRequest& request) {
   const std::string_view h = x == std::string_view::npos ? std::string_view() : value.substr(x + 1);
   const std::optional<uint64_t> width = AllDigits(w) ? ParseUnsigned(w) : std::nullopt;
   const std::optional<uint64_t> height = AllDigits(h) ? ParseUnsigned(h) : std::nullopt;
+  // A side out of range as 0, so that no large number wraps on its way to int.
   const auto side = [](std::optional<uint64_t> n) {
     return n && *n <= static_cast<uint64_t>(kMaxRecordWidth) ? static_cast<int>(*n) : 0;
   };
