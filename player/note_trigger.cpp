@@ -6,9 +6,10 @@
 #include "gus/voice.h"
 #include "modload/module_header.h"
 #include "modload/pattern_conversion.h"
+#include "player/channel_voice.h"
 #include "player/effects.h"
 #include "player/player_state.h"
-#include "player/sequencer.h"
+#include "player/song_position.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void ApplyRowStartEffect(uint8_t c, const PatternCell& cell, TriggerWork& work) 
         channel.vibratoWaveform = y;
       } else if (x == kNoteCut && y == 0) {
         work.decision = Decision::kKeep;
-        GusStopVoice(static_cast<uint8_t>(c + 1));
+        GusStopVoice(ChannelVoice(c));
       } else if (x == kNoteDelay) {
         work.decision = y > 0 ? Decision::kDelay : Decision::kStart;
       }
@@ -67,7 +68,6 @@ void ApplyRowStartEffect(uint8_t c, const PatternCell& cell, TriggerWork& work) 
 
 void TriggerChannel(uint8_t c) {
   ChannelState& channel = channels[c];
-  const uint8_t voice = static_cast<uint8_t>(c + 1);
 
   // The previous row ended on an arpeggio: back to the note's own pitch.
   if (channel.effect == 0) {
@@ -76,7 +76,7 @@ void TriggerChannel(uint8_t c) {
     const uint16_t period = channel.note == 0
                                 ? channel.period
                                 : NotePeriod(InstrumentFinetune(channel.instrument), channel.note);
-    GusSetFrequency(voice, PeriodFrequency(period));
+    PitchWrite(c, period);
   }
 
   const PatternCell& cell = CurrentCell(c);
@@ -141,7 +141,7 @@ void TriggerChannel(uint8_t c) {
       StartChannelNote(c, work.offset, false);
       break;
     case Decision::kKeep:
-      GusSetVolume(voice, VolumeWord(work.vol));
+      VolumeWrite(c);
       break;
     case Decision::kDelay:
       break;
@@ -152,7 +152,7 @@ void TriggerChannel(uint8_t c) {
 
 void StartChannelNote(uint8_t c, uint32_t offset, bool delayedNote) {
   const ChannelState& channel = channels[c];
-  const uint8_t voice = static_cast<uint8_t>(c + 1);
+  const uint8_t voice = ChannelVoice(c);
   const uint8_t ins = channel.instrument & kLastInstrument;
   const Instrument& record = instruments[ins];
   const int32_t a = sampleAddresses[ins];

@@ -6,9 +6,10 @@
 #include "gus/voice.h"
 #include "modload/module_header.h"
 #include "modload/pattern_conversion.h"
-#include "player/player_state.h"
+#include "player/channel_voice.h"
 #include "player/effects.h"
-#include "player/sequencer.h"
+#include "player/player_state.h"
+#include "player/song_position.h"
 
 namespace {
 
@@ -17,14 +18,6 @@ constexpr uint8_t kMinTempo = 50;
 constexpr int32_t kPitInputHz = 1193182;
 // Slides in this table begin on the row's second tick.
 constexpr uint8_t kFromSecondTick = 2;
-
-void VolumeWrite(uint8_t c) {
-  GusSetVolume(static_cast<uint8_t>(c + 1), VolumeWord(channels[c].volume));
-}
-
-void PitchWrite(uint8_t c) {
-  GusSetFrequency(static_cast<uint8_t>(c + 1), PeriodFrequency(channels[c].period));
-}
 
 // A parameter whose low nibble is set keeps only that nibble: a downward
 // volume slide takes precedence over an upward one.
@@ -46,12 +39,12 @@ void ExtendedEffect(uint8_t c, uint8_t x, uint8_t y) {
     case kFineSlideUp:
       channel.period = channel.period < kMinPeriod + y ? kMinPeriod
                                                        : static_cast<uint16_t>(channel.period - y);
-      PitchWrite(c);
+      PitchWrite(c, channel.period);
       break;
     case kFineSlideDown:
       channel.period = channel.period + y > kMaxPeriod ? kMaxPeriod
                                                        : static_cast<uint16_t>(channel.period + y);
-      PitchWrite(c);
+      PitchWrite(c, channel.period);
       break;
     case kVibratoWaveform:
       channel.vibratoWaveform = y;
@@ -62,7 +55,7 @@ void ExtendedEffect(uint8_t c, uint8_t x, uint8_t y) {
       break;
     case kSetPan:
       channel.pan = y;
-      GusSetPan(static_cast<uint8_t>(c + 1), y);
+      GusSetPan(ChannelVoice(c), y);
       break;
     case kRetrigger:
       if (y != 0) {
@@ -93,7 +86,7 @@ void ExtendedEffect(uint8_t c, uint8_t x, uint8_t y) {
 }
 
 void MoveToSampleOffset(uint8_t c, uint32_t offset) {
-  const uint8_t voice = static_cast<uint8_t>(c + 1);
+  const uint8_t voice = ChannelVoice(c);
   const uint8_t ins = channels[c].instrument & (kInstrumentRecords - 1);
   const Instrument& record = instruments[ins];
   const int32_t a = sampleAddresses[ins];

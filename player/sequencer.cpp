@@ -2,6 +2,7 @@
 #include "player/sequencer.h"
 
 #include "modload/module_header.h"
+#include "modload/pattern_conversion.h"
 #include "player/note_trigger.h"
 #include "player/player_state.h"
 #include "player/row_effects.h"
@@ -10,22 +11,8 @@
 namespace {
 
 constexpr uint8_t kLastRow = kPatternRows - 1;
-constexpr PatternCell kEmptyCell = {0, 0, 0, 0, 0};
 
 }  // namespace
-
-const PatternCell& CurrentCell(uint8_t channel) {
-  const uint8_t patternNumber = orders[currentOrder];
-  if (currentRow > kLastRow || channel >= kPatternChannels || patternNumber >= kMaxPatterns ||
-      patterns[patternNumber] == nullptr) {
-    return kEmptyCell;
-  }
-  return patterns[patternNumber]->cells[currentRow][channel];
-}
-
-uint8_t PlayedChannels() {
-  return channelCount > kPlayerChannels ? static_cast<uint8_t>(kPlayerChannels) : channelCount;
-}
 
 void PlayerTick() {
   // Tested on the position of the previous tick, so a jump past the song's

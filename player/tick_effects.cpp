@@ -5,22 +5,15 @@
 
 #include "gus/voice.h"
 #include "modload/module_header.h"
+#include "player/channel_voice.h"
+#include "player/effects.h"
 #include "player/note_trigger.h"
 #include "player/player_state.h"
-#include "player/effects.h"
-#include "player/sequencer.h"
+#include "player/song_position.h"
 
 namespace {
 
 constexpr uint8_t kSquareWaveform = 2;
-
-void PitchWrite(uint8_t c, uint16_t period) {
-  GusSetFrequency(static_cast<uint8_t>(c + 1), PeriodFrequency(period));
-}
-
-void VolumeWrite(uint8_t c) {
-  GusSetVolume(static_cast<uint8_t>(c + 1), VolumeWord(channels[c].volume));
-}
 
 void Arpeggio(uint8_t c) {
   ChannelState& channel = channels[c];
@@ -110,7 +103,7 @@ void VolumeSlide(uint8_t c) {
 
 void Extended(uint8_t c, bool delayEnded) {
   ChannelState& channel = channels[c];
-  const uint8_t voice = static_cast<uint8_t>(c + 1);
+  const uint8_t voice = ChannelVoice(c);
   const uint8_t x = static_cast<uint8_t>(channel.param >> 4);
   const uint8_t y = static_cast<uint8_t>(channel.param & 15);
   switch (x) {

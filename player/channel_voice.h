@@ -1,0 +1,15 @@
+// The card voice that each channel plays on, and the two writes that the
+// trigger and the effects make to it from the channel's record.
+#pragma once
+
+#include <cstdint>
+
+// Channel c plays on voice c + 1: voice 0 is left to the card's own use.
+uint8_t ChannelVoice(uint8_t channel);
+
+// The channel's volume, through the volume table and the master volume.
+void VolumeWrite(uint8_t channel);
+
+// A pitch for the channel's voice; the period is the channel's own or one
+// that an effect derives from it (arpeggio, vibrato).
+void PitchWrite(uint8_t channel, uint16_t period);
