@@ -6,7 +6,7 @@
 #include "gus/sample_memory.h"
 
 #include "gus/gf1.h"
-#include "modload/loader.h"
+#include "modload/load_state.h"
 #include "modload/module_header.h"
 #include "platform/ports.h"
 

@@ -4,15 +4,7 @@
 
 #include <cstdint>
 
-inline constexpr uint16_t kLoadErrorNone = 0;
-inline constexpr uint16_t kLoadErrorTooManyChannels = 1;
-inline constexpr uint16_t kLoadErrorBadOrder = 2;
-inline constexpr uint16_t kLoadErrorNoPatternMemory = 3;
-
-inline constexpr uint32_t kLoadBufferBytes = 4096;
-
-extern uint16_t loadError;
-extern uint8_t loadBuffer[kLoadBufferBytes];
+#include "modload/load_state.h"
 
 void LoadModule(const uint8_t* song, uint16_t size);
 void UnloadModule();

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "modload/loader.h"
+#include "modload/load_state.h"
 #include "modload/pattern_conversion.h"
 
 Instrument instruments[kInstrumentRecords];

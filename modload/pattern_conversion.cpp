@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "modload/loader.h"
+#include "modload/load_state.h"
 #include "modload/module_header.h"
 #include "platform/heap.h"
-#include "player/player_state.h"
+#include "player/period_table.h"
 
 OrderTable orders;
 Pattern* patterns[kMaxPatterns];
@@ -20,6 +20,9 @@ constexpr uint32_t kOrderListEntries = 128;
 constexpr uint32_t kFileCellBytes = 4;
 constexpr uint8_t kHighestInstrument = kInstrumentRecords - 1;
 
+// The cell's note field is the stored period's place in the finetune-0 row,
+// which is how the player finds the period again at another finetune and
+// counts arpeggio semitones; a period off the table leaves it 0.
 uint8_t NoteOfPeriod(uint16_t period) {
   for (int k = 1; k <= kPeriodNotes; ++k) {
     if (periodTable[0][k - 1] == period) return static_cast<uint8_t>(k);

@@ -4,10 +4,9 @@
 #include <cstdint>
 
 #include "platform/cpu.h"
+#include "player/period_table.h"
 
 inline constexpr int kPlayerChannels = 8;
-inline constexpr int kFinetunes = 16;
-inline constexpr int kPeriodNotes = 48;
 inline constexpr uint16_t kMinPeriod = 20;
 inline constexpr uint16_t kMaxPeriod = 1000;
 inline constexpr uint16_t kFirstFrequencyPeriod = 10;
@@ -52,8 +51,6 @@ extern uint16_t timerDivisor;
 extern uint16_t timerAccumulator;
 extern InterruptHandler savedTimerVector;
 
-// Row f serves finetune f; note n (1..48) is at periodTable[f][n - 1].
-extern const uint16_t periodTable[kFinetunes][kPeriodNotes];
 // Indexed by period; entries 10..1050 computed by PlayerInit.
 extern uint16_t frequencyTable[kLastFrequencyPeriod + 1];
 extern const uint16_t volumeTable[65];
