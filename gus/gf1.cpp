@@ -25,31 +25,34 @@ constexpr uint8_t kResetRunDacIrq = 7;
 constexpr uint8_t kActiveVoices14 = 0xC0 | (14 - 1);
 constexpr uint8_t kVoiceStop = 2;
 constexpr uint8_t kRampStop = 2;
-constexpr uint8_t kFirstVoice = 1;
-constexpr uint8_t kLastVoice = 14;
 
 // The routines of this file form each port afresh from gusBasePort, so that
 // the probe can point the base at a candidate without touching the port
 // variables.
 uint16_t Port(uint16_t offset) { return static_cast<uint16_t>(gusBasePort + offset); }
 
-void SetRegister8(uint8_t reg, uint8_t value) {
-  OutPortByte(Port(kGusRegisterSelect), reg);
-  OutPortByte(Port(kGusDataHigh), value);
-}
-
-void SetRegister16(uint8_t reg, uint16_t value) {
-  OutPortByte(Port(kGusRegisterSelect), reg);
-  OutPortWord(Port(kGusDataLow), value);
-}
+uint16_t RegisterSelectPort() { return Port(kGusRegisterSelect); }
 
 void LoadDramAddress(int32_t address) {
   const auto a = static_cast<uint32_t>(address);
-  SetRegister16(kGf1DramAddressLow, static_cast<uint16_t>(a & 0xFFFF));
-  SetRegister8(kGf1DramAddressHigh, static_cast<uint8_t>((a >> 16) & 0xFF));
+  GusWriteRegister16(RegisterSelectPort(), kGf1DramAddressLow, static_cast<uint16_t>(a & 0xFFFF));
+  GusWriteRegister8(RegisterSelectPort(), kGf1DramAddressHigh,
+                    static_cast<uint8_t>((a >> 16) & 0xFF));
 }
 
 }  // namespace
+
+void GusWriteRegister8(uint16_t registerSelectPort, uint8_t reg, uint8_t value) {
+  OutPortByte(registerSelectPort, reg);
+  OutPortByte(static_cast<uint16_t>(registerSelectPort + (kGusDataHigh - kGusRegisterSelect)),
+              value);
+}
+
+void GusWriteRegister16(uint16_t registerSelectPort, uint8_t reg, uint16_t value) {
+  OutPortByte(registerSelectPort, reg);
+  OutPortWord(static_cast<uint16_t>(registerSelectPort + (kGusDataLow - kGusRegisterSelect)),
+              value);
+}
 
 void ResetGf1Data() {
   gusBasePort = kGusNoCard;
@@ -79,10 +82,10 @@ void GusPoke(int32_t address, uint8_t value) {
 bool GusProbe(uint16_t port) {
   const uint16_t saved = gusBasePort;
   gusBasePort = port;
-  SetRegister8(kGf1Reset, kResetHold);
+  GusWriteRegister8(RegisterSelectPort(), kGf1Reset, kResetHold);
   GusDelay();
   GusDelay();
-  SetRegister8(kGf1Reset, kResetRun);
+  GusWriteRegister8(RegisterSelectPort(), kGf1Reset, kResetRun);
   GusPoke(0, kProbePattern);
   // The complement at another address drives the bus, so that the byte read
   // back at 0 comes from card memory and not from the last value left there.
@@ -114,23 +117,23 @@ void GusDetect() {
 
 void GusInit() {
   OutPortByte(Port(kGusMixControl), kMixLineOff);
-  SetRegister8(kGf1Reset, kResetRun);
+  GusWriteRegister8(RegisterSelectPort(), kGf1Reset, kResetRun);
   GusDelay();
-  SetRegister8(kGf1Reset, kResetHold);
+  GusWriteRegister8(RegisterSelectPort(), kGf1Reset, kResetHold);
   GusDelay();
-  SetRegister8(kGf1Reset, kResetRun);
+  GusWriteRegister8(RegisterSelectPort(), kGf1Reset, kResetRun);
   GusDelay();
-  SetRegister8(kGf1Reset, kResetRunDacIrq);
-  SetRegister8(kGf1ActiveVoices, kActiveVoices14);
+  GusWriteRegister8(RegisterSelectPort(), kGf1Reset, kResetRunDacIrq);
+  GusWriteRegister8(RegisterSelectPort(), kGf1ActiveVoices, kActiveVoices14);
   GusDelay();
   OutPortByte(Port(kGusMixControl), kMixLineOutOn);
-  SetRegister8(kGf1Reset, kResetRunDacIrq);
+  GusWriteRegister8(RegisterSelectPort(), kGf1Reset, kResetRunDacIrq);
   for (uint8_t voice = kFirstVoice; voice <= kLastVoice; ++voice) {
     OutPortByte(Port(kGusVoiceSelect), voice);
-    SetRegister8(kGf1VoiceControl, kVoiceStop);
-    SetRegister8(kGf1VolumeRampControl, kRampStop);
-    SetRegister16(kGf1CurrentAddressHigh, 0);
-    SetRegister16(kGf1CurrentAddressLow, 0);
-    SetRegister16(kGf1CurrentVolume, 0);
+    GusWriteRegister8(RegisterSelectPort(), kGf1VoiceControl, kVoiceStop);
+    GusWriteRegister8(RegisterSelectPort(), kGf1VolumeRampControl, kRampStop);
+    GusWriteRegister16(RegisterSelectPort(), kGf1CurrentAddressHigh, 0);
+    GusWriteRegister16(RegisterSelectPort(), kGf1CurrentAddressLow, 0);
+    GusWriteRegister16(RegisterSelectPort(), kGf1CurrentVolume, 0);
   }
 }

@@ -32,12 +32,22 @@ inline constexpr uint8_t kGf1DramAddressLow = 0x43;
 inline constexpr uint8_t kGf1DramAddressHigh = 0x44;
 inline constexpr uint8_t kGf1Reset = 0x4C;
 
+// The voices that the program drives.
+inline constexpr uint8_t kFirstVoice = 1;
+inline constexpr uint8_t kLastVoice = 14;
+
 extern uint16_t gusBasePort;            // 0x200 until a card is found
 extern uint16_t gusVoiceSelectPort;     // base + 0x102
 extern uint16_t gusRegisterSelectPort;  // base + 0x103
 extern uint16_t gusDataLowPort;         // base + 0x104
 extern uint16_t gusDataHighPort;        // base + 0x105
 extern uint16_t gusDramPort;            // base + 0x107
+
+// A GF1 register write through a register-select port: the register number
+// goes there, the value to the data word just above it (16 bits) or to the
+// data high byte above that (8 bits), as the card lays its ports out.
+void GusWriteRegister8(uint16_t registerSelectPort, uint8_t reg, uint8_t value);
+void GusWriteRegister16(uint16_t registerSelectPort, uint8_t reg, uint16_t value);
 
 void GusDelay();
 uint8_t GusPeek(int32_t address);

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr uint8_t kFirstVoice = 1;
-constexpr uint8_t kLastVoice = 14;
 constexpr uint8_t kControlStop = 2;
 // A stop keeps every bit of the control value but the voice's interrupt
 // enable (bit 5), and sets stopped and stop (bits 0 and 1).
@@ -17,19 +15,9 @@ constexpr uint8_t kStartModeMask = 0xFE;
 
 void SelectVoice(uint8_t voice) { OutPortByte(gusVoiceSelectPort, voice); }
 
-void WriteRegister8(uint8_t reg, uint8_t value) {
-  OutPortByte(gusRegisterSelectPort, reg);
-  OutPortByte(gusDataHighPort, value);
-}
-
-void WriteRegister16(uint8_t reg, uint16_t value) {
-  OutPortByte(gusRegisterSelectPort, reg);
-  OutPortWord(gusDataLowPort, value);
-}
-
 void WriteAddress(uint8_t highReg, uint8_t lowReg, int32_t address) {
-  WriteRegister16(highReg, GusAddressHigh(address));
-  WriteRegister16(lowReg, GusAddressLow(address));
+  GusWriteRegister16(gusRegisterSelectPort, highReg, GusAddressHigh(address));
+  GusWriteRegister16(gusRegisterSelectPort, lowReg, GusAddressLow(address));
 }
 
 }  // namespace
@@ -45,21 +33,21 @@ uint16_t GusAddressLow(int32_t address) {
 void GusSetFrequency(uint8_t voice, uint16_t frequency) {
   DisableInterrupts();
   SelectVoice(voice);
-  WriteRegister16(kGf1Frequency, frequency);
+  GusWriteRegister16(gusRegisterSelectPort, kGf1Frequency, frequency);
   EnableInterrupts();
 }
 
 void GusSetPan(uint8_t voice, uint8_t pan) {
   DisableInterrupts();
   SelectVoice(voice);
-  WriteRegister8(kGf1PanPosition, pan);
+  GusWriteRegister8(gusRegisterSelectPort, kGf1PanPosition, pan);
   EnableInterrupts();
 }
 
 void GusSetVolume(uint8_t voice, uint16_t volume) {
   DisableInterrupts();
   SelectVoice(voice);
-  WriteRegister16(kGf1CurrentVolume, volume);
+  GusWriteRegister16(gusRegisterSelectPort, kGf1CurrentVolume, volume);
   EnableInterrupts();
 }
 
@@ -70,25 +58,26 @@ void GusStopVoice(uint8_t voice) {
   OutPortByte(gusRegisterSelectPort, kGf1ReadVoiceControl);
   const uint8_t control = InPortByte(gusDataHighPort);
   const auto stop = static_cast<uint8_t>((control & kStopKeepMask) | kStopSetBits);
-  WriteRegister8(kGf1VoiceControl, stop);
+  GusWriteRegister8(gusRegisterSelectPort, kGf1VoiceControl, stop);
   GusDelay();
-  WriteRegister8(kGf1VoiceControl, stop);
+  GusWriteRegister8(gusRegisterSelectPort, kGf1VoiceControl, stop);
   EnableInterrupts();
   // The stopped voice still puts out the sample it rests on; silence it.
   GusSetVolume(voice, 0);
 }
 
-void GusStartVoice(uint8_t voice, uint8_t mode, int32_t start, int32_t loopStart,
-                   int32_t loopEnd, uint16_t frequency, uint16_t volume) {
+void GusStartVoice(uint8_t voice, uint8_t mode, int32_t start, int32_t loopStart, int32_t loopEnd,
+                   uint16_t frequency, uint16_t volume) {
   DisableInterrupts();
   SelectVoice(voice);
-  WriteRegister8(kGf1VoiceControl, kControlStop);
-  WriteRegister16(kGf1CurrentVolume, volume);
-  WriteRegister16(kGf1Frequency, frequency);
+  GusWriteRegister8(gusRegisterSelectPort, kGf1VoiceControl, kControlStop);
+  GusWriteRegister16(gusRegisterSelectPort, kGf1CurrentVolume, volume);
+  GusWriteRegister16(gusRegisterSelectPort, kGf1Frequency, frequency);
   WriteAddress(kGf1CurrentAddressHigh, kGf1CurrentAddressLow, start);
   WriteAddress(kGf1LoopStartHigh, kGf1LoopStartLow, loopStart);
   WriteAddress(kGf1LoopEndHigh, kGf1LoopEndLow, loopEnd);
-  WriteRegister8(kGf1VoiceControl, static_cast<uint8_t>(mode & kStartModeMask));
+  GusWriteRegister8(gusRegisterSelectPort, kGf1VoiceControl,
+                    static_cast<uint8_t>(mode & kStartModeMask));
   EnableInterrupts();
 }
 

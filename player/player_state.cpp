@@ -19,7 +19,6 @@ constexpr uint16_t kPitControlPort = 0x43;
 constexpr uint16_t kPitChannel0Port = 0x40;
 // Channel 0, low byte then high byte, mode 3 (square wave), binary count.
 constexpr uint8_t kPitChannel0Mode3 = 0x36;
-constexpr uint8_t kCardVoices = 14;
 constexpr int32_t kClearedCardBytes = 32;
 
 }  // namespace
@@ -87,10 +86,10 @@ void PlayerInit() {
   for (Pattern*& block : patterns) {
     block = nullptr;
   }
-  for (uint8_t voice = 1; voice <= kCardVoices; ++voice) {
+  for (uint8_t voice = kFirstVoice; voice <= kLastVoice; ++voice) {
     GusSetVolume(voice, 0);
   }
-  for (uint8_t voice = 1; voice <= kCardVoices; ++voice) {
+  for (uint8_t voice = kFirstVoice; voice <= kLastVoice; ++voice) {
     GusStopVoice(voice);
   }
   currentOrder = 0;

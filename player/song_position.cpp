@@ -9,7 +9,7 @@ constexpr PatternCell kEmptyCell = {0, 0, 0, 0, 0};
 
 }  // namespace
 
-const PatternCell& CurrentCell(uint8_t channel) {
+const PatternCell &CurrentCell(uint8_t channel) {
   const uint8_t patternNumber = orders[currentOrder];
   if (currentRow >= kPatternRows || channel >= kPatternChannels || patternNumber >= kMaxPatterns ||
       patterns[patternNumber] == nullptr) {

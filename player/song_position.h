@@ -11,7 +11,7 @@
 // orders[currentOrder] names). A row beyond 63, an order entry naming no held
 // pattern block (a failed load, an entry past the song) or a channel beyond
 // the eight of a row reads as an empty cell: no note, no instrument, no effect.
-const PatternCell& CurrentCell(uint8_t channel);
+const PatternCell &CurrentCell(uint8_t channel);
 
 // The channels the engine works on: channelCount, but never more than the
 // eight that the channel records and the pattern rows hold.
