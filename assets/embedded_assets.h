@@ -3,12 +3,8 @@
 
 #include <cstdint>
 
-#include "demo/screen.h"
-
-// A ColoRIX RIX3 picture: 10-byte header, 768-byte palette, 64000 pixels.
-inline constexpr uint32_t kRixPictureBytes = 64778;
-inline constexpr uint32_t kRixPaletteOffset = 10;
-inline constexpr uint32_t kRixPixelOffset = 778;
+#include "assets/rix_format.h"
+#include "assets/sprite_rect.h"
 
 // Writable: Main rewrites both in place into plain 320 x 200 pixel blocks.
 extern uint8_t firstPicture[kRixPictureBytes];

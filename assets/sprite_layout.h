@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "demo/screen.h"
+#include "assets/sprite_rect.h"
 
 enum class SourcePicture : uint8_t { kFirst, kSecond };
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "assets/sprite_rect.h"
+
 // 320 x 200 pixels of one colour index each, pixel (x, y) at byte 320 y + x.
 inline constexpr uint16_t kScreenWidth = 320;
 inline constexpr uint16_t kScreenHeight = 200;
@@ -15,14 +17,6 @@ struct DacColour {
   uint8_t blue;   // 0..63
 };
 using Palette = DacColour[256];
-
-// A rectangle inside a picture; x2 and y2 lie one past the last column and row.
-struct SpriteRect {
-  int16_t x1;
-  int16_t y1;
-  int16_t x2;
-  int16_t y2;
-};
 
 // 256 glyphs of 8 bytes; glyph c at bytes 8c..8c+7, row 0 first, bit 7 leftmost.
 extern uint8_t fontTable[2048];  // owned by demo/screen.cpp
