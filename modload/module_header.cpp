@@ -1,12 +1,12 @@
 // The MOD header as the Amiga trackers wrote it: 31 instrument headers, the
 // song length, the order list and a four-byte tag naming the channel count,
 // or, in the older untagged files, 15 instrument headers and four channels.
-// Facts from the public descriptions of the format (Protracker's MOD layout).
 #include "modload/module_header.h"
 
 #include <cstring>
 
 #include "modload/load_state.h"
+#include "modload/mod_format.h"
 #include "modload/pattern_conversion.h"
 
 Instrument instruments[kInstrumentRecords];
@@ -17,35 +17,8 @@ uint8_t songLength;
 
 namespace {
 
-constexpr uint32_t kTagOffset = 1080;
-constexpr uint32_t kFirstInstrumentHeader = 20;
-constexpr uint32_t kInstrumentHeaderBytes = 30;
-constexpr uint32_t kInstrumentNameBytes = 22;
-constexpr uint32_t kSongLengthOffset31 = 950;
-constexpr uint32_t kOrderListOffset31 = 952;
-constexpr uint32_t kSongLengthOffset15 = 470;
-constexpr uint32_t kOrderListOffset15 = 472;
-constexpr uint16_t kPatternDataOffset15 = 600;
-constexpr uint32_t kOrderListEntries = 128;
-constexpr uint8_t kMaxChannels = 8;
 constexpr uint8_t kFinetuneMask = 0x0F;
-constexpr uint8_t kMaxVolume = 64;
 constexpr uint16_t kShortestLoopBytes = 3;
-
-struct TagEntry {
-  char tag[4];
-  uint8_t channels;
-};
-
-// Looked up first row first; the channel counts above 8 are known so that
-// they can be refused rather than read as a 4-channel song.
-constexpr TagEntry kTags[] = {
-    {{'M', '.', 'K', '.'}, 4},  {{'M', '!', 'K', '!'}, 4},  {{'6', 'C', 'H', 'N'}, 6},
-    {{'7', 'C', 'H', 'N'}, 7},  {{'8', 'C', 'H', 'N'}, 8},  {{'9', 'C', 'H', 'N'}, 9},
-    {{'1', '0', 'C', 'H'}, 10}, {{'1', '1', 'C', 'H'}, 11}, {{'1', '2', 'C', 'H'}, 12},
-    {{'1', '3', 'C', 'H'}, 13}, {{'1', '4', 'C', 'H'}, 14}, {{'1', '5', 'C', 'H'}, 15},
-    {{'1', '6', 'C', 'H'}, 16},
-};
 
 uint16_t BigEndianWord(uint32_t offset) {
   return static_cast<uint16_t>(loadBuffer[offset] << 8 | loadBuffer[offset + 1]);
@@ -54,36 +27,30 @@ uint16_t BigEndianWord(uint32_t offset) {
 }  // namespace
 
 void ReadModuleHeader(MemoryStream& stream) {
-  instrumentCount = 31;
-  uint8_t channels = 0;
-  for (const TagEntry& entry : kTags) {
-    if (std::memcmp(&loadBuffer[kTagOffset], entry.tag, sizeof entry.tag) == 0) {
-      channels = entry.channels;
-      break;
-    }
-  }
+  instrumentCount = kModInstruments31;
+  uint8_t channels = ModTagChannels(&loadBuffer[kModTagOffset]);
   if (channels == 0) {
-    channels = 4;
-    instrumentCount = 15;
+    channels = kModUntaggedChannels;
+    instrumentCount = kModInstruments15;
   }
-  if (channels > kMaxChannels) {
+  if (channels > kModMaxPlayedChannels) {
     loadError = kLoadErrorTooManyChannels;
     return;
   }
-  if (instrumentCount == 15) {
-    std::memcpy(orders, &loadBuffer[kOrderListOffset15], kOrderListEntries);
-    StreamSeek(stream, kPatternDataOffset15);
-    songLength = loadBuffer[kSongLengthOffset15];
+  if (instrumentCount == kModInstruments15) {
+    std::memcpy(orders, &loadBuffer[kModOrderListOffset15], kModOrderListEntries);
+    StreamSeek(stream, kModHeaderBytes15);
+    songLength = loadBuffer[kModSongLengthOffset15];
   } else {
-    songLength = loadBuffer[kSongLengthOffset31];
-    std::memcpy(orders, &loadBuffer[kOrderListOffset31], kOrderListEntries);
+    songLength = loadBuffer[kModSongLengthOffset31];
+    std::memcpy(orders, &loadBuffer[kModOrderListOffset31], kModOrderListEntries);
   }
   channelCount = channels;
 }
 
 void BuildInstrumentTable() {
   for (Instrument& record : instruments) {
-    std::memset(record.name, 0, kInstrumentNameBytes);
+    std::memset(record.name, 0, kModInstrumentNameBytes);
     record.length = 0;
     record.loopStart = 0;
     record.loopEnd = 0;
@@ -91,20 +58,21 @@ void BuildInstrumentTable() {
     record.volume = 0;
   }
   for (uint32_t n = 1; n <= instrumentCount; ++n) {
-    const uint32_t h = kFirstInstrumentHeader + kInstrumentHeaderBytes * (n - 1);
+    const uint32_t h = kModFirstInstrumentHeader + kModInstrumentHeaderBytes * (n - 1);
     Instrument& record = instruments[n];
-    std::memcpy(record.name, &loadBuffer[h], kInstrumentNameBytes);
-    record.name[kInstrumentNameBytes] = 0;
+    std::memcpy(record.name, &loadBuffer[h], kModInstrumentNameBytes);
+    record.name[kModInstrumentNameBytes] = 0;
     // Lengths and loop values are stored in words; doubled in 16 bits, as
     // the format's own players do, so a sample is at most 65534 bytes.
-    record.length = static_cast<uint16_t>(2 * BigEndianWord(h + 22));
+    record.length = static_cast<uint16_t>(2 * BigEndianWord(h + kModSampleLengthField));
     // The player takes the finetune as the row of its 16 period tables and
     // the volume as an index into its 65-entry volume table: a stored value
     // beyond either keeps its low four bits or is limited to 64.
-    record.finetune = static_cast<uint8_t>(loadBuffer[h + 24] & kFinetuneMask);
-    record.volume = loadBuffer[h + 25] > kMaxVolume ? kMaxVolume : loadBuffer[h + 25];
-    record.loopStart = static_cast<uint16_t>(2 * BigEndianWord(h + 26));
-    record.loopEnd = static_cast<uint16_t>(2 * BigEndianWord(h + 28));
+    record.finetune = static_cast<uint8_t>(loadBuffer[h + kModFinetuneField] & kFinetuneMask);
+    const uint8_t volume = loadBuffer[h + kModVolumeField];
+    record.volume = volume > kModMaxVolume ? kModMaxVolume : volume;
+    record.loopStart = static_cast<uint16_t>(2 * BigEndianWord(h + kModLoopStartField));
+    record.loopEnd = static_cast<uint16_t>(2 * BigEndianWord(h + kModLoopLengthField));
     if (record.loopEnd < kShortestLoopBytes) {
       record.loopEnd = 0;
       record.loopStart = 0;

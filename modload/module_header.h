@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "modload/memory_stream.h"
+#include "modload/mod_format.h"
 
 inline constexpr int kInstrumentRecords = 32;
-inline constexpr uint32_t kModHeaderBytes = 1084;
 
 struct Instrument {
   char name[40];        // the file's 22 characters, then zeros

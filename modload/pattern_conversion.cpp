@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "modload/load_state.h"
+#include "modload/mod_format.h"
 #include "modload/module_header.h"
 #include "platform/heap.h"
 #include "player/period_table.h"
@@ -16,8 +17,6 @@ uint16_t patternCount;
 
 namespace {
 
-constexpr uint32_t kOrderListEntries = 128;
-constexpr uint32_t kFileCellBytes = 4;
 constexpr uint8_t kHighestInstrument = kInstrumentRecords - 1;
 
 // The cell's note field is the stored period's place in the finetune-0 row,
@@ -36,7 +35,7 @@ void LoadPatterns(MemoryStream& stream) {
   // All 128 entries count, also those beyond the song length: the file holds
   // every pattern up to the highest number that any entry names.
   uint8_t highest = 0;
-  for (uint32_t i = 0; i < kOrderListEntries; ++i) {
+  for (uint32_t i = 0; i < kModOrderListEntries; ++i) {
     if (orders[i] >= kMaxPatterns) {
       loadError = kLoadErrorBadOrder;
       return;
@@ -60,11 +59,12 @@ void LoadPatterns(MemoryStream& stream) {
 }
 
 void ConvertPattern(MemoryStream& stream, uint8_t patternNumber) {
-  StreamRead(stream, loadBuffer, static_cast<uint16_t>(channelCount * kPatternRows * kFileCellBytes));
+  StreamRead(stream, loadBuffer,
+             static_cast<uint16_t>(channelCount * kPatternRows * kModCellBytes));
   Pattern& pattern = *patterns[patternNumber];
   for (uint32_t r = 0; r < kPatternRows; ++r) {
     for (uint32_t c = 0; c < channelCount; ++c) {
-      const uint8_t* b = &loadBuffer[(r * channelCount + c) * kFileCellBytes];
+      const uint8_t* b = &loadBuffer[(r * channelCount + c) * kModCellBytes];
       PatternCell& cell = pattern.cells[r][c];
       cell.period = static_cast<uint16_t>((b[0] & 0x0F) << 8 | b[1]);
       cell.instrument = static_cast<uint8_t>((b[0] & 0xF0) | b[2] >> 4);

@@ -4,10 +4,11 @@
 #include <cstdint>
 
 #include "modload/memory_stream.h"
+#include "modload/mod_format.h"
 
-inline constexpr int kPatternRows = 64;
-inline constexpr int kPatternChannels = 8;
-inline constexpr int kMaxPatterns = 128;
+inline constexpr int kPatternRows = kModPatternRows;
+inline constexpr int kPatternChannels = kModMaxPlayedChannels;
+inline constexpr int kMaxPatterns = kModMaxPatterns;
 inline constexpr int kOrderEntries = 256;
 
 struct PatternCell {

@@ -8,11 +8,6 @@
 
 namespace tools {
 
-inline constexpr size_t kRixBytes = 64778;
-inline constexpr size_t kRixPaletteOffset = 10;
-inline constexpr size_t kRixPixelOffset = 778;
-inline constexpr size_t kMaxSongBytes = 65535;  // the loader's stream counts in 16 bits
-
 // A RIX3 picture of 320 x 200 with a 256-entry VGA palette, stored plainly.
 std::string CheckRixPicture(const std::vector<uint8_t>& bytes);
 

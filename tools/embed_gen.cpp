@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "assets/rix_format.h"
 #include "tools/asset_checks.h"
 #include "tools/byte_source.h"
 #include "tools/tool_support.h"
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> first = LoadChecked(args[0], true);
   std::vector<uint8_t> second = LoadChecked(args[1], true);
   std::vector<uint8_t> song = LoadChecked(args[2], false);
-  if (std::memcmp(&first[tools::kRixPaletteOffset], &second[tools::kRixPaletteOffset], 768) != 0) {
+  if (std::memcmp(&first[kRixPaletteOffset], &second[kRixPaletteOffset], kRixPaletteBytes) != 0) {
     std::fprintf(stderr,
                  "sammalkuu-embed: warning: the pictures' palettes differ; the second picture "
                  "is shown in the first one's colours\n");

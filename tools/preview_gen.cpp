@@ -5,6 +5,7 @@
 #include <string>
 
 #include "assets/sprite_layout.h"
+#include "assets/rix_format.h"
 #include "tools/asset_checks.h"
 #include "tools/png_writer.h"
 #include "tools/tool_support.h"
@@ -101,11 +102,11 @@ int main(int argc, char** argv) {
     if (!problem.empty()) tools::Fail(problem);
   }
   if (font.size() != 2048) tools::Fail("the font table is 2048 bytes");
-  const uint8_t* palette = &first[tools::kRixPaletteOffset];
+  const uint8_t* palette = &first[kRixPaletteOffset];
   const std::string dir = args[3] + "/";
 
-  Image one = Scaled(palette, &first[tools::kRixPixelOffset], 320, 200);
-  Image two = Scaled(palette, &second[tools::kRixPixelOffset], 320, 200);
+  Image one = Scaled(palette, &first[kRixPixelOffset], 320, 200);
+  Image two = Scaled(palette, &second[kRixPixelOffset], 320, 200);
   for (const SpriteLayout& sprite : kSpriteLayout) {
     Outline(sprite.picture == SourcePicture::kFirst ? one : two, sprite.rect, 255, 255, 0);
   }
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
   tools::WritePng(dir + "second_picture.png", two.width, two.height, two.rgb);
   for (int form = 0; form < 2; ++form) {
     std::vector<uint8_t> frame =
-        Tableau(&first[tools::kRixPixelOffset], &second[tools::kRixPixelOffset], form == 1);
+        Tableau(&first[kRixPixelOffset], &second[kRixPixelOffset], form == 1);
     Image scene = Scaled(palette, frame.data(), 320, 200);
     tools::WritePng(dir + (form ? "scene_b.png" : "scene_a.png"), scene.width, scene.height,
                     scene.rgb);

@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 
+#include "modload/mod_format.h"
 #include "tools/asset_checks.h"
 #include "tools/song_synth.h"
 #include "tools/tool_support.h"
@@ -62,7 +63,7 @@ class ScoreParser {
         size_t start = text.find('"'), end = text.rfind('"');
         if (start == std::string::npos || end == start) Error("'title \"TEXT\"'");
         score.title = text.substr(start + 1, end - start - 1);
-        if (score.title.size() > 20) Error("the title has at most 20 characters");
+        if (score.title.size() > kModTitleBytes) Error("the title has at most 20 characters");
       } else if (t[0] == "channels") {
         if (channelsFixed) Error("'channels' comes before the first pattern, once");
         if (t.size() != 2 || (t[1] != "4" && t[1] != "6" && t[1] != "8")) {
@@ -71,14 +72,16 @@ class ScoreParser {
         score.channels = std::stoi(t[1]);
       } else if (t[0] == "order") {
         for (size_t k = 1; k < t.size(); ++k) score.order.push_back(Whole(t[k], 0, 127));
-        if (score.order.empty() || score.order.size() > 128) Error("the order list holds 1..128 entries");
+        if (score.order.empty() || score.order.size() > kModOrderListEntries) {
+          Error("the order list holds 1..128 entries");
+        }
       } else if (t[0] == "pattern") {
         if (t.size() != 2) Error("'pattern NUMBER'");
         int number = Whole(t[1], 0, 127);
         if (score.patterns.count(number)) Error("pattern " + t[1] + " is written twice");
         channelsFixed = true;
         pattern = &score.patterns[number];
-        pattern->assign(static_cast<size_t>(64 * score.channels), Cell{});
+        pattern->assign(static_cast<size_t>(kModPatternRows * score.channels), Cell{});
         lastRow = -1;
       } else if (t[0].size() == 2 && std::isdigit(static_cast<unsigned char>(t[0][0])) &&
                  std::isdigit(static_cast<unsigned char>(t[0][1]))) {
@@ -154,7 +157,7 @@ class ScoreParser {
       if (semitone < 0 || note[2] < '1' || note[2] > '4') Error("'" + note + "' is no note C-1..B-4");
       cell.period = kPeriods[static_cast<size_t>((note[2] - '1') * 12 + semitone)];
     }
-    if (t[1] != "..") cell.instrument = static_cast<uint8_t>(Whole(t[1], 1, 31));
+    if (t[1] != "..") cell.instrument = static_cast<uint8_t>(Whole(t[1], 1, kModInstruments31));
     if (t[2] != "...") {
       unsigned value = 0;
       if (t[2].size() != 3 || std::sscanf(t[2].c_str(), "%3x", &value) != 1 ||
@@ -178,15 +181,15 @@ void PutWord(std::vector<uint8_t>& out, uint32_t value) {
 
 std::vector<uint8_t> WriteModule(const Score& score, const std::vector<tools::Instrument>& instruments,
                                  const std::string& instrumentsPath) {
-  std::vector<uint8_t> out(20, 0);
+  std::vector<uint8_t> out(kModTitleBytes, 0);
   std::memcpy(out.data(), score.title.data(), score.title.size());
-  std::array<const tools::Instrument*, 32> byNumber{};
+  std::array<const tools::Instrument*, kModInstruments31 + 1> byNumber{};
   for (const tools::Instrument& instrument : instruments) {
     byNumber[static_cast<size_t>(instrument.number)] = &instrument;
   }
-  for (int n = 1; n <= 31; ++n) {
+  for (int n = 1; n <= kModInstruments31; ++n) {
     const tools::Instrument* instrument = byNumber[static_cast<size_t>(n)];
-    std::array<uint8_t, 22> name{};
+    std::array<uint8_t, kModInstrumentNameBytes> name{};
     if (instrument) std::memcpy(name.data(), instrument->name.data(), instrument->name.size());
     out.insert(out.end(), name.begin(), name.end());
     uint32_t length = instrument ? static_cast<uint32_t>(instrument->data.size()) : 0;
@@ -198,18 +201,18 @@ std::vector<uint8_t> WriteModule(const Score& score, const std::vector<tools::In
   }
   out.push_back(static_cast<uint8_t>(score.order.size()));
   out.push_back(127);
-  std::array<uint8_t, 128> order{};
+  std::array<uint8_t, kModOrderListEntries> order{};
   int highest = 0;
   for (size_t i = 0; i < score.order.size(); ++i) {
     order[i] = static_cast<uint8_t>(score.order[i]);
     highest = std::max(highest, score.order[i]);
   }
   out.insert(out.end(), order.begin(), order.end());
-  const char* tag = score.channels == 4 ? "M.K." : score.channels == 6 ? "6CHN" : "8CHN";
-  out.insert(out.end(), tag, tag + 4);
+  const char* tag = ModTagOfChannels(static_cast<uint8_t>(score.channels))->tag;
+  out.insert(out.end(), tag, tag + kModTagBytes);
   for (int p = 0; p <= highest; ++p) {
     auto it = score.patterns.find(p);
-    for (int i = 0; i < 64 * score.channels; ++i) {
+    for (int i = 0; i < int{kModPatternRows} * score.channels; ++i) {
       Cell cell = it == score.patterns.end() ? Cell{} : it->second[static_cast<size_t>(i)];
       if (cell.instrument && !byNumber[cell.instrument]) {
         tools::Fail(instrumentsPath + ": pattern " + std::to_string(p) + " plays instrument " +
@@ -221,7 +224,7 @@ std::vector<uint8_t> WriteModule(const Score& score, const std::vector<tools::In
       out.push_back(cell.param);
     }
   }
-  for (int n = 1; n <= 31; ++n) {
+  for (int n = 1; n <= kModInstruments31; ++n) {
     if (const tools::Instrument* instrument = byNumber[static_cast<size_t>(n)]) {
       for (int8_t v : instrument->data) out.push_back(static_cast<uint8_t>(v));
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "modload/mod_format.h"
 #include "tools/tool_support.h"
 
 namespace tools {
@@ -286,9 +287,9 @@ class DefinitionParser {
         definitions.emplace_back();
         current = &definitions.back();
         current->line = line_;
-        current->instrument.number = Integer(t[1], 1, 31);
+        current->instrument.number = Integer(t[1], 1, kModInstruments31);
         current->instrument.name = t[2];
-        if (t[2].size() > 22) Error("an instrument name has at most 22 characters");
+        if (t[2].size() > kModInstrumentNameBytes) Error("an instrument name has at most 22 characters");
         continue;
       }
       if (!current) Error("'" + t[0] + "' outside an instrument");
@@ -349,7 +350,7 @@ class DefinitionParser {
       return Number(t[1]);
     };
     if (key == "volume") {
-      d.instrument.volume = static_cast<uint8_t>(Integer(t.size() == 2 ? t[1] : "", 0, 64));
+      d.instrument.volume = static_cast<uint8_t>(Integer(t.size() == 2 ? t[1] : "", 0, kModMaxVolume));
     } else if (key == "finetune") {
       d.instrument.finetune = static_cast<uint8_t>(Integer(t.size() == 2 ? t[1] : "", 0, 15));
     } else if (key == "length") {

@@ -18,7 +18,7 @@ bool ReadSongFile(const std::string& path, std::vector<uint8_t>& bytes, std::str
     error = "cannot read '" + path + "': not a regular file";
     return false;
   }
-  if (static_cast<uint64_t>(info.st_size) > kMaxSongBytes) {
+  if (static_cast<uint64_t>(info.st_size) > kModMaxSongBytes) {
     error = "'" + path + "' is " + std::to_string(info.st_size) +
             " bytes: the player holds songs of at most 65535 bytes";
     return false;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace modtool {
+#include "modload/mod_format.h"
 
-inline constexpr size_t kMaxSongBytes = 65535;
+namespace modtool {
 
 // The file's bytes, or false with a one-line reason.
 bool ReadSongFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "modload/loader.h"
+#include "modload/mod_format.h"
 #include "tools/sammalkuu_mod/song_file.h"
 
 namespace modtool {
@@ -43,8 +44,8 @@ std::string NoteName(uint8_t note) {
 
 std::string InfoText(const host::SessionOutcome& outcome, const std::string& path, size_t fileBytes) {
   std::string text;
-  text += "file:         " + path + Format(" (%zu bytes of at most %zu)\n", fileBytes, kMaxSongBytes);
-  if (outcome.instrumentCount == 15) {
+  text += "file:         " + path + Format(" (%zu bytes of at most %u)\n", fileBytes, unsigned{kModMaxSongBytes});
+  if (outcome.instrumentCount == kModInstruments15) {
     text += "variant:      untagged, 15 instruments (read as the old 4-channel format)\n";
   } else {
     text += "variant:      tag \"" + TagText(outcome.tag) + "\", 31 instruments\n";
@@ -52,7 +53,8 @@ std::string InfoText(const host::SessionOutcome& outcome, const std::string& pat
   text += Format("channels:     %u\n", unsigned{outcome.channelCount});
   text += Format("song length:  %u\n", unsigned{outcome.songLength});
   text += "orders:      ";
-  const unsigned shown = outcome.songLength < 128 ? outcome.songLength : 128;
+  const unsigned shown =
+      outcome.songLength < kModOrderListEntries ? outcome.songLength : kModOrderListEntries;
   for (unsigned i = 0; i < shown; ++i) text += Format(" %u", unsigned{outcome.orders[i]});
   text += "\n";
   text += Format("patterns:     %u\n", unsigned{outcome.patternCount});
@@ -76,9 +78,9 @@ std::string ProblemText(const host::SessionOutcome& outcome) {
       return "the song's tag \"" + TagText(outcome.tag) +
              "\" names more than 8 channels, which the player does not play";
     case kLoadErrorBadOrder:
-      for (int i = 0; i < 128; ++i) {
-        if (outcome.orders[i] >= 128) {
-          return Format("order entry %d names pattern %u; the player holds patterns 0 to 127", i,
+      for (uint32_t i = 0; i < kModOrderListEntries; ++i) {
+        if (outcome.orders[i] >= kModMaxPatterns) {
+          return Format("order entry %u names pattern %u; the player holds patterns 0 to 127", i,
                         unsigned{outcome.orders[i]});
         }
       }
