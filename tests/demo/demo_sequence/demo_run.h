@@ -186,12 +186,23 @@ inline Colours PristineTargetPalette() {
 inline uint8_t Half(uint8_t v) { return static_cast<uint8_t>(v >> 1); }
 
 // A machine for the scene's own tests, whose frames are only counted.
+// Set up as the running order leaves things for the scene: its data and the
+// player's at their start values, both frame buffers in place, mode 13h.
 struct SceneMachine {
   explicit SceneMachine(const machine::MachineConfig& config = test::DefaultTestConfig())
-      : pc(config, host), current(pc) {}
+      : pc(config, host), current(pc) {
+    ResetDemoSequenceData();
+    ResetTickHookData();
+    ResetPlayerStateData();
+    workBuffer = work.data();
+    backgroundBuffer = background.data();
+    BiosSetVideoMode(0x13);
+  }
   RecordingHost host;
   machine::Machine pc;
   machine::CurrentMachine current;
+  std::vector<uint8_t> work = std::vector<uint8_t>(kFrameBufferBytes, 0);
+  std::vector<uint8_t> background = std::vector<uint8_t>(kFrameBufferBytes, 0);
 };
 
 // The scene loop against a scripted song: a timer handler in the player's

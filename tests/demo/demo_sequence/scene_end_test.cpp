@@ -36,14 +36,6 @@ class SceneEnd : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(SceneEnd, EndsAtTheFirstFrameAfterTick1500ThatSeesRow62OrMore) {
   SceneMachine m;
-  ResetDemoSequenceData();
-  ResetTickHookData();
-  ResetPlayerStateData();
-  std::vector<uint8_t> work(kFrameBufferBytes, 0);
-  std::vector<uint8_t> background(kFrameBufferBytes, 0);
-  workBuffer = work.data();
-  backgroundBuffer = background.data();
-  BiosSetVideoMode(0x13);
   StartScriptedScene(GetParam().script);
   RunSceneLoop();
   TickHookRemove();

@@ -11,14 +11,6 @@ using namespace test;  // the shared host and readers of these tests
 
 TEST(SceneFrame, TakesEveryTickOnceAndAFrameWithoutTicksMovesNothing) {
   SceneMachine m;
-  ResetDemoSequenceData();
-  ResetTickHookData();
-  ResetPlayerStateData();
-  std::vector<uint8_t> work(kFrameBufferBytes, 0);
-  std::vector<uint8_t> background(kFrameBufferBytes, 0);
-  workBuffer = work.data();
-  backgroundBuffer = background.data();
-  BiosSetVideoMode(0x13);
   StartScriptedScene([](uint16_t) -> uint8_t { return 0; });
 
   // Ticks land inside the frame copies; none may be lost between take and clear.
@@ -43,24 +35,16 @@ TEST(SceneFrame, TakesEveryTickOnceAndAFrameWithoutTicksMovesNothing) {
   EXPECT_EQ(firstSpriteX, first);
   EXPECT_EQ(secondSpriteX, second);
   EXPECT_EQ(std::memcmp(shown.data(), ScreenMemory(), kFrameBufferBytes), 0);
-  EXPECT_EQ(work, background);  // the work buffer is the background again
+  EXPECT_EQ(m.work, m.background);  // the work buffer is the background again
   RestoreEmbeddedAssets();
 }
 
 TEST(SceneFrame, FlashesSetEntries1To31ToHalfOrFullAtTheirRates) {
   SceneMachine m(TracedConfig());
-  ResetDemoSequenceData();
-  ResetTickHookData();
-  ResetPlayerStateData();
   for (int i = 0; i < 256; ++i) {
     targetPalette[i] = {static_cast<uint8_t>(i % 32 * 2 + 1), static_cast<uint8_t>(63 - i % 64),
                         static_cast<uint8_t>(i % 64)};
   }
-  std::vector<uint8_t> work(kFrameBufferBytes, 0);
-  std::vector<uint8_t> background(kFrameBufferBytes, 0);
-  workBuffer = work.data();
-  backgroundBuffer = background.data();
-  BiosSetVideoMode(0x13);
   RandomSeedFromClock();
   totalTicks = 3000;  // past every stage but the sixth
   constexpr int kFrames = 5000;
