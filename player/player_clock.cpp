@@ -11,6 +11,7 @@
 #include "platform/ports.h"
 #include "player/player_state.h"
 #include "player/sequencer.h"
+#include "player/song_position.h"
 
 namespace {
 
@@ -45,13 +46,8 @@ void StartPlayback() {
     channels[c].pan = pans[c % 4];
   }
 
-  jumpPending = false;
   timerAccumulator = 0;
-  currentOrder = 0;
-  currentRow = 0;
-  nextOrder = 0;
-  nextRow = 0;
-  tick = 0;
+  RewindSongPosition();
 
   DisableInterrupts();
   DosSetVector(kTimerVector, PlayerTimerHandler);

@@ -12,6 +12,7 @@
 #include "platform/cpu.h"
 #include "platform/dos.h"
 #include "platform/ports.h"
+#include "player/song_position.h"
 
 namespace {
 
@@ -41,12 +42,7 @@ InterruptHandler savedTimerVector;
 
 void ResetPlayerStateData() {
   std::memset(channels, 0, sizeof(channels));
-  currentOrder = 0;
-  currentRow = 0;
-  nextOrder = 0;
-  nextRow = 0;
-  jumpPending = false;
-  tick = 0;
+  RewindSongPosition();
   speed = 0;
   tempo = 0;
   masterVolume = 14;
@@ -92,11 +88,7 @@ void PlayerInit() {
   for (uint8_t voice = kFirstVoice; voice <= kLastVoice; ++voice) {
     GusStopVoice(voice);
   }
-  currentOrder = 0;
-  currentRow = 0;
-  nextOrder = 0;
-  nextRow = 0;
-  tick = 0;
+  RewindSongPosition();
   for (int32_t address = 0; address < kClearedCardBytes; ++address) {
     GusPoke(address, 0);
   }

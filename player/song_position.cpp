@@ -21,3 +21,12 @@ const PatternCell &CurrentCell(uint8_t channel) {
 uint8_t PlayedChannels() {
   return channelCount > kPlayerChannels ? static_cast<uint8_t>(kPlayerChannels) : channelCount;
 }
+
+void RewindSongPosition() {
+  currentOrder = 0;
+  currentRow = 0;
+  nextOrder = 0;
+  nextRow = 0;
+  jumpPending = false;
+  tick = 0;
+}

@@ -16,3 +16,6 @@ const PatternCell &CurrentCell(uint8_t channel);
 // The channels the engine works on: channelCount, but never more than the
 // eight that the channel records and the pattern rows hold.
 uint8_t PlayedChannels();
+
+// Back to the song's first row, with no jump pending and the tick count at 0.
+void RewindSongPosition();
