@@ -8,6 +8,7 @@
 #include "modload/mod_format.h"
 
 inline constexpr int kInstrumentRecords = 32;
+inline constexpr uint8_t kLastInstrumentRecord = kInstrumentRecords - 1;
 
 struct Instrument {
   char name[40];        // the file's 22 characters, then zeros

@@ -17,7 +17,6 @@ uint16_t patternCount;
 
 namespace {
 
-constexpr uint8_t kHighestInstrument = kInstrumentRecords - 1;
 
 // The cell's note field is the stored period's place in the finetune-0 row,
 // which is how the player finds the period again at another finetune and
@@ -71,7 +70,7 @@ void ConvertPattern(MemoryStream& stream, uint8_t patternNumber) {
       // The player looks instruments up in its 32 records: a number beyond
       // them, which no MOD tracker writes, is taken as no instrument, so that
       // the channel keeps the one it has.
-      if (cell.instrument > kHighestInstrument) cell.instrument = 0;
+      if (cell.instrument > kLastInstrumentRecord) cell.instrument = 0;
       cell.effect = static_cast<uint8_t>(b[2] & 0x0F);
       cell.param = b[3];
       cell.note = NoteOfPeriod(cell.period);

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr uint8_t kKeepVibratoPosition = 4;  // bit 2 of vibratoWaveform
-constexpr uint8_t kLastInstrument = kInstrumentRecords - 1;
 
 enum class Decision : uint8_t { kStart, kKeep, kDelay };
 
@@ -82,7 +81,7 @@ void TriggerChannel(uint8_t c) {
   const PatternCell& cell = CurrentCell(c);
   // The instrument table has records 0..31; a higher number in a song from
   // outside names no instrument.
-  const uint8_t cellInstrument = cell.instrument > kLastInstrument ? 0 : cell.instrument;
+  const uint8_t cellInstrument = cell.instrument > kLastInstrumentRecord ? 0 : cell.instrument;
   if (cell.period == 0 && cellInstrument == 0) {
     return;
   }
@@ -153,7 +152,7 @@ void TriggerChannel(uint8_t c) {
 void StartChannelNote(uint8_t c, uint32_t offset, bool delayedNote) {
   const ChannelState& channel = channels[c];
   const uint8_t voice = ChannelVoice(c);
-  const uint8_t ins = channel.instrument & kLastInstrument;
+  const uint8_t ins = InstrumentRecord(channel.instrument);
   const Instrument& record = instruments[ins];
   const int32_t a = sampleAddresses[ins];
   const bool looping = record.loopEnd > 2;

@@ -71,8 +71,10 @@ uint16_t PeriodFrequency(uint16_t period) {
   return frequencyTable[p];
 }
 
+uint8_t InstrumentRecord(uint8_t instrument) { return instrument & kLastInstrumentRecord; }
+
 uint8_t InstrumentFinetune(uint8_t instrument) {
-  return instruments[instrument & (kInstrumentRecords - 1)].finetune;
+  return instruments[InstrumentRecord(instrument)].finetune;
 }
 
 void PlayerInit() {

@@ -70,6 +70,8 @@ uint16_t VolumeWord(uint8_t volume);
 uint16_t NotePeriod(uint8_t finetune, uint8_t note);
 // GF1 frequency word of a period, the period limited to 20..1000.
 uint16_t PeriodFrequency(uint16_t period);
+// The record of instrument numbers 0..255 (their low five bits).
+uint8_t InstrumentRecord(uint8_t instrument);
 // The finetune of an instrument record.
 uint8_t InstrumentFinetune(uint8_t instrument);
 

@@ -51,7 +51,7 @@ void ExtendedEffect(uint8_t c, uint8_t x, uint8_t y) {
       break;
     case kSetFinetune:
       // The record itself changes, for every later note of the instrument.
-      instruments[channel.instrument & (kInstrumentRecords - 1)].finetune = y;
+      instruments[InstrumentRecord(channel.instrument)].finetune = y;
       break;
     case kSetPan:
       channel.pan = y;
@@ -87,7 +87,7 @@ void ExtendedEffect(uint8_t c, uint8_t x, uint8_t y) {
 
 void MoveToSampleOffset(uint8_t c, uint32_t offset) {
   const uint8_t voice = ChannelVoice(c);
-  const uint8_t ins = channels[c].instrument & (kInstrumentRecords - 1);
+  const uint8_t ins = InstrumentRecord(channels[c].instrument);
   const Instrument& record = instruments[ins];
   const int32_t a = sampleAddresses[ins];
   // As at a note start: an offset at or beyond the sample's last byte plays

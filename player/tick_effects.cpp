@@ -110,7 +110,7 @@ void Extended(uint8_t c, bool delayEnded) {
     case kRetrigger:
       --channel.retrigCounter;
       if (channel.retrigCounter == 0) {
-        GusSetPosition(voice, sampleAddresses[channel.instrument & (kInstrumentRecords - 1)] + 2);
+        GusSetPosition(voice, sampleAddresses[InstrumentRecord(channel.instrument)] + 2);
         channel.retrigCounter = y;
       }
       break;
