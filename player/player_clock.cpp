@@ -9,6 +9,7 @@
 #include "platform/cpu.h"
 #include "platform/dos.h"
 #include "platform/ports.h"
+#include "player/channel_voice.h"
 #include "player/player_state.h"
 #include "player/sequencer.h"
 #include "player/song_position.h"
@@ -21,7 +22,6 @@ constexpr uint8_t kStartSpeed = 6;
 constexpr uint8_t kStartTempo = 125;
 constexpr uint8_t kCentrePan = 7;
 constexpr uint16_t kStartPeriod = 428;
-constexpr uint8_t kPlayerVoices = 8;
 
 }  // namespace
 
@@ -75,7 +75,7 @@ void PlayerTimerHandler() {
 void StopPlayback() {
   SetTimerDivisor(0);
   DosSetVector(kTimerVector, savedTimerVector);
-  for (uint8_t voice = 1; voice <= kPlayerVoices; ++voice) {
-    GusStopVoice(voice);
+  for (uint8_t c = 0; c < kPlayerChannels; ++c) {
+    GusStopVoice(ChannelVoice(c));
   }
 }
