@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-// Channel c plays on voice c + 1: voice 0 is left to the card's own use.
+// Channel c plays on voice c + 1; the player leaves voice 0 alone.
 uint8_t ChannelVoice(uint8_t channel);
 
 // The channel's volume, through the volume table and the master volume.
