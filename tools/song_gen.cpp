@@ -183,7 +183,7 @@ std::vector<uint8_t> WriteModule(const Score& score, const std::vector<tools::In
                                  const std::string& instrumentsPath) {
   std::vector<uint8_t> out(kModTitleBytes, 0);
   std::memcpy(out.data(), score.title.data(), score.title.size());
-  std::array<const tools::Instrument*, kModInstruments31 + 1> byNumber{};
+  std::array<const tools::Instrument*, size_t{kModInstruments31} + 1> byNumber{};  // by number 1..31
   for (const tools::Instrument& instrument : instruments) {
     byNumber[static_cast<size_t>(instrument.number)] = &instrument;
   }
