@@ -1,5 +1,6 @@
 #include "platform/bios.h"
 
+#include "platform/machine/bios_font.h"
 #include "platform/machine/machine_impl.h"
 
 namespace {
@@ -18,3 +19,6 @@ void BiosSetVideoMode(uint8_t mode) {
     vga.SetMode(machine::VgaMode::kText80x25, keepMemory);
   }
 }
+
+// The font is the machine's ROM; the service only points at it.
+const uint8_t* BiosGetFont8x8() { return machine::biosFont8x8; }

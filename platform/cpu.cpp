@@ -16,10 +16,7 @@ bool InterruptsEnabled() { return machine::CurrentState().interruptFlag; }
 // clear; when it returns with time advanced (an end of interrupt sent inside,
 // say), the interrupt return is a delivery point as well.
 void SoftwareInterrupt(uint8_t vector) {
-  machine::Machine::Impl& state = machine::CurrentState();
-  const machine::VirtualTime before = state.Now();
-  state.RunAsInterrupt(state.vectors[vector]);
-  if (state.Now() != before) state.DeliveryPoint();
+  machine::CurrentState().SoftwareInterrupt(vector);
 }
 
 // PUSHF and CALL FAR leave the flag as it is on entry (the callers clear it

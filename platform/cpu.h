@@ -9,10 +9,7 @@
 
 #include <cstdint>
 
-using InterruptHandler = void (*)();
-
-// INT 8: the timer's IRQ 0, as the PIC's base vector places it.
-inline constexpr uint8_t kTimerVector = 0x08;
+#include "platform/machine/guest_types.h"  // InterruptHandler, kTimerVector
 
 void DisableInterrupts();  // CLI
 void EnableInterrupts();   // STI; a pending, unmasked request is delivered at once

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/cpu.h"
+#include "platform/machine/guest_types.h"  // DosTime
 
 // AH = 35h, get interrupt vector.
 InterruptHandler DosGetVector(uint8_t vector);
@@ -11,12 +12,6 @@ InterruptHandler DosGetVector(uint8_t vector);
 void DosSetVector(uint8_t vector, InterruptHandler handler);
 
 // AH = 2Ch, get system time: derived from the BIOS tick count, as DOS does.
-struct DosTime {
-  uint8_t hour;
-  uint8_t minute;
-  uint8_t second;
-  uint8_t hundredths;
-};
 DosTime DosGetTime();
 
 // AH = 40h on handle 1: writes the bytes unchanged to standard output.

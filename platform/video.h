@@ -5,6 +5,6 @@
 
 #include <cstdint>
 
-inline constexpr uint32_t kScreenBytes = 64000;
+#include "platform/machine/guest_types.h"  // kScreenBytes
 
 uint8_t* ScreenMemory();

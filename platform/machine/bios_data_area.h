@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "platform/dos.h"
+#include "platform/machine/guest_types.h"
 #include "platform/machine/timing.h"
 
 namespace machine {

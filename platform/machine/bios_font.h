@@ -1,5 +1,6 @@
 // The ROM 8 x 8 font behind INT 10h AX=1130h: the project's own drawing of
-// the 256 code page 437 glyphs, generated at build time from assets/font8x8.txt.
+// the 256 code page 437 glyphs, generated at build time from assets/font8x8.txt
+// into the machine library (platform/machine/CMakeLists.txt).
 #pragma once
 
 #include <cstdint>

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "platform/cpu.h"
 #include "platform/machine/machine_impl.h"
-#include "platform/ports.h"
 
 namespace machine {
 
@@ -18,14 +16,15 @@ Machine* currentMachine = nullptr;
 // INT 8, the BIOS timer handler: the time-of-day count, the user timer tick
 // (INT 1Ch) and the end of interrupt, in that order as the AT BIOS does.
 void BiosTimer() {
-  CurrentState().bios.TimerTick();
-  SoftwareInterrupt(kUserTimerTickVector);
-  OutPortByte(kPicPort, Pic8259::kNonSpecificEoi);
+  Machine::Impl& state = CurrentState();
+  state.bios.TimerTick();
+  state.SoftwareInterrupt(kUserTimerTickVector);
+  state.OutByte(kPicPort, Pic8259::kNonSpecificEoi);
 }
 
 // INT 9, the BIOS keyboard handler. There is no keyboard controller behind
 // port 0x60 here, so there is no scan code to read: it only acknowledges.
-void BiosKeyboard() { OutPortByte(kPicPort, Pic8259::kNonSpecificEoi); }
+void BiosKeyboard() { CurrentState().OutByte(kPicPort, Pic8259::kNonSpecificEoi); }
 
 void UnusedVector() {}
 

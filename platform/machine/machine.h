@@ -12,8 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/cpu.h"
-#include "platform/dos.h"
+#include "platform/machine/guest_types.h"
 #include "platform/machine/host_sink.h"
 #include "platform/machine/profiles.h"
 #include "platform/machine/timing.h"

@@ -110,6 +110,13 @@ struct Machine::Impl {
     handler();
     interruptFlag = saved;
   }
+  // INT n: vector n's handler as an interrupt, then a delivery point if the
+  // handler let time pass (a request raised meanwhile waits no longer).
+  void SoftwareInterrupt(uint8_t vector) {
+    const VirtualTime before = Now();
+    RunAsInterrupt(vectors[vector]);
+    if (Now() != before) DeliveryPoint();
+  }
 
   void RunDueEvents();
   void DeliverInterrupts();

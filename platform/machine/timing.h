@@ -38,6 +38,5 @@ inline constexpr uint32_t kBiosTicksPerDay = 0x1800B0;
 
 static_assert(kGf1VoiceClockHz / kGf1MinVoices == 44'100, "14 voices give 44.1 kHz");
 static_assert(kVgaDotClockHz * 1000 / kVgaDotsPerFrame == 70'086, "mode 13h runs at 70.086 Hz");
-static_assert(kPitInputHz / 23863 == 50, "the player's start divisor gives 50 Hz");
 
 }  // namespace machine

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/video.h"
+#include "platform/machine/guest_types.h"
 
 namespace machine {
 

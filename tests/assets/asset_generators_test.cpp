@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -53,10 +54,12 @@ TEST(AssetGeneratorsTest, EveryOutputIsTheSameOnEveryRun) {
   struct Case {
     std::string command;  // writes the listed outputs into the directory given as %
     std::vector<std::string> outputs;
+    std::string builtDir = kBuilt;  // where the build keeps its own copy
   };
   const std::vector<Case> kCases = {
       {std::string(SAMMALKUU_FONTGEN) + " " + kSources + "/font8x8.txt %/bios_font.cpp %/font8x8.bin",
-       {"bios_font.cpp", "font8x8.bin"}},
+       {"bios_font.cpp", "font8x8.bin"},
+       std::filesystem::path(SAMMALKUU_ROM_FONT_FILE).parent_path().string()},
       {std::string(SAMMALKUU_PICGEN) + " " + kSources +
            "/pictures/scene.txt %/sammalkuu_first.rix %/sammalkuu_second.rix",
        {"sammalkuu_first.rix", "sammalkuu_second.rix"}},
@@ -79,7 +82,7 @@ TEST(AssetGeneratorsTest, EveryOutputIsTheSameOnEveryRun) {
       std::vector<uint8_t> first = ReadFile(dirs[0] + "/" + name);
       ASSERT_FALSE(first.empty()) << name;
       EXPECT_EQ(first, ReadFile(dirs[1] + "/" + name)) << name << " differs between runs";
-      std::vector<uint8_t> built = ReadFile(kBuilt + "/" + name);
+      std::vector<uint8_t> built = ReadFile(c.builtDir + "/" + name);
       if (!built.empty()) {
         EXPECT_EQ(first, built) << name << " differs from the build's";
       }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "demo/tick_hook.h"
+#include "platform/dos.h"
 #include "platform/machine/gf1_card.h"
 #include "platform/machine/pit8253.h"
 #include "platform/ports.h"

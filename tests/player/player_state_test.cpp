@@ -11,6 +11,7 @@
 #include "platform/dos.h"
 #include "platform/machine/gf1_card.h"
 #include "platform/machine/pit8253.h"
+#include "platform/machine/timing.h"
 #include "player/player_rig.h"
 #include "player/player_state.h"
 #include "support/test_machine.h"
@@ -73,6 +74,9 @@ TEST(PlayerInit, ClearsTheSongTablesAndTheCard) {
   for (uint8_t v = 1; v <= 14; ++v) expected.push_back(Stop(v));
   EXPECT_EQ(DecodeVoiceOps(t.host.Trace()), expected);
 }
+
+// The song starts at 50 ticks a second on the PC's own timer clock.
+static_assert(machine::kPitInputHz / kStartTimerDivisor == 50);
 
 TEST(SetTimerDivisor, ProgramsChannelZero) {
   const struct {
