@@ -8,7 +8,7 @@
 // with or without a card and whatever the loader reports.
 #include "demo/demo_sequence.h"
 
-#include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "assets/embedded_assets.h"
@@ -106,7 +106,8 @@ uint8_t Lowered(uint8_t value, uint8_t floor) {
 // The early ends: the keyboard must never stay masked after the program.
 [[noreturn]] void EndEarly(uint8_t exitCode, const char* message) {
   OutPortByte(kPicMaskPort, savedPicMask);
-  std::fputs(message, stderr);
+  DosWriteStderr(reinterpret_cast<const uint8_t*>(message),
+                 static_cast<uint16_t>(std::strlen(message)));
   DosExit(exitCode);
 }
 

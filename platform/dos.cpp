@@ -15,4 +15,8 @@ bool DosWriteStdout(const uint8_t* bytes, uint16_t count) {
   return machine::CurrentState().host.OnStdout(bytes, count);
 }
 
+void DosWriteStderr(const uint8_t* bytes, uint16_t count) {
+  if (count != 0) machine::CurrentState().host.OnStderr(bytes, count);
+}
+
 void DosExit(uint8_t exitCode) { throw machine::ProcessExit{exitCode}; }

@@ -18,5 +18,9 @@ DosTime DosGetTime();
 // Returns false when the write failed or was short (a full disk, a closed pipe).
 bool DosWriteStdout(const uint8_t* bytes, uint16_t count);
 
+// AH = 40h on handle 2: writes the bytes to standard error. A message on the
+// way out; whether it arrived is not asked.
+void DosWriteStderr(const uint8_t* bytes, uint16_t count);
+
 // AH = 4Ch, end the process with an exit code. Unwinds to the host's runner.
 [[noreturn]] void DosExit(uint8_t exitCode);

@@ -6,6 +6,7 @@
 
 #include "assets/sprite_layout.h"
 #include "assets/rix_format.h"
+#include "platform/machine/vga_dac.h"
 #include "tools/asset_checks.h"
 #include "tools/png_writer.h"
 #include "tools/tool_support.h"
@@ -27,15 +28,14 @@ struct Image {
   }
 };
 
-uint8_t Expand(uint8_t six) { return static_cast<uint8_t>((six << 2) | (six >> 4)); }
-
 Image Scaled(const uint8_t* palette, const uint8_t* pixels, int width, int height) {
   Image image(width * kScale, height * kScale);
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
       uint8_t index = pixels[(y / kScale) * 320 + x / kScale];
-      image.Set(x, y, Expand(palette[index * 3]), Expand(palette[index * 3 + 1]),
-                Expand(palette[index * 3 + 2]));
+      const uint8_t* rgb = palette + index * 3;
+      image.Set(x, y, machine::WidenDacComponent(rgb[0]), machine::WidenDacComponent(rgb[1]),
+                machine::WidenDacComponent(rgb[2]));
     }
   }
   return image;

@@ -15,6 +15,11 @@ bool ConsoleHost::OnStdout(const uint8_t* bytes, size_t count) {
   return std::fflush(out_) == 0 && written == count;
 }
 
+void ConsoleHost::OnStderr(const uint8_t* bytes, size_t count) {
+  std::fwrite(bytes, 1, count, stderr);
+  std::fflush(stderr);
+}
+
 bool ConsoleHost::StopRequested() { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
 
 }  // namespace host

@@ -20,6 +20,8 @@ class ConsoleHost final : public machine::HostSink {
   void OnAudio(const machine::AudioBlock& block) override;
   // Flushed at once, so that the credits are out even if the host dies later.
   bool OnStdout(const uint8_t* bytes, size_t count) override;
+  // The process's own standard error.
+  void OnStderr(const uint8_t* bytes, size_t count) override;
   bool StopRequested() override;
 
   uint64_t Frames() const { return frames_; }

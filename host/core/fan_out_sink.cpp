@@ -16,6 +16,10 @@ bool FanOutSink::OnStdout(const uint8_t* bytes, size_t count) {
   return written;
 }
 
+void FanOutSink::OnStderr(const uint8_t* bytes, size_t count) {
+  for (machine::HostSink* sink : sinks_) sink->OnStderr(bytes, count);
+}
+
 void FanOutSink::OnPortAccess(const machine::PortAccess& access) {
   for (machine::HostSink* sink : sinks_) sink->OnPortAccess(access);
 }

@@ -18,6 +18,7 @@ class FanOutSink final : public machine::HostSink {
   void OnAudio(const machine::AudioBlock& block) override;
   // Every sink gets the bytes; the write failed if any of them failed.
   bool OnStdout(const uint8_t* bytes, size_t count) override;
+  void OnStderr(const uint8_t* bytes, size_t count) override;
   void OnPortAccess(const machine::PortAccess& access) override;
   // Every sink is asked, so that each sees the poll; any one stops the run.
   bool StopRequested() override;

@@ -56,6 +56,16 @@ bool MemoryHost::OnStdout(const uint8_t* bytes, size_t count) {
   return true;
 }
 
+void MemoryHost::OnStderr(const uint8_t* bytes, size_t count) {
+  stderr_.append(reinterpret_cast<const char*>(bytes), count);
+}
+
+uint32_t MemoryHost::TakeKeyPresses() {
+  const uint32_t presses = pendingKeyPresses_;
+  pendingKeyPresses_ = 0;
+  return presses;
+}
+
 void MemoryHost::OnPortAccess(const machine::PortAccess& access) { trace_.push_back(access); }
 
 const uint8_t* MemoryHost::FramePixels(size_t i) const {

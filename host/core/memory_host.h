@@ -28,7 +28,12 @@ class MemoryHost final : public machine::HostSink {
   void OnFrame(const machine::VgaFrame& frame) override;
   void OnAudio(const machine::AudioBlock& block) override;
   bool OnStdout(const uint8_t* bytes, size_t count) override;
+  void OnStderr(const uint8_t* bytes, size_t count) override;
   void OnPortAccess(const machine::PortAccess& access) override;
+  uint32_t TakeKeyPresses() override;
+
+  // Key presses for the machine to take at its next retrace.
+  void PressKeys(uint32_t presses) { pendingKeyPresses_ += presses; }
 
   // Makes the next standard output write fail (a full disk, a closed pipe).
   void FailStdout(bool fail) { failStdout_ = fail; }
@@ -48,6 +53,7 @@ class MemoryHost final : public machine::HostSink {
   uint32_t AudioRateHz() const { return audioRateHz_; }
 
   const std::string& Stdout() const { return stdout_; }
+  const std::string& Stderr() const { return stderr_; }
   const std::vector<machine::PortAccess>& Trace() const { return trace_; }
   void ClearTrace() { trace_.clear(); }
 
@@ -67,6 +73,8 @@ class MemoryHost final : public machine::HostSink {
   machine::VirtualTime audioFirstTime_ = 0;
   uint32_t audioRateHz_ = 0;
   std::string stdout_;
+  std::string stderr_;
+  uint32_t pendingKeyPresses_ = 0;
   std::vector<machine::PortAccess> trace_;
 };
 

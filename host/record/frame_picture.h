@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/machine/host_sink.h"
+#include "platform/machine/vga_dac.h"
 
 namespace host::record {
 
@@ -16,11 +17,7 @@ inline constexpr size_t kFramePixels = size_t{machine::kFrameWidth} * machine::k
 // 256 entries of red, green, blue, 0..255.
 using DisplayPalette = std::array<uint8_t, 256 * 3>;
 
-// 6-bit DAC value to 8 bits: the top bits repeat in the low ones, so 63
-// becomes 255 and the steps stay even.
-constexpr uint8_t WidenDacComponent(uint8_t c) {
-  return static_cast<uint8_t>(((c & 0x3F) << 2) | ((c & 0x3F) >> 4));
-}
+using machine::WidenDacComponent;
 
 DisplayPalette MakeDisplayPalette(const machine::VgaFrame& frame);
 

@@ -8,6 +8,7 @@
 
 #include "host/core/letterbox.h"
 #include "host/window/sdl_reason.h"
+#include "platform/machine/vga_dac.h"
 
 namespace host {
 
@@ -21,13 +22,10 @@ constexpr int kWindowHeight = 720;
 constexpr int kMinWindowWidth = 320;
 constexpr int kMinWindowHeight = 240;
 
-// The 6-bit DAC components as 8-bit ones, the top bits repeated below so
-// that 63 becomes 255.
 uint32_t Argb(const uint8_t* rgb) {
   uint32_t argb = 0xFF000000u;
   for (int i = 0; i < 3; ++i) {
-    const uint32_t c = rgb[i] & 0x3Fu;
-    argb |= ((c << 2) | (c >> 4)) << (16 - 8 * i);
+    argb |= uint32_t{machine::WidenDacComponent(rgb[i])} << (16 - 8 * i);
   }
   return argb;
 }

@@ -49,9 +49,15 @@ class HostSink {
   virtual void OnAudio(const AudioBlock& /*block*/) {}
   // Returns false when the bytes could not all be written.
   virtual bool OnStdout(const uint8_t* /*bytes*/, size_t /*count*/) { return true; }
+  // The program's standard error (DOS handle 2): its few messages before an
+  // early exit. Best effort, as on DOS, where nobody checks that write.
+  virtual void OnStderr(const uint8_t* /*bytes*/, size_t /*count*/) {}
   virtual void OnPortAccess(const PortAccess& /*access*/) {}
   // Polled at every retrace: true ends the run (a closed window, Ctrl+C).
   virtual bool StopRequested() { return false; }
+  // Polled at every retrace: the keys pressed since the last poll. Each one
+  // raises IRQ 1; requests that the program has not yet taken merge in the
+  // PIC, as they would behind a real keyboard controller.
   virtual uint32_t TakeKeyPresses() { return 0; }
 };
 

@@ -73,6 +73,9 @@ void Machine::Impl::RunDueEvents() {
       const uint64_t frame = vga.Timing().TakeRetrace();
       SyncAudio(retraceAt);
       host.OnFrame(vga.Frame(frame, retraceAt));
+      for (uint32_t presses = host.TakeKeyPresses(); presses > 0; --presses) {
+        pic.Raise(kKeyboardIrq);
+      }
       if (host.StopRequested()) throw HostStop{};
     }
   }

@@ -49,6 +49,7 @@ inline constexpr uint16_t kPitControlPort = 0x43;
 inline constexpr uint16_t kVgaDacFirstPort = 0x3C6;
 inline constexpr uint16_t kVgaInputStatusPort = 0x3DA;
 inline constexpr uint8_t kUserTimerTickVector = 0x1C;
+inline constexpr uint8_t kKeyboardIrq = 1;
 
 struct Machine::Impl {
   Impl(const MachineConfig& machineConfig, HostSink& hostSink);

@@ -23,6 +23,13 @@
 
 namespace machine {
 
+// A DAC component (6 bits) as the 8 bits of a host's picture: the top bits
+// repeat in the low ones, so that 63 becomes 255 and the steps stay even.
+constexpr uint8_t WidenDacComponent(uint8_t sixBit) {
+  const auto c = static_cast<uint8_t>(sixBit & 0x3F);
+  return static_cast<uint8_t>((c << 2) | (c >> 4));
+}
+
 class VgaDac {
  public:
   static constexpr uint16_t kPelMaskOffset = 0;    // 0x3C6

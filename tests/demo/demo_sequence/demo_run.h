@@ -76,6 +76,7 @@ class RecordingHost final : public machine::HostSink {
     }
   }
   void OnAudio(const machine::AudioBlock& block) override { memory.OnAudio(block); }
+  void OnStderr(const uint8_t* bytes, size_t count) override { memory.OnStderr(bytes, count); }
   bool OnStdout(const uint8_t* bytes, size_t count) override {
     return memory.OnStdout(bytes, count);
   }

@@ -15,9 +15,8 @@ TEST(DemoSequence, HeapShortageForEitherFrameBufferEndsWith203InTextMode) {
     machine::MachineConfig config = TracedConfig();
     config.heapBytes = heapBytes;
     WholeRun run(config);
-    ::testing::internal::CaptureStderr();
     const machine::RunResult result = RunWithPresetMask(run);
-    const std::string message = ::testing::internal::GetCapturedStderr();
+    const std::string& message = run.host.memory.Stderr();
     EXPECT_EQ(result.exitCode, 203);
     EXPECT_EQ(PicMask(run.pc), kPresetPicMask);
     ExpectKeyboardMaskedForTheWholeRun(run.host);
@@ -33,9 +32,8 @@ TEST(DemoSequence, HeapShortageForEitherFrameBufferEndsWith203InTextMode) {
 TEST(DemoSequence, FailedCreditsEndWith101AfterRestoringTheMask) {
   WholeRun run(TracedConfig());
   run.host.memory.FailStdout(true);
-  ::testing::internal::CaptureStderr();
   const machine::RunResult result = RunWithPresetMask(run);
-  const std::string message = ::testing::internal::GetCapturedStderr();
+  const std::string& message = run.host.memory.Stderr();
   EXPECT_EQ(result.exitCode, 101);
   EXPECT_EQ(PicMask(run.pc), kPresetPicMask);
   ExpectKeyboardMaskedForTheWholeRun(run.host);

@@ -180,6 +180,26 @@ TEST_F(MachineTest, NoDeliveryWhileTheFlagIsClear) {
   EXPECT_EQ(keyboardCalls, 1);
 }
 
+// The host's key presses arrive at retraces only; those of one frame merge
+// into one request, as the PIC holds one per line.
+TEST_F(MachineTest, KeyPressesRaiseIrq1AtTheNextRetrace) {
+  DosSetVector(0x09, &CountingKeyboard);
+  auto toNextRetrace = [&](int64_t offsetNs) {
+    t.pc.Idle(t.pc.Video().Timing().NextRetraceNs() - t.pc.Now() + static_cast<uint64_t>(offsetNs));
+  };
+  toNextRetrace(0);  // the first frame out of the way
+  t.host.PressKeys(3);
+  toNextRetrace(-1);
+  EXPECT_EQ(keyboardCalls, 0);
+  toNextRetrace(1);
+  EXPECT_EQ(keyboardCalls, 1);
+  toNextRetrace(1);
+  EXPECT_EQ(keyboardCalls, 1);  // taken once
+  t.host.PressKeys(1);
+  toNextRetrace(1);
+  EXPECT_EQ(keyboardCalls, 2);
+}
+
 TEST_F(MachineTest, UnmappedPortsFloat) {
   EXPECT_EQ(InPortByte(0x300), 0xFF);
   EXPECT_EQ(InPortWord(0x300), 0xFFFF);
