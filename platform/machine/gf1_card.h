@@ -107,7 +107,6 @@ class Gf1Card final : public PortDevice, public AudioSource {
   uint8_t PeekMixControl() const { return mixControl_; }
   uint8_t PeekReset() const { return reset_; }
   uint8_t PeekSelectedVoice() const { return voiceSelect_; }
-  uint8_t PeekSelectedRegister() const { return registerSelect_; }
   uint32_t DramAddress() const;
   uint32_t ActiveVoices() const;
   uint32_t OutputRateHz() const;  // rounded down

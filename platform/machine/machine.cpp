@@ -157,11 +157,6 @@ void Machine::RaiseIrq(uint8_t irq) {
   assert(irq < 8);
   impl_->pic.Raise(irq);
 }
-void Machine::MapPorts(uint16_t firstPort, uint32_t count, PortDevice& device,
-                       uint16_t firstOffset) {
-  impl_->bus.Map(firstPort, count, device, firstOffset);
-}
-void Machine::AddAudioSource(AudioSource& source) { impl_->audioSources.push_back(&source); }
 Machine::Impl& Machine::State() { return *impl_; }
 
 CurrentMachine::CurrentMachine(Machine& machine) : previous_(currentMachine) {

@@ -19,8 +19,6 @@
 
 namespace machine {
 
-class AudioSource;
-class PortDevice;
 class Pic8259;
 class Pit8253;
 class Vga;
@@ -73,14 +71,6 @@ class Machine {
   // A rising edge on the PIC's input line irq (0..7): how a host or a test
   // raises IRQ 1 (the keyboard). Delivered at the next delivery point.
   void RaiseIrq(uint8_t irq);
-
-  // Wiring of further devices (the GF1 cards): ports firstPort ..
-  // firstPort + count - 1 answer as the device's offsets firstOffset ...
-  void MapPorts(uint16_t firstPort, uint32_t count, PortDevice& device, uint16_t firstOffset);
-  // A sound source that the machine brings up to date (RenderUntil, then
-  // FlushOutput to the host) at every retrace and at the end of a run. It
-  // must outlive the machine's use of it.
-  void AddAudioSource(AudioSource& source);
 
   struct Impl;
   Impl& State();

@@ -23,7 +23,6 @@ enum class VgaMode : uint8_t { kText80x25 = 0x03, kGraphics320x200 = 0x13 };
 
 class Vga final : public PortDevice {
  public:
-  static constexpr uint16_t kBasePort = 0x3C0;
   static constexpr uint16_t kDacOffset = 0x06;          // 0x3C6..0x3C9
   static constexpr uint16_t kInputStatusOffset = 0x1A;  // 0x3DA
 

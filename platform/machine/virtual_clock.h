@@ -41,7 +41,6 @@ class VirtualClock {
  public:
   VirtualTime Now() const { return nowNs_; }
   void Advance(VirtualTime durationNs) { nowNs_ += durationNs; }
-  void Reset() { nowNs_ = 0; }
 
  private:
   VirtualTime nowNs_ = 0;  // nanoseconds since power-on
