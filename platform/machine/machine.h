@@ -68,8 +68,9 @@ class Machine {
   // throw machine::HostStop (machine_impl.h) to the caller.
   void Idle(VirtualTime duration);
 
-  // A rising edge on the PIC's input line irq (0..7): how a host or a test
-  // raises IRQ 1 (the keyboard). Delivered at the next delivery point.
+  // A rising edge on the PIC's input line irq (0..7), delivered at the next
+  // delivery point. For tests; a host's key presses come in through
+  // HostSink::TakeKeyPresses at the retraces.
   void RaiseIrq(uint8_t irq);
 
   struct Impl;
