@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include "host/core/memory_host.h"
+
 namespace host {
 namespace {
 
@@ -39,6 +41,16 @@ TEST(FanOutSink, AnySinkStopsTheRunAndEveryOneIsPolled) {
   first.stop = true;
   EXPECT_TRUE(sink.StopRequested());
   EXPECT_EQ(second.stopPolls, 2);
+}
+
+TEST(FanOutSink, StandardErrorReachesEverySink) {
+  MemoryHost first;
+  MemoryHost second;
+  FanOutSink sink{&first, &second};
+  const uint8_t message[] = {'n', 'o', '\n'};
+  sink.OnStderr(message, sizeof message);
+  EXPECT_EQ(first.Stderr(), "no\n");
+  EXPECT_EQ(second.Stderr(), "no\n");
 }
 
 }  // namespace
