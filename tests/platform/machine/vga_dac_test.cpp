@@ -100,4 +100,18 @@ TEST(VgaDacTest, PelMaskAppliesToTheDisplayedColours) {
   EXPECT_EQ(dac.PeekByte(VgaDac::kPelMaskOffset), 0x0F);
 }
 
+// The hosts' 8-bit colours: both ends reached, the steps even (4 or 5 apart).
+TEST(WidenDacComponentTest, SixBitsSpanTheWholeByte) {
+  const struct {
+    uint8_t sixBit;
+    uint8_t eightBit;
+  } cases[] = {{0, 0}, {1, 4}, {16, 65}, {31, 125}, {32, 130}, {62, 251}, {63, 255}};
+  for (const auto& c : cases) EXPECT_EQ(machine::WidenDacComponent(c.sixBit), c.eightBit) << int{c.sixBit};
+  for (int c = 1; c < 64; ++c) {
+    const int step = machine::WidenDacComponent(static_cast<uint8_t>(c)) -
+                     machine::WidenDacComponent(static_cast<uint8_t>(c - 1));
+    EXPECT_TRUE(step == 4 || step == 5) << c;
+  }
+}
+
 }  // namespace
