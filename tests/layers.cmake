@@ -22,3 +22,6 @@ sammalkuu_layer_case(host_core_includes_the_recorder sammalkuu_host_core host/re
 sammalkuu_layer_case(system_includes_the_platform sammalkuu_system platform/dos.h BUILDS)
 sammalkuu_layer_case(host_core_includes_the_machine sammalkuu_host_core platform/machine/machine.h BUILDS)
 sammalkuu_layer_case(host_core_includes_the_system sammalkuu_host_core demo/demo_sequence.h BUILDS)
+if(TARGET sammalkuu_recorder AND TARGET sammalkuu_window)
+  sammalkuu_layer_case(recorder_includes_the_window sammalkuu_recorder host/window/video_out.h FAILS)
+endif()
