@@ -1,6 +1,7 @@
 // Draws the two pictures from their script (assets/pictures/scene.txt) and
 // writes them as RIX3 files.
 #include "tools/picture_script.h"
+#include "tools/rix_encoder.h"
 #include "tools/tool_support.h"
 
 int main(int argc, char** argv) {

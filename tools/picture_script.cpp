@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <limits>
 #include <memory>
 
 #include "assets/sprite_layout.h"
+#include "tools/picture_shading.h"
+#include "tools/picture_shapes.h"
 #include "tools/tool_support.h"
 
 namespace tools {
@@ -15,251 +16,6 @@ namespace {
 
 constexpr int kWidth = kPictureWidth;
 constexpr int kHeight = kPictureHeight;
-constexpr double kPi = 3.14159265358979323846;
-
-// 4 x 4 ordered dither thresholds.
-constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-
-struct Vec3 {
-  double x = 0, y = 0, z = 1;
-};
-
-Vec3 Normalize(Vec3 v) {
-  double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  if (length <= 0) return {0, 0, 1};
-  return {v.x / length, v.y / length, v.z / length};
-}
-
-double Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-struct Point {
-  double x = 0, y = 0;
-};
-
-struct Ramp {
-  int first = 0;
-  int count = 1;
-};
-
-// What a shape knows of the pixel at (x, y) beyond being inside.
-struct Geometry {
-  bool hasNormal = false;
-  Vec3 normal;
-  double radial = 0;  // 0 at the centre, 1 at the edge
-};
-
-class Shape {
- public:
-  virtual ~Shape() = default;
-  virtual bool Cover(double x, double y, Geometry& geometry) const = 0;
-  // Bounding box, inclusive of every covered pixel centre.
-  double left = 0, top = 0, right = 0, bottom = 0;
-};
-
-class EllipseShape final : public Shape {
- public:
-  EllipseShape(Point centre, double rx, double ry, double angleDegrees)
-      : centre_(centre), rx_(rx), ry_(ry) {
-    double angle = angleDegrees * kPi / 180.0;
-    cos_ = std::cos(angle);
-    sin_ = std::sin(angle);
-    double extent = std::max(rx, ry);
-    left = centre.x - extent;
-    right = centre.x + extent;
-    top = centre.y - extent;
-    bottom = centre.y + extent;
-  }
-  bool Cover(double x, double y, Geometry& geometry) const override {
-    double dx = x - centre_.x, dy = y - centre_.y;
-    double u = (dx * cos_ + dy * sin_) / rx_;
-    double v = (-dx * sin_ + dy * cos_) / ry_;
-    double r2 = u * u + v * v;
-    if (r2 > 1.0) return false;
-    geometry.hasNormal = true;
-    geometry.normal = Normalize({u * cos_ - v * sin_, u * sin_ + v * cos_, std::sqrt(1.0 - r2)});
-    geometry.radial = std::sqrt(r2);
-    return true;
-  }
-
- private:
-  Point centre_;
-  double rx_, ry_, cos_, sin_;
-};
-
-class CapsuleShape final : public Shape {
- public:
-  CapsuleShape(Point a, Point b, double ra, double rb) : a_(a), b_(b), ra_(ra), rb_(rb) {
-    double extent = std::max(ra, rb);
-    left = std::min(a.x, b.x) - extent;
-    right = std::max(a.x, b.x) + extent;
-    top = std::min(a.y, b.y) - extent;
-    bottom = std::max(a.y, b.y) + extent;
-  }
-  bool Cover(double x, double y, Geometry& geometry) const override {
-    double ex = b_.x - a_.x, ey = b_.y - a_.y;
-    double length2 = ex * ex + ey * ey;
-    double along = length2 > 0 ? ((x - a_.x) * ex + (y - a_.y) * ey) / length2 : 0;
-    along = std::clamp(along, 0.0, 1.0);
-    double px = a_.x + ex * along, py = a_.y + ey * along;
-    double radius = ra_ + (rb_ - ra_) * along;
-    double dx = x - px, dy = y - py;
-    double d2 = dx * dx + dy * dy;
-    if (d2 > radius * radius) return false;
-    double nx = dx / radius, ny = dy / radius;
-    geometry.hasNormal = true;
-    geometry.normal = Normalize({nx, ny, std::sqrt(std::max(0.0, 1.0 - nx * nx - ny * ny))});
-    geometry.radial = std::sqrt(d2) / radius;
-    return true;
-  }
-
- private:
-  Point a_, b_;
-  double ra_, rb_;
-};
-
-class PolygonShape final : public Shape {
- public:
-  explicit PolygonShape(std::vector<Point> points) : points_(std::move(points)) {
-    left = top = std::numeric_limits<double>::max();
-    right = bottom = std::numeric_limits<double>::lowest();
-    for (const Point& p : points_) {
-      left = std::min(left, p.x);
-      right = std::max(right, p.x);
-      top = std::min(top, p.y);
-      bottom = std::max(bottom, p.y);
-    }
-  }
-  bool Cover(double x, double y, Geometry& geometry) const override {
-    bool inside = false;
-    for (size_t i = 0, j = points_.size() - 1; i < points_.size(); j = i++) {
-      const Point& p = points_[i];
-      const Point& q = points_[j];
-      if ((p.y > y) != (q.y > y) && x < (q.x - p.x) * (y - p.y) / (q.y - p.y) + p.x) {
-        inside = !inside;
-      }
-    }
-    if (inside) geometry.radial = RadialOf(x, y);
-    return inside;
-  }
-
- private:
-  double RadialOf(double x, double y) const {
-    double cx = (left + right) / 2, cy = (top + bottom) / 2;
-    double u = (x - cx) / std::max(1.0, (right - left) / 2);
-    double v = (y - cy) / std::max(1.0, (bottom - top) / 2);
-    return std::min(1.0, std::sqrt(u * u + v * v));
-  }
-  std::vector<Point> points_;
-};
-
-// A smooth ridge line through the points, filled down to a bottom row.
-class RidgeShape final : public Shape {
- public:
-  RidgeShape(std::vector<Point> points, double bottomRow)
-      : points_(std::move(points)), bottomRow_(bottomRow) {
-    std::sort(points_.begin(), points_.end(), [](Point a, Point b) { return a.x < b.x; });
-    left = points_.front().x;
-    right = points_.back().x;
-    top = bottomRow;
-    for (const Point& p : points_) top = std::min(top, p.y);
-    bottom = bottomRow;
-  }
-  bool Cover(double x, double y, Geometry&) const override {
-    if (x < points_.front().x || x > points_.back().x) return false;
-    size_t i = 1;
-    while (i + 1 < points_.size() && points_[i].x < x) ++i;
-    const Point& p = points_[i - 1];
-    const Point& q = points_[i];
-    double f = q.x > p.x ? (x - p.x) / (q.x - p.x) : 0;
-    double smooth = (1 - std::cos(f * kPi)) / 2;
-    double ridge = p.y + (q.y - p.y) * smooth;
-    return y >= ridge && y <= bottomRow_;
-  }
-
- private:
-  std::vector<Point> points_;
-  double bottomRow_;
-};
-
-// The classic heart curve (x^2 + y^2 - 1)^3 - x^2 y^3 <= 0, fitted to w x h.
-class HeartShape final : public Shape {
- public:
-  HeartShape(Point centre, double width, double height) : centre_(centre), w_(width), h_(height) {
-    left = centre.x - width / 2;
-    right = centre.x + width / 2;
-    top = centre.y - height / 2;
-    bottom = centre.y + height / 2;
-  }
-  bool Cover(double x, double y, Geometry& geometry) const override {
-    // The curve spans x -1.14..1.14 and y -1.0..1.25 (y up).
-    double u = (x - centre_.x) / (w_ / 2) * 1.14;
-    double v = -((y - top) / h_ * 2.25 - 1.25);
-    double a = u * u + v * v - 1;
-    if (a * a * a - u * u * v * v * v > 0) return false;
-    geometry.radial = std::min(1.0, std::sqrt(u * u / 1.3 + (v - 0.1) * (v - 0.1) / 1.3));
-    return true;
-  }
-
- private:
-  Point centre_;
-  double w_, h_;
-};
-
-// A disk with a second, offset disk taken out of it.
-class CrescentShape final : public Shape {
- public:
-  CrescentShape(Point centre, double r, Point offset, double cutRadius)
-      : disk_(centre, r, r, 0), cut_({centre.x + offset.x, centre.y + offset.y}, cutRadius,
-                                     cutRadius, 0) {
-    left = disk_.left;
-    right = disk_.right;
-    top = disk_.top;
-    bottom = disk_.bottom;
-  }
-  bool Cover(double x, double y, Geometry& geometry) const override {
-    Geometry ignored;
-    if (cut_.Cover(x, y, ignored)) return false;
-    return disk_.Cover(x, y, geometry);
-  }
-
- private:
-  EllipseShape disk_;
-  EllipseShape cut_;
-};
-
-class RectShape final : public Shape {
- public:
-  RectShape(Point a, Point b) {
-    left = std::min(a.x, b.x);
-    right = std::max(a.x, b.x);
-    top = std::min(a.y, b.y);
-    bottom = std::max(a.y, b.y);
-  }
-  bool Cover(double x, double y, Geometry&) const override {
-    return x >= left && x < right && y >= top && y < bottom;
-  }
-};
-
-enum class ShadeMode { kFlat, kVertical, kHorizontal, kSphere, kPillow, kRadial, kTop };
-
-struct Paint {
-  Ramp ramp;
-  ShadeMode mode = ShadeMode::kFlat;
-  double flatT = 0.5;
-  double t0 = 0, t1 = 1;
-  double ambient = 0.25;
-  double shine = 0;
-  double texture = 0;
-  double grain = 3;
-  double pillowRadius = 6;
-  double depth = 12;
-  bool dither = true;
-  int edgeColour = -1;  // the shape's own boundary pixels, when 0..255
-  bool behind = false;  // only where the picture is still 0
-  int overFirst = -1, overCount = 0;  // only over pixels of this ramp
-  bool ownLight = false;
-  Vec3 light;
-};
 
 struct Transform {
   Point offset;
@@ -284,93 +40,6 @@ struct Figure {
 struct Macro {
   std::vector<std::pair<int, std::string>> lines;  // line number, text
 };
-
-uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed) {
-  uint32_t h = x * 0x8da6b343u ^ y * 0xd8163841u ^ seed * 0xcb1ab31fu;
-  h ^= h >> 13;
-  h *= 0x5bd1e995u;
-  h ^= h >> 15;
-  return h;
-}
-
-double Lattice(int x, int y, uint32_t seed) {
-  return (Hash(static_cast<uint32_t>(x), static_cast<uint32_t>(y), seed) & 0xffff) / 65535.0;
-}
-
-double ValueNoise(double x, double y, uint32_t seed) {
-  int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
-  double fx = x - ix, fy = y - iy;
-  fx = fx * fx * (3 - 2 * fx);
-  fy = fy * fy * (3 - 2 * fy);
-  double a = Lattice(ix, iy, seed), b = Lattice(ix + 1, iy, seed);
-  double c = Lattice(ix, iy + 1, seed), d = Lattice(ix + 1, iy + 1, seed);
-  return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
-}
-
-// Squared Euclidean distance transform in one dimension (Felzenszwalb).
-void Distance1D(const std::vector<double>& f, std::vector<double>& d) {
-  size_t n = f.size();
-  std::vector<size_t> v(n);
-  std::vector<double> z(n + 1);
-  size_t k = 0;
-  v[0] = 0;
-  z[0] = -std::numeric_limits<double>::infinity();
-  z[1] = std::numeric_limits<double>::infinity();
-  for (size_t q = 1; q < n; ++q) {
-    double s;
-    while (true) {
-      double qd = static_cast<double>(q), vd = static_cast<double>(v[k]);
-      s = ((f[q] + qd * qd) - (f[v[k]] + vd * vd)) / (2 * qd - 2 * vd);
-      if (s <= z[k] && k > 0) {
-        --k;
-      } else {
-        break;
-      }
-    }
-    if (s <= z[k]) {
-      v[0] = q;
-      z[0] = -std::numeric_limits<double>::infinity();
-      z[1] = std::numeric_limits<double>::infinity();
-      k = 0;
-      continue;
-    }
-    ++k;
-    v[k] = q;
-    z[k] = s;
-    z[k + 1] = std::numeric_limits<double>::infinity();
-  }
-  k = 0;
-  for (size_t q = 0; q < n; ++q) {
-    double qd = static_cast<double>(q);
-    while (z[k + 1] < qd) ++k;
-    double diff = qd - static_cast<double>(v[k]);
-    d[q] = diff * diff + f[v[k]];
-  }
-}
-
-// Distance of every inside pixel to the nearest outside pixel, in pixels.
-std::vector<double> DistanceToEdge(const std::vector<uint8_t>& inside, int width, int height) {
-  const double kFar = 1e12;
-  std::vector<double> grid(static_cast<size_t>(width * height));
-  for (size_t i = 0; i < grid.size(); ++i) grid[i] = inside[i] ? kFar : 0;
-  std::vector<double> f, d;
-  f.resize(static_cast<size_t>(std::max(width, height)));
-  d.resize(f.size());
-  for (int x = 0; x < width; ++x) {
-    f.assign(static_cast<size_t>(height), 0);
-    d.assign(static_cast<size_t>(height), 0);
-    for (int y = 0; y < height; ++y) f[static_cast<size_t>(y)] = grid[static_cast<size_t>(y * width + x)];
-    Distance1D(f, d);
-    for (int y = 0; y < height; ++y) grid[static_cast<size_t>(y * width + x)] = d[static_cast<size_t>(y)];
-  }
-  for (int y = 0; y < height; ++y) {
-    f.assign(grid.begin() + y * width, grid.begin() + (y + 1) * width);
-    d.assign(static_cast<size_t>(width), 0);
-    Distance1D(f, d);
-    for (int x = 0; x < width; ++x) grid[static_cast<size_t>(y * width + x)] = std::sqrt(d[static_cast<size_t>(x)]);
-  }
-  return grid;
-}
 
 class ScriptRunner {
  public:
@@ -915,66 +584,52 @@ class ScriptRunner {
     }
   }
 
-  int Quantize(const Paint& paint, double t, int x, int y, bool dither) const {
-    t = std::clamp(t, 0.0, 1.0);
-    double v = t * (paint.ramp.count - 1);
-    int i = static_cast<int>(std::floor(v));
-    double f = v - i;
-    if (dither) {
-      double threshold = (kBayer[y & 3][x & 3] + 0.5) / 16.0;
-      if (f > threshold) ++i;
-    } else if (f >= 0.5) {
-      ++i;
-    }
-    return paint.ramp.first + std::clamp(i, 0, paint.ramp.count - 1);
-  }
-
   std::unique_ptr<Shape> MakeShape(const std::vector<std::string>& tokens) const {
     const std::string& kind = tokens[0];
     auto need = [&](size_t count) { NeedArgs(tokens, count); };
     if (kind == "rect") {
       need(2);
-      return std::make_unique<RectShape>(At(tokens[1]), At(tokens[2]));
+      return MakeRect(At(tokens[1]), At(tokens[2]));
     }
     if (kind == "ellipse") {
       need(2);
       Point radii = RawPoint(tokens[2]);
-      return std::make_unique<EllipseShape>(At(tokens[1]), radii.x, radii.y,
+      return MakeEllipse(At(tokens[1]), radii.x, radii.y,
                                             transform_.mirror ? -angle_ : angle_);
     }
     if (kind == "circle") {
       need(2);
       double r = Number(tokens[2]);
-      return std::make_unique<EllipseShape>(At(tokens[1]), r, r, 0);
+      return MakeEllipse(At(tokens[1]), r, r, 0);
     }
     if (kind == "capsule") {
       if (tokens.size() != 4 && tokens.size() != 5) Error("'capsule X,Y X,Y R [R2]'");
       double ra = Number(tokens[3]);
       double rb = tokens.size() == 5 ? Number(tokens[4]) : ra;
-      return std::make_unique<CapsuleShape>(At(tokens[1]), At(tokens[2]), ra, rb);
+      return MakeCapsule(At(tokens[1]), At(tokens[2]), ra, rb);
     }
     if (kind == "poly") {
       if (tokens.size() < 4) Error("a polygon needs three points");
       std::vector<Point> points;
       for (size_t i = 1; i < tokens.size(); ++i) points.push_back(At(tokens[i]));
-      return std::make_unique<PolygonShape>(std::move(points));
+      return MakePolygon(std::move(points));
     }
     if (kind == "ridge") {
       if (tokens.size() < 4) Error("'ridge BOTTOM X,Y X,Y ...'");
       std::vector<Point> points;
       for (size_t i = 2; i < tokens.size(); ++i) points.push_back(At(tokens[i]));
-      return std::make_unique<RidgeShape>(std::move(points), Number(tokens[1]) + origin_.y);
+      return MakeRidge(std::move(points), Number(tokens[1]) + origin_.y);
     }
     if (kind == "heart") {
       need(2);
       Point size = RawPoint(tokens[2]);
-      return std::make_unique<HeartShape>(At(tokens[1]), size.x, size.y);
+      return MakeHeart(At(tokens[1]), size.x, size.y);
     }
     if (kind == "crescent") {
       need(4);
       Point offset = RawPoint(tokens[3]);
       if (transform_.mirror) offset.x = -offset.x;
-      return std::make_unique<CrescentShape>(At(tokens[1]), Number(tokens[2]), offset,
+      return MakeCrescent(At(tokens[1]), Number(tokens[2]), offset,
                                              Number(tokens[4]));
     }
     Error("unknown command '" + kind + "'");
@@ -991,107 +646,11 @@ class ScriptRunner {
     NoOptionsLeft(options);
     std::unique_ptr<Shape> shape = MakeShape(tokens);
 
-    // The shape's pixels in its bounding box, with one clear pixel around.
-    int bx0 = static_cast<int>(std::floor(shape->left)) - 2;
-    int by0 = static_cast<int>(std::floor(shape->top)) - 2;
-    int bx1 = static_cast<int>(std::ceil(shape->right)) + 2;
-    int by1 = static_cast<int>(std::ceil(shape->bottom)) + 2;
-    int width = bx1 - bx0 + 1, height = by1 - by0 + 1;
-    if (width <= 0 || height <= 0 || width > 4 * kWidth || height > 4 * kHeight) {
-      Error("the shape has no sensible size");
-    }
-    std::vector<uint8_t> inside(static_cast<size_t>(width * height), 0);
-    std::vector<Geometry> geometry(inside.size());
-    std::vector<int> columnTop(static_cast<size_t>(width), std::numeric_limits<int>::max());
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        size_t at = static_cast<size_t>(y * width + x);
-        if (shape->Cover(bx0 + x + 0.5, by0 + y + 0.5, geometry[at])) {
-          inside[at] = 1;
-          columnTop[static_cast<size_t>(x)] = std::min(columnTop[static_cast<size_t>(x)], y);
-        }
-      }
-    }
-    std::vector<double> distance;
-    bool pillow = paint.mode == ShadeMode::kPillow;
-    if (paint.mode == ShadeMode::kSphere) {
-      for (size_t i = 0; i < inside.size(); ++i) {
-        if (inside[i] && !geometry[i].hasNormal) pillow = true;
-      }
-    }
-    if (pillow) distance = DistanceToEdge(inside, width, height);
-    auto height01 = [&](int x, int y) {
-      if (x < 0 || y < 0 || x >= width || y >= height) return 0.0;
-      double d = distance[static_cast<size_t>(y * width + x)] - 0.5;
-      double r = paint.pillowRadius;
-      double f = std::clamp(d / r, 0.0, 1.0);
-      return r * std::sqrt(1 - (1 - f) * (1 - f));
-    };
-    const Vec3 light = paint.ownLight ? paint.light : light_;
-    Vec3 halfway = Normalize({light.x, light.y, light.z + 1});
-
     std::vector<uint8_t>& pixels = result_.pixels[static_cast<size_t>(picture_)];
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        size_t at = static_cast<size_t>(y * width + x);
-        if (!inside[at]) continue;
-        int px = bx0 + x, py = by0 + y;
-        if (px >= 0 && py >= 0 && px < kWidth && py < kHeight) {
-          uint8_t current = pixels[static_cast<size_t>(py * kWidth + px)];
-          if (paint.behind && current != 0) continue;
-          if (paint.overFirst >= 0 &&
-              (current < paint.overFirst || current >= paint.overFirst + paint.overCount)) {
-            continue;
-          }
-        }
-        double s = 0;
-        switch (paint.mode) {
-          case ShadeMode::kFlat:
-            s = paint.flatT;
-            break;
-          case ShadeMode::kVertical:
-            s = (py + 0.5 - shape->top) / std::max(1.0, shape->bottom - shape->top);
-            break;
-          case ShadeMode::kHorizontal:
-            s = (px + 0.5 - shape->left) / std::max(1.0, shape->right - shape->left);
-            break;
-          case ShadeMode::kRadial:
-            s = geometry[at].radial;
-            break;
-          case ShadeMode::kTop:
-            s = std::min(1.0, (y - columnTop[static_cast<size_t>(x)]) / paint.depth);
-            break;
-          case ShadeMode::kSphere:
-          case ShadeMode::kPillow: {
-            Vec3 normal = geometry[at].normal;
-            if (pillow) {
-              normal = Normalize({-(height01(x + 1, y) - height01(x - 1, y)) / 2,
-                                  -(height01(x, y + 1) - height01(x, y - 1)) / 2, 1});
-            }
-            double lambert = std::max(0.0, Dot(normal, light));
-            s = paint.ambient + (1 - paint.ambient) * lambert;
-            if (paint.shine > 0) s += paint.shine * std::pow(std::max(0.0, Dot(normal, halfway)), 24);
-            break;
-          }
-        }
-        double t = paint.mode == ShadeMode::kFlat ? s : paint.t0 + (paint.t1 - paint.t0) * s;
-        if (paint.texture > 0) {
-          double n = 0.6 * ValueNoise(px / paint.grain, py / paint.grain, seed_) +
-                     0.4 * ValueNoise(px / (paint.grain * 0.4), py / (paint.grain * 0.4), seed_ + 7);
-          t += paint.texture * (n - 0.5) * 2;
-        }
-        int colour = Quantize(paint, t, px, py, paint.dither);
-        if (paint.edgeColour >= 0) {
-          const int dx[4] = {-1, 1, 0, 0}, dy[4] = {0, 0, -1, 1};
-          for (int k = 0; k < 4; ++k) {
-            int nx = x + dx[k], ny = y + dy[k];
-            if (!inside[static_cast<size_t>(ny * width + nx)]) colour = paint.edgeColour;
-          }
-        }
-        Plot(px, py, colour);
-      }
-    }
+    Canvas canvas{pixels, kWidth, kHeight, [this](int x, int y, int colour) { Plot(x, y, colour); }};
+    if (!ShadeShape(*shape, paint, light_, seed_, canvas)) Error("the shape has no sensible size");
   }
+
 
   std::string path_;
   PictureSet result_;
@@ -1117,15 +676,5 @@ class ScriptRunner {
 }  // namespace
 
 PictureSet RunPictureScript(const std::string& path) { return ScriptRunner(path).Run(); }
-
-std::vector<uint8_t> EncodeRix(const std::array<uint8_t, 768>& palette,
-                               const std::vector<uint8_t>& pixels) {
-  static constexpr uint8_t kHeader[10] = {'R', 'I', 'X', '3', 320 & 0xff, 320 >> 8, 200, 0, 0xAF, 0x00};
-  std::vector<uint8_t> bytes(10 + palette.size() + pixels.size());
-  std::copy(std::begin(kHeader), std::end(kHeader), bytes.begin());
-  std::copy(palette.begin(), palette.end(), bytes.begin() + 10);
-  std::copy(pixels.begin(), pixels.end(), bytes.begin() + 10 + static_cast<std::ptrdiff_t>(palette.size()));
-  return bytes;
-}
 
 }  // namespace tools
