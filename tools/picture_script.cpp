@@ -130,6 +130,12 @@ class ScriptRunner {
     return {p.x + origin_.x, p.y + origin_.y};
   }
 
+  // A point of a shape: the same pixel, on the screen's scale (see Canvas).
+  Point ScreenAt(const std::string& token) const {
+    Point p = At(token);
+    return {p.x, p.y * aspect_};
+  }
+
   int ColourIndex(const std::string& text) const {
     size_t colon = text.find(':');
     if (colon == std::string::npos) {
@@ -242,6 +248,10 @@ class ScriptRunner {
       NeedArgs(tokens, 1);
       std::vector<double> v = NumberList(tokens[1], 3);
       light_ = Normalize({v[0], v[1], v[2]});
+    } else if (name == "aspect") {
+      NeedArgs(tokens, 1);
+      aspect_ = Number(tokens[1]);
+      if (aspect_ < 0.25 || aspect_ > 4) Error("a pixel's aspect is 0.25..4");
     } else if (name == "seed") {
       NeedArgs(tokens, 1);
       seed_ = static_cast<uint32_t>(Integer(tokens[1]));
@@ -589,47 +599,47 @@ class ScriptRunner {
     auto need = [&](size_t count) { NeedArgs(tokens, count); };
     if (kind == "rect") {
       need(2);
-      return MakeRect(At(tokens[1]), At(tokens[2]));
+      return MakeRect(ScreenAt(tokens[1]), ScreenAt(tokens[2]));
     }
     if (kind == "ellipse") {
       need(2);
       Point radii = RawPoint(tokens[2]);
-      return MakeEllipse(At(tokens[1]), radii.x, radii.y,
+      return MakeEllipse(ScreenAt(tokens[1]), radii.x, radii.y,
                                             transform_.mirror ? -angle_ : angle_);
     }
     if (kind == "circle") {
       need(2);
       double r = Number(tokens[2]);
-      return MakeEllipse(At(tokens[1]), r, r, 0);
+      return MakeEllipse(ScreenAt(tokens[1]), r, r, 0);
     }
     if (kind == "capsule") {
       if (tokens.size() != 4 && tokens.size() != 5) Error("'capsule X,Y X,Y R [R2]'");
       double ra = Number(tokens[3]);
       double rb = tokens.size() == 5 ? Number(tokens[4]) : ra;
-      return MakeCapsule(At(tokens[1]), At(tokens[2]), ra, rb);
+      return MakeCapsule(ScreenAt(tokens[1]), ScreenAt(tokens[2]), ra, rb);
     }
     if (kind == "poly") {
       if (tokens.size() < 4) Error("a polygon needs three points");
       std::vector<Point> points;
-      for (size_t i = 1; i < tokens.size(); ++i) points.push_back(At(tokens[i]));
+      for (size_t i = 1; i < tokens.size(); ++i) points.push_back(ScreenAt(tokens[i]));
       return MakePolygon(std::move(points));
     }
     if (kind == "ridge") {
       if (tokens.size() < 4) Error("'ridge BOTTOM X,Y X,Y ...'");
       std::vector<Point> points;
-      for (size_t i = 2; i < tokens.size(); ++i) points.push_back(At(tokens[i]));
-      return MakeRidge(std::move(points), Number(tokens[1]) + origin_.y);
+      for (size_t i = 2; i < tokens.size(); ++i) points.push_back(ScreenAt(tokens[i]));
+      return MakeRidge(std::move(points), (Number(tokens[1]) + origin_.y) * aspect_);
     }
     if (kind == "heart") {
       need(2);
       Point size = RawPoint(tokens[2]);
-      return MakeHeart(At(tokens[1]), size.x, size.y);
+      return MakeHeart(ScreenAt(tokens[1]), size.x, size.y);
     }
     if (kind == "crescent") {
       need(4);
       Point offset = RawPoint(tokens[3]);
       if (transform_.mirror) offset.x = -offset.x;
-      return MakeCrescent(At(tokens[1]), Number(tokens[2]), offset,
+      return MakeCrescent(ScreenAt(tokens[1]), Number(tokens[2]), offset,
                                              Number(tokens[4]));
     }
     Error("unknown command '" + kind + "'");
@@ -647,7 +657,7 @@ class ScriptRunner {
     std::unique_ptr<Shape> shape = MakeShape(tokens);
 
     std::vector<uint8_t>& pixels = result_.pixels[static_cast<size_t>(picture_)];
-    Canvas canvas{pixels, kWidth, kHeight, [this](int x, int y, int colour) { Plot(x, y, colour); }};
+    Canvas canvas{pixels, kWidth, kHeight, aspect_, [this](int x, int y, int colour) { Plot(x, y, colour); }};
     if (!ShadeShape(*shape, paint, light_, seed_, canvas)) Error("the shape has no sensible size");
   }
 
@@ -665,6 +675,7 @@ class ScriptRunner {
   Vec3 light_ = Normalize({0.55, -0.65, 0.55});
   uint32_t seed_ = 1;
   double angle_ = 0;
+  double aspect_ = 1;  // a pixel's height over its width where the picture is shown
   int picture_ = 0;
   int line_ = 0;
   int lastLine_ = 0;

@@ -32,8 +32,9 @@ double ValueNoise(double x, double y, uint32_t seed) {
   return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
 }
 
-// Squared Euclidean distance transform in one dimension (Felzenszwalb).
-void Distance1D(const std::vector<double>& f, std::vector<double>& d) {
+// Squared Euclidean distance transform in one dimension (Felzenszwalb), for
+// samples that lie spacing apart.
+void Distance1D(const std::vector<double>& f, std::vector<double>& d, double spacing) {
   size_t n = f.size();
   std::vector<size_t> v(n);
   std::vector<double> z(n + 1);
@@ -44,7 +45,7 @@ void Distance1D(const std::vector<double>& f, std::vector<double>& d) {
   for (size_t q = 1; q < n; ++q) {
     double s;
     while (true) {
-      double qd = static_cast<double>(q), vd = static_cast<double>(v[k]);
+      double qd = spacing * static_cast<double>(q), vd = spacing * static_cast<double>(v[k]);
       s = ((f[q] + qd * qd) - (f[v[k]] + vd * vd)) / (2 * qd - 2 * vd);
       if (s <= z[k] && k > 0) {
         --k;
@@ -66,15 +67,17 @@ void Distance1D(const std::vector<double>& f, std::vector<double>& d) {
   }
   k = 0;
   for (size_t q = 0; q < n; ++q) {
-    double qd = static_cast<double>(q);
+    double qd = spacing * static_cast<double>(q);
     while (z[k + 1] < qd) ++k;
-    double diff = qd - static_cast<double>(v[k]);
+    double diff = qd - spacing * static_cast<double>(v[k]);
     d[q] = diff * diff + f[v[k]];
   }
 }
 
-// Distance of every inside pixel to the nearest outside pixel, in pixels.
-std::vector<double> DistanceToEdge(const std::vector<uint8_t>& inside, int width, int height) {
+// Distance of every inside pixel to the nearest outside pixel, in pixel widths
+// on the screen, where a row is rowHeight pixel widths tall.
+std::vector<double> DistanceToEdge(const std::vector<uint8_t>& inside, int width, int height,
+                                   double rowHeight) {
   const double kFar = 1e12;
   std::vector<double> grid(static_cast<size_t>(width * height));
   for (size_t i = 0; i < grid.size(); ++i) grid[i] = inside[i] ? kFar : 0;
@@ -85,13 +88,13 @@ std::vector<double> DistanceToEdge(const std::vector<uint8_t>& inside, int width
     f.assign(static_cast<size_t>(height), 0);
     d.assign(static_cast<size_t>(height), 0);
     for (int y = 0; y < height; ++y) f[static_cast<size_t>(y)] = grid[static_cast<size_t>(y * width + x)];
-    Distance1D(f, d);
+    Distance1D(f, d, rowHeight);
     for (int y = 0; y < height; ++y) grid[static_cast<size_t>(y * width + x)] = d[static_cast<size_t>(y)];
   }
   for (int y = 0; y < height; ++y) {
     f.assign(grid.begin() + y * width, grid.begin() + (y + 1) * width);
     d.assign(static_cast<size_t>(width), 0);
-    Distance1D(f, d);
+    Distance1D(f, d, 1.0);
     for (int x = 0; x < width; ++x) grid[static_cast<size_t>(y * width + x)] = std::sqrt(d[static_cast<size_t>(x)]);
   }
   return grid;
@@ -115,11 +118,13 @@ int Quantize(const Paint& paint, double t, int x, int y, bool dither) {
 
 bool ShadeShape(const Shape& shape, const Paint& paint, Vec3 sceneLight, uint32_t seed,
                 const Canvas& canvas) {
-  // The shape's pixels in its bounding box, with one clear pixel around.
+  // The shape lives on the screen, where a row is canvas.aspect pixel widths
+  // tall; its pixels in its bounding box, with one clear pixel around.
+  const double rowHeight = canvas.aspect;
   int bx0 = static_cast<int>(std::floor(shape.left)) - 2;
-  int by0 = static_cast<int>(std::floor(shape.top)) - 2;
+  int by0 = static_cast<int>(std::floor(shape.top / rowHeight)) - 2;
   int bx1 = static_cast<int>(std::ceil(shape.right)) + 2;
-  int by1 = static_cast<int>(std::ceil(shape.bottom)) + 2;
+  int by1 = static_cast<int>(std::ceil(shape.bottom / rowHeight)) + 2;
   int width = bx1 - bx0 + 1, height = by1 - by0 + 1;
   if (width <= 0 || height <= 0 || width > 4 * canvas.width || height > 4 * canvas.height) {
     return false;
@@ -130,7 +135,7 @@ bool ShadeShape(const Shape& shape, const Paint& paint, Vec3 sceneLight, uint32_
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       size_t at = static_cast<size_t>(y * width + x);
-      if (shape.Cover(bx0 + x + 0.5, by0 + y + 0.5, geometry[at])) {
+      if (shape.Cover(bx0 + x + 0.5, (by0 + y + 0.5) * rowHeight, geometry[at])) {
         inside[at] = 1;
         columnTop[static_cast<size_t>(x)] = std::min(columnTop[static_cast<size_t>(x)], y);
       }
@@ -143,7 +148,7 @@ bool ShadeShape(const Shape& shape, const Paint& paint, Vec3 sceneLight, uint32_
       if (inside[i] && !geometry[i].hasNormal) pillow = true;
     }
   }
-  if (pillow) distance = DistanceToEdge(inside, width, height);
+  if (pillow) distance = DistanceToEdge(inside, width, height, rowHeight);
   auto height01 = [&](int x, int y) {
     if (x < 0 || y < 0 || x >= width || y >= height) return 0.0;
     double d = distance[static_cast<size_t>(y * width + x)] - 0.5;
@@ -174,7 +179,7 @@ bool ShadeShape(const Shape& shape, const Paint& paint, Vec3 sceneLight, uint32_
           s = paint.flatT;
           break;
         case ShadeMode::kVertical:
-          s = (py + 0.5 - shape.top) / std::max(1.0, shape.bottom - shape.top);
+          s = ((py + 0.5) * rowHeight - shape.top) / std::max(1.0, shape.bottom - shape.top);
           break;
         case ShadeMode::kHorizontal:
           s = (px + 0.5 - shape.left) / std::max(1.0, shape.right - shape.left);
@@ -183,14 +188,14 @@ bool ShadeShape(const Shape& shape, const Paint& paint, Vec3 sceneLight, uint32_
           s = geometry[at].radial;
           break;
         case ShadeMode::kTop:
-          s = std::min(1.0, (y - columnTop[static_cast<size_t>(x)]) / paint.depth);
+          s = std::min(1.0, (y - columnTop[static_cast<size_t>(x)]) * rowHeight / paint.depth);
           break;
         case ShadeMode::kSphere:
         case ShadeMode::kPillow: {
           Vec3 normal = geometry[at].normal;
           if (pillow) {
             normal = Normalize({-(height01(x + 1, y) - height01(x - 1, y)) / 2,
-                                -(height01(x, y + 1) - height01(x, y - 1)) / 2, 1});
+                                -(height01(x, y + 1) - height01(x, y - 1)) / (2 * rowHeight), 1});
           }
           double lambert = std::max(0.0, Dot(normal, light));
           s = paint.ambient + (1 - paint.ambient) * lambert;

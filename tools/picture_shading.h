@@ -48,10 +48,13 @@ struct Canvas {
   const std::vector<uint8_t>& pixels;
   int width;
   int height;
+  double aspect;  // a pixel's height over its width on the screen
   std::function<void(int x, int y, int colour)> plot;
 };
 
-// Paints the shape; false when its bounding box has no sensible size.
+// Paints the shape, whose coordinates are screen units of one pixel width in
+// both directions (row r lies at r * aspect); false when its bounding box has
+// no sensible size.
 bool ShadeShape(const Shape& shape, const Paint& paint, Vec3 sceneLight, uint32_t seed,
                 const Canvas& canvas);
 
