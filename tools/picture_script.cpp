@@ -125,9 +125,12 @@ class ScriptRunner {
     return {v[0], v[1]};
   }
 
+  // The pixel that a point names. Points are measured on the screen, in pixel
+  // widths both ways, from the origin, which is a pixel: with tall pixels a
+  // drawing keeps its proportions as it is shown.
   Point At(const std::string& token) const {
     Point p = transform_.Apply(RawPoint(token));
-    return {p.x + origin_.x, p.y + origin_.y};
+    return {p.x + origin_.x, p.y / aspect_ + origin_.y};
   }
 
   // A point of a shape: the same pixel, on the screen's scale (see Canvas).
@@ -628,7 +631,7 @@ class ScriptRunner {
       if (tokens.size() < 4) Error("'ridge BOTTOM X,Y X,Y ...'");
       std::vector<Point> points;
       for (size_t i = 2; i < tokens.size(); ++i) points.push_back(ScreenAt(tokens[i]));
-      return MakeRidge(std::move(points), (Number(tokens[1]) + origin_.y) * aspect_);
+      return MakeRidge(std::move(points), Number(tokens[1]) + origin_.y * aspect_);
     }
     if (kind == "heart") {
       need(2);
