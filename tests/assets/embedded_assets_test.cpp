@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 
 #include "assets/asset_build_paths.h"
 #include "assets/sprite_layout.h"
+#include "tests/assets/scene_art.h"
 
 namespace {
 
@@ -116,6 +118,116 @@ TEST_F(EmbeddedPicturesTest, TheBackgroundFadesInWholeAndHasOpeningsToSeeThrough
   EXPECT_LT(openings, area * 3 / 4);
   // The background and the leaping dancer do not overlap in the second picture.
   EXPECT_GE(kSpriteLayout[3].rect.x1, kBackgroundRect.x2);
+}
+
+// On the 4:3 monitor a pixel is 1.2 times as tall as it is wide: the moon is
+// round there, not in the picture's pixels.
+TEST_F(EmbeddedPicturesTest, TheMoonIsRoundOnTheScreen) {
+  const test::RampEntries moon = test::SceneRamp("moon");
+  ASSERT_GT(moon.count, 0) << "the script names no moon ramp";
+  auto isMoon = [&](int x, int y) {
+    return x >= kBackgroundRect.x1 && x < kBackgroundRect.x2 && y >= kBackgroundRect.y1 &&
+           y < kBackgroundRect.y2 && moon.Holds(PixelAt(SourcePicture::kSecond, x, y));
+  };
+  // The disc is the moon's pixels joined to its topmost one; the moon's path
+  // on the lake wears the same colours but lies apart.
+  std::vector<std::pair<int, int>> todo;
+  for (int y = kBackgroundRect.y1; y < kBackgroundRect.y2 && todo.empty(); ++y) {
+    for (int x = kBackgroundRect.x1; x < kBackgroundRect.x2 && todo.empty(); ++x) {
+      if (isMoon(x, y)) todo.emplace_back(x, y);
+    }
+  }
+  ASSERT_FALSE(todo.empty());
+  std::vector<bool> seen(64000, false);
+  int left = 320, right = -1, top = 200, bottom = -1, pixels = 0;
+  while (!todo.empty()) {
+    auto [x, y] = todo.back();
+    todo.pop_back();
+    if (!isMoon(x, y) || seen[static_cast<size_t>(y * 320 + x)]) continue;
+    seen[static_cast<size_t>(y * 320 + x)] = true;
+    ++pixels;
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+    todo.insert(todo.end(), {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}});
+  }
+  const double width = right - left + 1;
+  const double shownHeight = (bottom - top + 1) * 1.2;
+  EXPECT_NEAR(shownHeight / width, 1.0, 0.03) << width << " wide, " << bottom - top + 1 << " rows";
+  EXPECT_GT(width, 24) << "a moon, not a star";
+  // A disc fills pi/4 of its box; a ring or a sliver would not.
+  EXPECT_GT(pixels, width * (bottom - top + 1) * 0.7);
+}
+
+// Pictures and stage positions meet: the dancers who stand in front of the
+// picture stand on its meadow, all on one line, whichever form the row shows.
+TEST_F(EmbeddedPicturesTest, TheStandingDancersFeetMeetTheMeadow) {
+  struct Stand {
+    int rect;
+    int x, y;  // where the scene draws it
+  };
+  // Stage 1's small dancer at 110 and the pair of the last stage, 60 and 170.
+  const Stand kStands[] = {{0, 110, 50}, {0, 60, 50}, {1, 170, 20}, {2, 170, 17}};
+  constexpr int kPictureX = 50, kPictureY = 10;  // where the scene puts the background
+  std::vector<int> feet;
+  for (const Stand& s : kStands) {
+    SCOPED_TRACE(testing::Message() << "rectangle " << s.rect << " at " << s.x);
+    const SpriteRect& r = kSpriteLayout[s.rect].rect;
+    int lowest = -1;
+    for (int y = r.y1; y < r.y2; ++y) {
+      for (int x = r.x1; x < r.x2; ++x) {
+        if (PixelAt(SourcePicture::kFirst, x, y) != 0) lowest = y;
+      }
+    }
+    ASSERT_GE(lowest, 0);
+    const int screenRow = s.y + lowest - r.y1;
+    feet.push_back(screenRow);
+    // Under every pixel of the lowest row, and a few rows below, lies ground
+    // of the picture: not the sky, not the frame's edge, not the empty screen.
+    for (int x = r.x1; x < r.x2; ++x) {
+      if (PixelAt(SourcePicture::kFirst, x, lowest) == 0) continue;
+      for (int below = 1; below <= 3; ++below) {
+        const int px = s.x + x - r.x1 - kPictureX, py = screenRow + below - kPictureY;
+        ASSERT_TRUE(px >= 8 && px < kBackgroundRect.x2 - 8 && py < kBackgroundRect.y2 - 6)
+            << "a foot hangs off the meadow at screen " << px + kPictureX << "," << screenRow;
+        EXPECT_NE(PixelAt(SourcePicture::kSecond, px, py), 0);
+      }
+    }
+  }
+  EXPECT_EQ(*std::min_element(feet.begin(), feet.end()), *std::max_element(feet.begin(), feet.end()));
+}
+
+// Only the sky lets a dancer who passes behind the picture show through: no
+// colour 0 below the hills' crest, in the lake or the windows.
+TEST_F(EmbeddedPicturesTest, OnlyTheSkyIsOpenToTheDancersBehind) {
+  // The land begins, column by column, at the crest of the farthest hills.
+  const test::RampEntries farHills = test::SceneRamp("far");
+  ASSERT_GT(farHills.count, 0);
+  int columnsWithLand = 0;
+  for (int x = kBackgroundRect.x1; x < kBackgroundRect.x2; ++x) {
+    bool land = false;
+    for (int y = kBackgroundRect.y1; y < kBackgroundRect.y2; ++y) {
+      const uint8_t c = PixelAt(SourcePicture::kSecond, x, y);
+      if (farHills.Holds(c) && !land) {
+        land = true;
+        ++columnsWithLand;
+      }
+      if (land) {
+        ASSERT_NE(c, 0) << "an opening below the horizon at " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(columnsWithLand, (kBackgroundRect.x2 - kBackgroundRect.x1) / 2);
+  // The frame closes the picture on every side.
+  for (int x = kBackgroundRect.x1; x < kBackgroundRect.x2; ++x) {
+    EXPECT_NE(PixelAt(SourcePicture::kSecond, x, kBackgroundRect.y1), 0);
+    EXPECT_NE(PixelAt(SourcePicture::kSecond, x, kBackgroundRect.y2 - 1), 0);
+  }
+  for (int y = kBackgroundRect.y1; y < kBackgroundRect.y2; ++y) {
+    EXPECT_NE(PixelAt(SourcePicture::kSecond, kBackgroundRect.x1, y), 0);
+    EXPECT_NE(PixelAt(SourcePicture::kSecond, kBackgroundRect.x2 - 1, y), 0);
+  }
 }
 
 }  // namespace
