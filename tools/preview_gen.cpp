@@ -1,6 +1,7 @@
 // Writes PNG previews of the built pictures for people to look at: each
-// picture scaled 3x with the sprite rectangles outlined, the scene's final
-// tableau as the presentation composes it, and the font.
+// picture as the 4:3 monitor showed it (3x wide, 3.6x tall) with the sprite
+// rectangles outlined, the scene's final tableau as the presentation composes
+// it, and the font.
 #include <algorithm>
 #include <string>
 
@@ -14,6 +15,12 @@
 namespace {
 
 constexpr int kScale = 3;
+// A picture's rows are 1.2 times as tall as its columns are wide on the
+// monitor: 200 rows become 720 (18/5 of a row each) beside 960 columns.
+constexpr int kRowScaleNumerator = 18;
+constexpr int kRowScaleDenominator = 5;
+
+int ShownRow(int row) { return row * kRowScaleNumerator / kRowScaleDenominator; }
 
 struct Image {
   int width, height;
@@ -29,10 +36,10 @@ struct Image {
 };
 
 Image Scaled(const uint8_t* palette, const uint8_t* pixels, int width, int height) {
-  Image image(width * kScale, height * kScale);
+  Image image(width * kScale, ShownRow(height));
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
-      uint8_t index = pixels[(y / kScale) * 320 + x / kScale];
+      uint8_t index = pixels[(y * kRowScaleDenominator / kRowScaleNumerator) * 320 + x / kScale];
       const uint8_t* rgb = palette + index * 3;
       image.Set(x, y, machine::WidenDacComponent(rgb[0]), machine::WidenDacComponent(rgb[1]),
                 machine::WidenDacComponent(rgb[2]));
@@ -42,8 +49,8 @@ Image Scaled(const uint8_t* palette, const uint8_t* pixels, int width, int heigh
 }
 
 void Outline(Image& image, const SpriteRect& rect, uint8_t r, uint8_t g, uint8_t b) {
-  int x1 = rect.x1 * kScale, y1 = rect.y1 * kScale;
-  int x2 = rect.x2 * kScale - 1, y2 = rect.y2 * kScale - 1;
+  int x1 = rect.x1 * kScale, y1 = ShownRow(rect.y1);
+  int x2 = rect.x2 * kScale - 1, y2 = ShownRow(rect.y2) - 1;
   for (int x = x1; x <= x2; ++x) {
     if ((x / 3) % 2) continue;
     image.Set(x, y1, r, g, b);
@@ -90,8 +97,9 @@ int main(int argc, char** argv) {
   const tools::ToolInfo info{
       "sammalkuu-preview", "FIRST.rix SECOND.rix FONT.bin OUTDIR",
       "Writes PNG previews into OUTDIR: first_picture.png and second_picture.png\n"
-      "(3x, sprite rectangles outlined), scene_a.png and scene_b.png (the scene's\n"
-      "last stage in both forms, 3x), font.png (the 256 glyphs, 3x) and\n"
+      "(960 x 720, as a 4:3 monitor shows them, sprite rectangles outlined),\n"
+      "scene_a.png and scene_b.png (the scene's last stage in both forms, 960 x 720),\n"
+      "font.png (the 256 glyphs, 3x) and\n"
       "font_text.png (text and box drawing as they join on screen, 3x)."};
   std::vector<std::string> args = tools::ParseCommandLine(info, argc, argv, 4, 4);
   std::vector<uint8_t> first = tools::ReadBinaryFile(args[0]);
