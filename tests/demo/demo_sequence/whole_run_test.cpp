@@ -252,7 +252,13 @@ void WholeRunTest::CheckScene() {
 // The dedication fades in and out on a cleared screen.
 void WholeRunTest::CheckDedication() {
   ASSERT_EQ(Waits().size(), 803u);
-  for (size_t w = 424; w < 515; ++w) ASSERT_EQ(Entry(WaitPalette(w), 10), (Rgb{0, 0, 0})) << w;
+  // When the scene stops inside a retrace, the first wait returns at that
+  // retrace's end, and its frame was shown before the mode set: the scene's.
+  const Rgb first = Entry(WaitPalette(424), 10);
+  const Rgb full = Entry(target, 10);
+  const Rgb half = {Half(full[0]), Half(full[1]), Half(full[2])};
+  EXPECT_TRUE(first == (Rgb{0, 0, 0}) || first == full || first == half);
+  for (size_t w = 425; w < 515; ++w) ASSERT_EQ(Entry(WaitPalette(w), 10), (Rgb{0, 0, 0})) << w;
   for (int i = 0; i < 64; ++i) {
     const Rgb expected = {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 2),
                           static_cast<uint8_t>(i >> 1)};
