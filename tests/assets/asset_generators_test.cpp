@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +97,7 @@ TEST(AssetGeneratorsTest, BadSourcesStopTheBuildWithAClearMessage) {
                                    "#...#...\n#...#...\n#...#...\n........\n");
   WriteFile(dir + "cut_figure.txt", "ramp fur 101 4 0,10,0 20,60,20\npicture first\n"
                                     "figure 0\n  circle 3,40 6 ramp=fur\nendfigure\n");
+  WriteFile(dir + "flat_pixels.txt", "colour 1 63,63,63\naspect 0\n");
   WriteFile(dir + "bad_note.txt", "channels 6\norder 0\npattern 0\n"
                                   "00 | H-2 01 ... | | | | | |\n");
   WriteFile(dir + "kick.txt", "instrument 1 kick\n  length 200\n  osc sine freq 60\nend\n");
@@ -109,6 +111,8 @@ TEST(AssetGeneratorsTest, BadSourcesStopTheBuildWithAClearMessage) {
        "glyph 00 is missing"},
       {std::string(SAMMALKUU_PICGEN) + " " + dir + "cut_figure.txt " + dir + "a.rix " + dir + "b.rix",
        "cut_figure.txt:4: figure 0 is cut by its rectangle"},
+      {std::string(SAMMALKUU_PICGEN) + " " + dir + "flat_pixels.txt " + dir + "a.rix " + dir + "b.rix",
+       "flat_pixels.txt:2: a pixel's aspect is 0.25..4"},
       {std::string(SAMMALKUU_SONGGEN) + " " + dir + "bad_note.txt " + dir + "kick.txt " + dir + "s.mod",
        "bad_note.txt:4: 'H-2' is no note"},
       {std::string(SAMMALKUU_PICGEN) + " " + dir + "missing.txt " + dir + "a.rix " + dir + "b.rix",
@@ -122,6 +126,34 @@ TEST(AssetGeneratorsTest, BadSourcesStopTheBuildWithAClearMessage) {
     EXPECT_EQ(outcome.exitCode, 1) << c.command;
     EXPECT_NE(outcome.output.find(c.message), std::string::npos) << outcome.output;
   }
+}
+
+// With tall pixels a circle is drawn 1.2 times wider than it is tall in
+// pixels, around a centre that stays a pixel: from the figure's origin, a
+// point's y is measured on the screen, too.
+TEST(AssetGeneratorsTest, AspectDrawsShapesRoundOnTheScreen) {
+  const std::string dir = ScratchDir();
+  WriteFile(dir + "round.txt",
+            "ramp disc 40 2 10,10,10 60,60,60\npicture second\nfigure background\n"
+            "  aspect 1.2\n  origin 100,20\n  circle 0,36 30 ramp=disc shade=flat\nendfigure\n");
+  Outcome outcome = RunTool(std::string(SAMMALKUU_PICGEN) + " " + dir + "round.txt " + dir +
+                            "a.rix " + dir + "b.rix");
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+  std::vector<uint8_t> picture = ReadFile(dir + "b.rix");
+  ASSERT_EQ(picture.size(), 64778u);
+  int left = 320, right = -1, top = 200, bottom = -1;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      if (picture[778 + static_cast<size_t>(y * 320 + x)] == 0) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  EXPECT_EQ(right - left + 1, 60);
+  EXPECT_EQ(bottom - top + 1, 50);
+  EXPECT_EQ((top + bottom + 1) / 2, 50) << "the centre is 36 / 1.2 rows below the origin";
 }
 
 TEST(AssetGeneratorsTest, EveryToolAnswersHelpAndVersion) {
