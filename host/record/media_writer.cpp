@@ -9,7 +9,11 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "host/record/audio_timeline.h"
@@ -29,6 +33,41 @@ constexpr int kDefaultAudioFrameSize = 4096;
 constexpr unsigned kMostEncoderThreads = 8;
 // Pictures in flight between the scaling and the encoder.
 constexpr int kPicturePool = 4;
+
+// What the muxer writes goes through a buffer of this size to the file.
+constexpr int kOutputBufferBytes = 64 * 1024;
+
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+using OutputBytes = const uint8_t*;
+#else
+using OutputBytes = uint8_t*;
+#endif
+
+// The muxer writes to our own descriptor rather than opening the name
+// again: the file it writes is the one that was created safely.
+int WriteToDescriptor(void* opaque, OutputBytes bytes, int count) {
+  const int fd = *static_cast<const int*>(opaque);
+  int done = 0;
+  while (done < count) {
+    const ssize_t n = write(fd, bytes + done, static_cast<size_t>(count - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return AVERROR(errno);
+    }
+    done += static_cast<int>(n);
+  }
+  return count;
+}
+
+int64_t SeekDescriptor(void* opaque, int64_t offset, int whence) {
+  const int fd = *static_cast<const int*>(opaque);
+  if (whence == AVSEEK_SIZE) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 ? static_cast<int64_t>(info.st_size) : AVERROR(errno);
+  }
+  const off_t at = lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+  return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
+}
 
 std::string AvErrorText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -54,9 +93,11 @@ std::string MediaWriter::Failure(const char* what, int code) const {
 
 bool MediaWriter::Open(const std::string& path, MediaContainer container, int width, int height,
                        std::string& error) {
-  if (!file_.Prepare(path, error)) return false;
+  // Matroska streams; an MP4's index is written last, at the front.
+  const OutputTarget target = container == MediaContainer::kMatroska ? OutputTarget::kAnything : OutputTarget::kSeekable;
+  if (!file_.Prepare(path, target, error)) return false;
   const char* formatName = container == MediaContainer::kMatroska ? "matroska" : "mp4";
-  int code = avformat_alloc_output_context2(&format_, nullptr, formatName, file_.WritePath().c_str());
+  int code = avformat_alloc_output_context2(&format_, nullptr, formatName, path.c_str());
   if (code < 0) {
     error = Failure("cannot write", code);
     Abandon();
@@ -68,9 +109,7 @@ bool MediaWriter::Open(const std::string& path, MediaContainer container, int wi
     Abandon();
     return false;
   }
-  code = avio_open(&format_->pb, file_.WritePath().c_str(), AVIO_FLAG_WRITE);
-  if (code < 0) {
-    error = Failure("cannot write", code);
+  if (!OpenOutput(error)) {
     Abandon();
     return false;
   }
@@ -93,6 +132,33 @@ bool MediaWriter::Open(const std::string& path, MediaContainer container, int wi
       },
       pictures_);
   return true;
+}
+
+bool MediaWriter::OpenOutput(std::string& error) {
+  descriptor_ = file_.Open(error);
+  if (descriptor_ < 0) return false;
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kOutputBufferBytes));
+  if (buffer == nullptr) {
+    error = Failure("cannot write", AVERROR(ENOMEM));
+    return false;
+  }
+  const bool seekable = file_.Seekable();
+  format_->pb = avio_alloc_context(buffer, kOutputBufferBytes, 1, &descriptor_, nullptr, WriteToDescriptor,
+                                   seekable ? SeekDescriptor : nullptr);
+  if (format_->pb == nullptr) {
+    av_free(buffer);
+    error = Failure("cannot write", AVERROR(ENOMEM));
+    return false;
+  }
+  format_->pb->seekable = seekable ? AVIO_SEEKABLE_NORMAL : 0;
+  format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+  return true;
+}
+
+void MediaWriter::CloseOutput() {
+  if (format_ == nullptr || format_->pb == nullptr) return;
+  av_freep(&format_->pb->buffer);
+  avio_context_free(&format_->pb);
 }
 
 bool MediaWriter::OpenVideo(int width, int height, std::string& error) {
@@ -283,6 +349,16 @@ bool MediaWriter::WriteAudio(const int16_t* samples, size_t frames, std::string&
 
 bool MediaWriter::Finish(std::string& error) {
   if (format_ == nullptr || !headerWritten_) return false;
+  // A run that ended before its first retrace had shown nothing: one black
+  // frame keeps the file a video that a player opens.
+  if (videoFrames_ == 0) {
+    static const std::vector<uint8_t> kBlack(size_t{machine::kFrameWidth} * machine::kFrameHeight, 0);
+    const machine::VgaFrame black{0, 0, true, machine::kFrameWidth, machine::kFrameHeight, kBlack.data(), kBlack.data()};
+    if (!WriteFrame(black, error)) {
+      Abandon();
+      return false;
+    }
+  }
   if (!pendingAudio_.empty() && !SubmitAudio(pendingAudio_.size() / 2, error)) {
     Abandon();
     return false;
@@ -304,9 +380,9 @@ bool MediaWriter::Finish(std::string& error) {
     return false;
   }
   headerWritten_ = false;
-  code = avio_closep(&format_->pb);
-  if (code < 0) {
-    error = Failure("writing", code);
+  avio_flush(format_->pb);
+  if (format_->pb->error < 0) {
+    error = Failure("writing", format_->pb->error);
     Abandon();
     return false;
   }
@@ -315,7 +391,7 @@ bool MediaWriter::Finish(std::string& error) {
 }
 
 void MediaWriter::Close() {
-  if (format_ != nullptr && format_->pb != nullptr) avio_closep(&format_->pb);
+  CloseOutput();
   avformat_free_context(format_);
   format_ = nullptr;
   videoStream_ = nullptr;

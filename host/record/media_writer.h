@@ -64,6 +64,8 @@ class MediaWriter {
   uint64_t VideoFrames() const { return videoFrames_; }
 
  private:
+  bool OpenOutput(std::string& error);
+  void CloseOutput();
   bool OpenVideo(int width, int height, std::string& error);
   bool OpenAudio(MediaContainer container, std::string& error);
   bool SubmitAudio(size_t frames, std::string& error);
@@ -75,6 +77,7 @@ class MediaWriter {
   AVFrame* TakePicture(std::string& error);
 
   OutputFile file_;
+  int descriptor_ = -1;  // file_'s, which the muxer writes through
   AVFormatContext* format_ = nullptr;
   AVCodecContext* videoEncoder_ = nullptr;
   AVCodecContext* audioEncoder_ = nullptr;

@@ -1,9 +1,17 @@
-// Where a recorder's file is written while it is being made. A regular file
-// is written under a temporary name beside its final one and renamed into
-// place only once it is complete, so an interrupted or failed recording never
-// leaves a file under the name the user asked for that claims to be whole. A
-// device or pipe (say /dev/null, /dev/full) is written in place: it cannot be
-// renamed, and there is nothing on it to remove.
+// Where a recorder's file is written while it is being made.
+//
+// A file is written under a temporary name of its own beside its final one,
+// created new (never through a link, never shared with another run), synced,
+// and renamed over the final name only once it is complete: an interrupted or
+// failed recording never leaves a file under the name the user asked for that
+// claims to be whole, and two runs to one name each write their own file, the
+// last to finish winning. A final name that is a link is replaced as a name;
+// what it pointed to is left alone.
+//
+// A pipe or a character device (/dev/null, /dev/full, a FIFO read by another
+// program) is written in place: it cannot be renamed, and there is nothing
+// on it to remove. A FIFO is opened only when writing starts, waiting for
+// its reader, never by the checks before the run.
 #pragma once
 
 #include <cstddef>
@@ -12,37 +20,52 @@
 
 namespace host::record {
 
+enum class OutputTarget {
+  kAnything,      // a file, a FIFO or a character device
+  kSeekable,      // a file or a device that can be rewound (its header is completed last)
+  kRegularFile,   // a name of ours inside the user's directory: always a file
+};
+
 class OutputFile {
  public:
   OutputFile() = default;
   ~OutputFile();  // removes the temporary file unless committed
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
-  OutputFile(OutputFile&& other) noexcept;
-  OutputFile& operator=(OutputFile&& other) noexcept;
 
-  // Makes sure the file can be written (creating the empty temporary file);
-  // false with a one-line reason when it cannot.
-  bool Prepare(const std::string& path, std::string& error);
+  // Makes sure the file can be written: creates the empty temporary file,
+  // or opens the device. False with a one-line reason when it cannot.
+  bool Prepare(const std::string& path, OutputTarget target, std::string& error);
+  // The descriptor to write to, opening a FIFO first (a signal ends the
+  // wait); -1 with a one-line reason when it cannot be opened.
+  int Open(std::string& error);
 
   const std::string& Path() const { return path_; }
-  // The name the writer opens: the temporary file, or the device itself.
-  const std::string& WritePath() const { return writePath_; }
+  bool InPlace() const { return inPlace_; }
+  bool Seekable() const;
 
-  // Moves the complete file to its final name.
+  // Syncs the complete file and moves it to its final name.
   bool Commit(std::string& error);
   // Removes what was written of an incomplete file.
   void Discard();
 
  private:
+  void Close();
+
   std::string path_;
-  std::string writePath_;
+  std::string temporaryPath_;
+  int descriptor_ = -1;
+  int slot_ = -1;  // the temporary name's entry for RemoveUnfinishedFiles
   bool inPlace_ = false;
-  bool pending_ = false;  // the temporary file exists and is ours
+  bool fifo_ = false;
 };
 
+// Unlinks every temporary file not yet committed or discarded. Safe to call
+// from a signal handler: a run that must end at once leaves no partial file.
+void RemoveUnfinishedFiles() noexcept;
+
 // Writes a small file (a PNG) whole: to its temporary name, then renamed.
-bool WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t count,
+bool WriteWholeFile(const std::string& path, OutputTarget target, const uint8_t* bytes, size_t count,
                     std::string& error);
 
 // "writing out.wav: No space left on device": the one line of a failed output.

@@ -74,7 +74,7 @@ class FileRecorder final : public Recorder {
   void Sound(const int16_t* samples, size_t frames);
   void Fail(const std::string& reason);
   void TakeScreenshots(const machine::VgaFrame& next);
-  bool WritePng(const machine::VgaFrame& frame, const std::string& path);
+  bool WritePng(const machine::VgaFrame& frame, const std::string& path, record::OutputTarget target);
 
   std::optional<MediaWriter> media_;
   std::optional<WavWriter> wav_;
@@ -142,7 +142,7 @@ bool FileRecorder::Open(const RecordingRequest& request, std::string& error) {
   for (const RecordingRequest::Screenshot& shot : request.screenshots) {
     // Tried now, so that a bad name is known before the run.
     record::OutputFile probe;
-    if (!probe.Prepare(shot.path, error)) return false;
+    if (!probe.Prepare(shot.path, record::OutputTarget::kAnything, error)) return false;
     screenshots_.push_back({shot.time, shot.path});
   }
   std::stable_sort(screenshots_.begin(), screenshots_.end(),
@@ -156,10 +156,11 @@ void FileRecorder::Fail(const std::string& reason) {
   failure_ = reason;
 }
 
-bool FileRecorder::WritePng(const machine::VgaFrame& frame, const std::string& path) {
+bool FileRecorder::WritePng(const machine::VgaFrame& frame, const std::string& path,
+                            record::OutputTarget target) {
   std::string error;
   if (!record::EncodePng(frame, png_, error) ||
-      !record::WriteWholeFile(path, png_.data(), png_.size(), error)) {
+      !record::WriteWholeFile(path, target, png_.data(), png_.size(), error)) {
     Fail(error);
     return false;
   }
@@ -170,7 +171,7 @@ void FileRecorder::TakeScreenshots(const machine::VgaFrame& next) {
   // A screenshot's time has come once the frame after it is delivered; before
   // the first retrace nothing has been shown yet, so the first frame stands in.
   while (!screenshots_.empty() && screenshots_.back().time < next.time && !failed_) {
-    WritePng(haveShown_ ? shown_ : next, screenshots_.back().path);
+    WritePng(haveShown_ ? shown_ : next, screenshots_.back().path, record::OutputTarget::kAnything);
     screenshots_.pop_back();
   }
 }
@@ -188,7 +189,10 @@ void FileRecorder::OnFrame(const machine::VgaFrame& frame) {
   if (!framesDir_.empty()) {
     char name[32];
     std::snprintf(name, sizeof name, "%06" PRIu64 ".png", frame.number);
-    if (!WritePng(frame, (std::filesystem::path(framesDir_) / name).string())) return;
+    // The names in the directory are ours: whatever stands there is replaced.
+    if (!WritePng(frame, (std::filesystem::path(framesDir_) / name).string(), record::OutputTarget::kRegularFile)) {
+      return;
+    }
   }
   ++framesWritten_;
   if (!screenshots_.empty()) {
@@ -228,8 +232,10 @@ bool FileRecorder::Finish(std::string& error) {
   finished_ = true;
   if (!failed_) {
     timeline_.Finish();
-    // Without a card the sound is silence as long as the picture.
-    if (!timeline_.ReceivedAny()) timeline_.PadTo(AudioFramesOfVideo(framesWritten_));
+    // Without a card the sound is silence as long as the picture (a video
+    // holds at least the black frame of a run that ended before its first).
+    const uint64_t videoFrames = media_ ? std::max<uint64_t>(framesWritten_, 1) : framesWritten_;
+    if (!timeline_.ReceivedAny()) timeline_.PadTo(AudioFramesOfVideo(videoFrames));
   }
   // Screenshots after the last retrace show the last frame while it was
   // still on screen; a later time was never reached.
@@ -243,7 +249,7 @@ bool FileRecorder::Finish(std::string& error) {
       Fail("no screenshot " + shot.path + ": the run ended before " + Seconds(shot.time));
       break;
     }
-    WritePng(shown_, shot.path);
+    WritePng(shown_, shot.path, record::OutputTarget::kAnything);
     screenshots_.pop_back();
   }
 

@@ -11,13 +11,19 @@ namespace host::record {
 WavWriter::~WavWriter() { Abandon(); }
 
 bool WavWriter::Open(const std::string& path, std::string& error) {
-  if (!file_.Prepare(path, error)) return false;
+  // libsndfile completes the header's sizes at the close: it must rewind.
+  if (!file_.Prepare(path, OutputTarget::kSeekable, error)) return false;
+  const int fd = file_.Open(error);
+  if (fd < 0) {
+    file_.Discard();
+    return false;
+  }
   SF_INFO info{};
   info.samplerate = static_cast<int>(kRecordRateHz);
   info.channels = 2;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
   errno = 0;
-  sound_ = sf_open(file_.WritePath().c_str(), SFM_WRITE, &info);
+  sound_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
   if (sound_ == nullptr) {
     // The system's reason, where there is one, reads better than the
     // library's wrapping of it.

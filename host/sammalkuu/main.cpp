@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -18,7 +17,11 @@
 #include "host/core/options.h"
 #include "host/core/progress.h"
 #include "host/core/runner.h"
+#include "host/core/stop_signals.h"
 #include "host/core/wall_clock.h"
+#ifdef SAMMALKUU_HAVE_RECORDER
+#include "host/record/output_file.h"
+#endif
 #include "host/record/recorder.h"
 #ifdef SAMMALKUU_HAVE_WINDOW
 #include "host/window/window_host.h"
@@ -27,25 +30,13 @@
 namespace {
 
 std::atomic<bool> stopRequested = false;
-std::atomic<int> stopSignal = 0;
-
-// A first Ctrl+C stops the run at the next retrace and lets the files be
-// finished; the handler resets itself, so that a second one ends the process.
-extern "C" void OnStopSignal(int signal) {
-  stopSignal.store(signal, std::memory_order_relaxed);
-  stopRequested.store(true, std::memory_order_relaxed);
-}
 
 void InstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  // A closed pipe on standard output is the program's write failure to
-  // handle (exit code 101), not a reason to die.
-  std::signal(SIGPIPE, SIG_IGN);
+#ifdef SAMMALKUU_HAVE_RECORDER
+  host::InstallStopSignals(stopRequested, host::record::RemoveUnfinishedFiles);
+#else
+  host::InstallStopSignals(stopRequested, nullptr);
+#endif
 }
 
 void Complain(const std::string& message) {
@@ -67,7 +58,7 @@ DosTime LocalTimeOfDay() {
 // The exit status after the run: a signal's by convention, otherwise the
 // program's own (a closed window ends a run as cleanly as its end does).
 int ExitStatus(const machine::RunResult& result) {
-  if (result.stoppedByHost && stopSignal.load() != 0) return 128 + stopSignal.load();
+  if (result.stoppedByHost && host::ReceivedStopSignal() != 0) return 128 + host::ReceivedStopSignal();
   return result.exitCode;
 }
 
@@ -149,7 +140,8 @@ int RunRecording(const machine::MachineConfig& config, const host::RecordingRequ
   std::unique_ptr<host::Recorder> recorder = host::Recorder::Open(request, error);
   if (!recorder) {
     Complain(error);
-    return host::kExitHostError;
+    // A signal while waiting for a pipe's reader ends the run as it would any other.
+    return host::ReceivedStopSignal() != 0 ? 128 + host::ReceivedStopSignal() : host::kExitHostError;
   }
   host::ConsoleHost console(stdout, &stopRequested);
   RecordingWatch watch(*recorder, console);
@@ -158,7 +150,7 @@ int RunRecording(const machine::MachineConfig& config, const host::RecordingRequ
   const bool finished = recorder->Finish(error);
   watch.ClearLine();
   std::string summary = host::SummaryLine(console.LastFrameTime(), console.Frames(), watch.ElapsedNs());
-  if (result.stoppedByHost && stopSignal.load() != 0) summary += "; stopped early";
+  if (result.stoppedByHost && host::ReceivedStopSignal() != 0) summary += "; stopped early";
   Complain(summary);
   if (!finished) {
     Complain(error);

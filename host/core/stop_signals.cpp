@@ -1,0 +1,48 @@
+#include "host/core/stop_signals.h"
+
+#include <unistd.h>
+
+#include <csignal>
+
+namespace host {
+
+namespace {
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Written by the handler only; lock-free, so that it may be.
+std::atomic<int> firstSignal = 0;
+std::atomic<bool>* stopRequested = nullptr;
+StopCleanup cleanupAtOnce = nullptr;
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+extern "C" void OnStopSignal(int signal) {
+  int none = 0;
+  if (firstSignal.compare_exchange_strong(none, signal)) {
+    if (stopRequested != nullptr) stopRequested->store(true);
+    return;
+  }
+  if (signal == SIGHUP) return;
+  if (cleanupAtOnce != nullptr) cleanupAtOnce();
+  _exit(128 + signal);
+}
+
+}  // namespace
+
+void InstallStopSignals(std::atomic<bool>& stopFlag, StopCleanup cleanup) {
+  stopRequested = &stopFlag;
+  cleanupAtOnce = cleanup;
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  // Restarted, so that a signal is never a write error ("Interrupted system
+  // call") in a library's output code; every wait of ours polls the flag.
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
+  for (const int signal : kStopSignals) sigaction(signal, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+int ReceivedStopSignal() { return firstSignal.load(); }
+
+}  // namespace host
