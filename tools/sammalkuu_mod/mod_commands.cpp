@@ -1,13 +1,17 @@
 #include "tools/sammalkuu_mod/mod_commands.h"
 
-#include <string>
 #include <unistd.h>
+
+#include <csignal>
+#include <string>
 #include <vector>
 
 #include "host/core/song_session.h"
+#include "host/core/stop_signals.h"
 #include "host/record/recorder.h"
 #include "tools/sammalkuu_mod/song_file.h"
 #include "tools/sammalkuu_mod/song_text.h"
+#include "tools/sammalkuu_mod/standard_output.h"
 
 namespace modtool {
 
@@ -19,11 +23,13 @@ void PrintError(std::FILE* err, const std::string& message) {
   std::fprintf(err, "%s: %s\n", std::string(kModProgramName).c_str(), message.c_str());
 }
 
-// Discards the picture, shows progress on a terminal, and stops on Ctrl+C.
+// Discards the picture, shows progress on a terminal, and stops on Ctrl+C
+// or once the trace cannot be written.
 class RenderHost final : public machine::HostSink {
  public:
-  RenderHost(host::Recorder& recorder, std::FILE* err, const host::SessionOutcome& outcome)
-      : recorder_(recorder), err_(err), outcome_(outcome), terminal_(isatty(fileno(err)) != 0) {}
+  RenderHost(host::Recorder& recorder, std::FILE* err, const host::SessionOutcome& outcome,
+             const StandardOutput& trace)
+      : recorder_(recorder), err_(err), outcome_(outcome), trace_(trace), terminal_(isatty(fileno(err)) != 0) {}
 
   void OnAudio(const machine::AudioBlock& block) override { recorder_.OnAudio(block); }
   void OnFrame(const machine::VgaFrame& frame) override {
@@ -36,7 +42,7 @@ class RenderHost final : public machine::HostSink {
       shownProgress_ = true;
     }
   }
-  bool StopRequested() override { return stopRequested.load() || recorder_.Failed(); }
+  bool StopRequested() override { return stopRequested.load() || recorder_.Failed() || trace_.Failed(); }
 
   void EndProgress() {
     if (shownProgress_) std::fputc('\n', err_);
@@ -46,6 +52,7 @@ class RenderHost final : public machine::HostSink {
   host::Recorder& recorder_;
   std::FILE* err_;
   const host::SessionOutcome& outcome_;
+  const StandardOutput& trace_;
   bool terminal_;
   bool shownProgress_ = false;
   uint64_t lastSecond_ = ~uint64_t{0};
@@ -120,7 +127,9 @@ int RunInfo(const ModOptions& options, std::FILE* out, std::FILE* err) {
     PrintError(err, options.songPath + ": " + problem);
     return kExitFailure;
   }
-  std::fputs(InfoText(outcome, options.songPath, song.size()).c_str(), out);
+  StandardOutput table(out);
+  table.Write(InfoText(outcome, options.songPath, song.size()));
+  if (!table.Finish(err)) return kExitFailure;
   if (!problem.empty()) {
     PrintError(err, options.songPath + ": " + problem);
     return kExitFailure;
@@ -142,7 +151,8 @@ int RunRender(const ModOptions& options, std::FILE* out, std::FILE* err) {
   }
 
   host::SessionOutcome outcome;
-  RenderHost progress(*recorder, err, outcome);
+  StandardOutput trace(out);
+  RenderHost progress(*recorder, err, outcome, trace);
   host::SongAudioSink songAudio(progress, outcome);
   machine::Machine pc(ModMachineConfig(options), songAudio);
   machine::CurrentMachine current(pc);
@@ -152,13 +162,16 @@ int RunRender(const ModOptions& options, std::FILE* out, std::FILE* err) {
   settings.masterVolume = options.masterVolume;
   if (options.limitSeconds) settings.maxSongTime = options.seconds;
   if (options.trace) {
-    settings.onRow = [out](const host::RowStart& row) { std::fprintf(out, "%s\n", TraceLine(row).c_str()); };
+    settings.onRow = [&trace](const host::RowStart& row) { trace.Write(TraceLine(row) + "\n"); };
   }
   host::RunSongSession(pc, settings, outcome);
   progress.EndProgress();
-  std::fflush(out);
 
-  if (!recorder->Finish(error)) {
+  // The sound rendered so far is finished whatever stopped it, as after
+  // Ctrl+C: a trace cut short by its reader leaves a playable file.
+  const bool finished = recorder->Finish(error);
+  if (!trace.Finish(err)) return kExitFailure;
+  if (!finished) {
     PrintError(err, error);
     return kExitFailure;
   }
@@ -167,7 +180,12 @@ int RunRender(const ModOptions& options, std::FILE* out, std::FILE* err) {
                std::string(kModProgramName).c_str(), static_cast<unsigned long long>(ms / 1000),
                static_cast<unsigned long long>(ms % 1000), outcome.rowsPlayed, StopText(outcome.stop),
                options.outputPath.c_str());
-  return outcome.stop == host::StopReason::kHost ? 130 : 0;
+  return outcome.stop == host::StopReason::kHost ? InterruptedExitCode() : 0;
+}
+
+int InterruptedExitCode() {
+  const int signal = host::ReceivedStopSignal();
+  return 128 + (signal != 0 ? signal : SIGINT);
 }
 
 }  // namespace modtool

@@ -18,6 +18,9 @@ extern std::atomic<bool> stopRequested;
 // chosen memory, and a fixed time of day, so that renders are reproducible.
 machine::MachineConfig ModMachineConfig(const ModOptions& options);
 
+// 128 + the signal that stopped the command (Ctrl+C when none was received).
+int InterruptedExitCode();
+
 int RunInfo(const ModOptions& options, std::FILE* out, std::FILE* err);
 int RunRender(const ModOptions& options, std::FILE* out, std::FILE* err);
 

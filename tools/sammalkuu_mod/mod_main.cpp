@@ -1,29 +1,26 @@
 // sammalkuu-mod: hear any song exactly as the presentation's player and card
 // play it, and see why a note sounds as it does.
-#include <csignal>
 #include <cstdio>
 #include <string_view>
 #include <vector>
 
+#include "host/core/stop_signals.h"
+#include "host/record/output_file.h"
 #include "tools/sammalkuu_mod/mod_command_line.h"
 #include "tools/sammalkuu_mod/mod_commands.h"
 #include "tools/sammalkuu_mod/mod_play.h"
-
-namespace {
-
-void OnInterrupt(int) { modtool::stopRequested.store(true); }
-
-}  // namespace
+#include "tools/sammalkuu_mod/standard_output.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const modtool::ModCommandLine line = modtool::ParseModCommandLine(args);
-  std::fputs(line.stdoutText.c_str(), stdout);
+  modtool::StandardOutput help(stdout);
+  help.Write(line.stdoutText);
   std::fputs(line.stderrText.c_str(), stderr);
+  if (!help.Finish(stderr)) return modtool::kExitFailure;
   if (!line.run) return line.exitCode;
 
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
+  host::InstallStopSignals(modtool::stopRequested, host::record::RemoveUnfinishedFiles);
   switch (line.options.command) {
     case modtool::ModCommand::kInfo:
       return modtool::RunInfo(line.options, stdout, stderr);

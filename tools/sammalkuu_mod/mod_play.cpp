@@ -9,6 +9,7 @@
 #include "host/window/speaker_host.h"
 #include "tools/sammalkuu_mod/mod_commands.h"
 #include "tools/sammalkuu_mod/song_text.h"
+#include "tools/sammalkuu_mod/standard_output.h"
 
 namespace modtool {
 
@@ -17,6 +18,7 @@ int RunPlay(const ModOptions& options, std::FILE* out, std::FILE* err) {
   if (!PrepareSong(options, song, err)) return kExitFailure;
 
   host::SessionOutcome outcome;
+  StandardOutput trace(out);
   std::string warning;
   host::SpeakerHost speakers(stopRequested, warning);
   if (!warning.empty()) std::fprintf(err, "sammalkuu-mod: no audio device (%s); playing silently\n", warning.c_str());
@@ -30,7 +32,11 @@ int RunPlay(const ModOptions& options, std::FILE* out, std::FILE* err) {
   settings.masterVolume = options.masterVolume;
   if (options.limitSeconds) settings.maxSongTime = options.seconds;
   settings.onRow = [&](const host::RowStart& row) {
-    if (options.trace) std::fprintf(out, "%s\n", TraceLine(row).c_str());
+    if (options.trace) {
+      trace.Write(TraceLine(row) + "\n");
+      // The speakers stop at the flag; a trace nobody reads ends the play.
+      if (trace.Failed()) stopRequested.store(true);
+    }
     if (statusLine) {
       const uint64_t s = row.songTime / machine::kNanosecondsPerSecond;
       std::fprintf(err, "\r%3llu:%02llu  order %3u/%u  pattern %3u  row %2u  speed %2u  tempo %3u ",
@@ -42,7 +48,8 @@ int RunPlay(const ModOptions& options, std::FILE* out, std::FILE* err) {
   };
   host::RunSongSession(pc, settings, outcome);
   if (statusLine) std::fputc('\n', err);
-  return outcome.stop == host::StopReason::kHost ? 130 : 0;
+  if (!trace.Finish(err)) return kExitFailure;
+  return outcome.stop == host::StopReason::kHost ? InterruptedExitCode() : 0;
 }
 
 }  // namespace modtool
