@@ -229,6 +229,33 @@ INSTANTIATE_TEST_SUITE_P(Containers, RecorderMedia,
                            return name;
                          });
 
+// A run that ends before its first retrace (a heap too small) showed
+// nothing: its video is one black frame of the asked size, which players
+// open, with a frame of silence beside it.
+TEST(RecorderMedia, EndedBeforeTheFirstRetraceHoldsOneBlackFrame) {
+  for (const char* file : {"none.mkv", "none.mp4"}) {
+    SCOPED_TRACE(file);
+    const test::ScratchDir scratch("no-frame");
+    RecordingRequest request;
+    request.mediaPath = (scratch.path / file).string();
+    request.videoWidth = 96;
+    request.videoHeight = 64;
+    test::SyntheticRun run;
+    run.frames = 0;
+    ASSERT_TRUE(RecordSynthetic(request, run));
+    const test::MediaSummary media = test::ProbeMedia(request.mediaPath);
+    ASSERT_TRUE(media.ok);
+    EXPECT_EQ(media.video.width, 96);
+    EXPECT_EQ(media.video.height, 64);
+    EXPECT_EQ(media.video.packets, 1);
+    EXPECT_GT(media.audio.packets, 0);
+    const test::DecodedMedia decoded = test::DecodeMedia(request.mediaPath);
+    ASSERT_TRUE(decoded.ok);
+    ASSERT_EQ(decoded.frameLuma.size(), 1u);
+    EXPECT_LT(decoded.frameLuma[0], 20);
+  }
+}
+
 TEST(RecorderOutputs, SameRunGivesSameBytes) {
   const test::ScratchDir scratch("same");
   const fs::path& dir = scratch.path;
