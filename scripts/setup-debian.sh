@@ -11,6 +11,7 @@ packages=(
   libswresample-dev libavutil-dev
   libsndfile1-dev libpng-dev                    # recording sound and pictures
   libgtest-dev libbenchmark-dev                 # tests and benchmarks
+  ffmpeg                                        # the tests decode what was recorded
   xvfb xauth                                    # the window on a virtual display
 )
 

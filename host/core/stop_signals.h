@@ -5,7 +5,8 @@
 // (but a repeated SIGHUP: the terminal and the shell both send one) ends the
 // process at once, after the given cleanup, with the same status.
 //
-// SIGPIPE is ignored: a closed pipe is a write error for the program to
+// A signal that the program was started with ignored (nohup, a background
+// job of a script) stays ignored. SIGPIPE is ignored: a closed pipe is a write error for the program to
 // report, not a reason to die with its files half written.
 #pragma once
 

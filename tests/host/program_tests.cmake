@@ -35,3 +35,20 @@ endif()
 sammalkuu_program_test(headless_run ARGS --headless --clock 12:34:56 CODE 0
   STDOUT "^([^\n]*\r\n)([^\n]*\r\n)([^\n]*\r\n)([^\n]*\r\n)([^\n]*\r\n)([^\n]*\r\n)([^\n]*\r\n)([^\n]*\r\n)$")
 sammalkuu_program_test(headless_small_heap ARGS --headless --heap-kb 64 CODE 203)
+
+# The recorder's files under real processes (signals, FIFOs, two runs at
+# once), each case checked by decoding what it left with the ffmpeg program.
+if(TARGET sammalkuu_recorder)
+  find_program(SAMMALKUU_FFMPEG ffmpeg)
+  if(SAMMALKUU_FFMPEG)
+    foreach(case IN ITEMS two_runs_one_name fifo_read_by_ffmpeg fifo_without_reader_then_sigterm
+                          sigint sigterm sighup sigquit second_sigint)
+      add_test(NAME program.recording.${case}
+        COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/record/recording_processes.sh
+          $<TARGET_FILE:sammalkuu> ${SAMMALKUU_FFMPEG} ${case})
+      set_tests_properties(program.recording.${case} PROPERTIES TIMEOUT 120)
+    endforeach()
+  else()
+    message(STATUS "ffmpeg not found: the recording process tests are left out")
+  endif()
+endif()

@@ -1,0 +1,112 @@
+#!/bin/bash
+# The recorder's files under real processes: two runs to one name, a FIFO
+# as the output, and the signals that end a run. Every case ends with no
+# temporary file left and any file it left decoding without one error.
+#   recording_processes.sh PROGRAM FFMPEG CASE
+set -u
+set -m  # background runs get the signals a terminal would send them
+program=$1
+ffmpeg=$2
+case=$3
+work=$(mktemp -d "${TMPDIR:-/tmp}/sammalkuu-$case.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+fail() {
+  echo "$case: $*" >&2
+  for log in *.txt; do [ -f "$log" ] && echo "--- $log:" >&2 && cat "$log" >&2; done
+  exit 1
+}
+decodes() {
+  local errors
+  errors=$("$ffmpeg" -nostdin -v error -i "$1" -f null - 2>&1) || fail "$1 does not decode: $errors"
+  [ -z "$errors" ] || fail "$1 decodes with errors: $errors"
+}
+no_temporary_left() {
+  local left
+  left=$(ls -A | grep '\.part$')
+  [ -z "$left" ] || fail "left behind: $left"
+}
+# Waits until the run has begun writing its file: its signal handlers are
+# in place by then, however slowly a busy machine started it.
+wait_for_temporary() {
+  for _ in $(seq 500); do
+    compgen -G "$1.*.part" >/dev/null && return 0
+    sleep 0.02
+  done
+  fail "no temporary file for $1 appeared"
+}
+# Small pictures keep a whole run to a few seconds.
+record=(--clock 12:00:00 --record-size 320x240)
+
+case $case in
+  two_runs_one_name)
+    # Two clocks, two different films: a file mixed from both would show.
+    "$program" "${record[@]}" --record same.mkv >/dev/null 2>first.txt &
+    first=$!
+    sleep 0.3
+    "$program" "${record[@]}" --clock 23:59:00 --record same.mkv >/dev/null 2>second.txt
+    second=$?
+    wait $first
+    first=$?
+    [ $first -eq 0 ] || [ $second -eq 0 ] || fail "both runs failed ($first, $second)"
+    decodes same.mkv
+    no_temporary_left
+    ;;
+  fifo_read_by_ffmpeg)
+    mkfifo pipe.mkv
+    "$ffmpeg" -nostdin -v error -i pipe.mkv -f null - >reader.txt 2>&1 &
+    reader=$!
+    timeout 60 "$program" "${record[@]}" --record pipe.mkv >/dev/null 2>run.txt
+    code=$?
+    wait $reader || fail "the reader failed"
+    [ $code -eq 0 ] || fail "exit status $code"
+    [ -s reader.txt ] && fail "the reader saw errors"
+    [ -p pipe.mkv ] || fail "the FIFO was replaced"
+    ;;
+  fifo_without_reader_then_sigterm)
+    mkfifo pipe.mkv
+    "$program" "${record[@]}" --record pipe.mkv >/dev/null 2>run.txt &
+    run=$!
+    sleep 0.3
+    kill -TERM $run
+    wait $run
+    code=$?
+    [ $code -eq 143 ] || fail "exit status $code, not 143"
+    ;;
+  sigint | sigterm | sighup | sigquit)
+    signal=${case#sig}
+    "$program" "${record[@]}" --record run.mkv >/dev/null 2>run.txt &
+    run=$!
+    wait_for_temporary run.mkv
+    kill -"${signal^^}" $run
+    wait $run
+    code=$?
+    expected=$((128 + $(kill -l "${signal^^}")))
+    [ $code -eq $expected ] || fail "exit status $code, not $expected"
+    grep -q "stopped early" run.txt || fail "the run was not stopped"
+    decodes run.mkv
+    no_temporary_left
+    ;;
+  second_sigint)
+    # The second Ctrl+C ends the process at once, wherever it is: the file
+    # is either finished or not there at all. The full picture size makes
+    # the finishing long enough for the second to arrive in it.
+    "$program" --clock 12:00:00 --record run.mkv >/dev/null 2>run.txt &
+    run=$!
+    wait_for_temporary run.mkv
+    sleep 0.2
+    kill -INT $run
+    sleep 0.01
+    kill -INT $run 2>/dev/null
+    wait $run
+    code=$?
+    [ $code -eq 130 ] || fail "exit status $code, not 130"
+    [ -e run.mkv ] && decodes run.mkv
+    no_temporary_left
+    ;;
+  *)
+    fail "no such case"
+    ;;
+esac
+exit 0
