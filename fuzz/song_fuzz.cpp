@@ -9,12 +9,27 @@
 
 #include "support/song_run.h"
 
+namespace {
+
+// The PC a song is tried on. Index 0 is the one every input used to get: a
+// full card and a 384 KB heap, in which, with the two frame buffers taken,
+// 86 pattern blocks fit, so the songs with more reach the loader's
+// out-of-memory path. The smallest heap barely holds the frame buffers; the
+// smaller cards make the sample placement run out.
+constexpr uint32_t kCardMemoryKb[] = {1024, 256, 512, 768};
+constexpr uint32_t kHeapKb[] = {384, 140, 192, 256, 320, 448, 512, 640};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > UINT16_MAX) return -1;  // not a song: keep it out of the corpus
-  // 384 KB: with the two frame buffers taken, 86 pattern blocks fit, so the
-  // songs with more reach the loader's out-of-memory path as well.
+  // The song's last byte picks the PC as well. It is sample data or a
+  // pattern's last cell, so the corpus keeps its meaning while a change of
+  // one byte tries a song on another PC.
+  const uint8_t pick = size > 0 ? data[size - 1] : 0;
   test::SongRunOptions options;
-  options.heapBytes = 384 * 1024;
+  options.gusMemoryBytes = kCardMemoryKb[pick & 3] * 1024;
+  options.heapBytes = kHeapKb[(pick >> 2) & 7] * 1024;
   const test::SongRunResult result = test::RunSong(data, size, options);
   // Whatever the song, the load's blocks all come back and the timer vector
   // is the BIOS handler again once playback has stopped.

@@ -315,7 +315,8 @@ std::string UsageText() {
          "\n"
          "Closing the window or Ctrl+C ends the run. Exit status: the presentation's own\n"
          "(0 at its end, 203 when its heap is too small, 101 when the credits could not\n"
-         "be written), 1 for a host error, 2 for a bad command line, 130 after Ctrl+C.\n";
+         "be written), 1 for a host error, 2 for a bad command line, 128 + the signal\n"
+         "after Ctrl+C (130), SIGTERM, SIGHUP or SIGQUIT.\n";
 }
 
 std::string VersionText() { return std::string(kProgramName) + " " SAMMALKUU_VERSION "\n"; }

@@ -66,5 +66,22 @@ TEST(SongRun, HostileSongsPlayTheirTicksAndGiveEverythingBack) {
   }
 }
 
+// The smallest PC the fuzzer tries: a heap that barely holds the frame
+// buffers and the smallest card. What loads and what fails changes; that
+// everything comes back does not.
+TEST(SongRun, HostileSongsOnTheSmallestPcGiveEverythingBack) {
+  SongRunOptions options;
+  options.heapBytes = 140 * 1024;
+  options.gusMemoryBytes = 256 * 1024;
+  options.ticks = 500;
+  for (const HostileSong& song : HostileSongs()) {
+    SCOPED_TRACE(song.name);
+    const SongRunResult result = RunSong(song.bytes.data(), song.bytes.size(), options);
+    EXPECT_GE(result.ticksPlayed, options.ticks);
+    EXPECT_EQ(result.heapBytesHeldAfterUnload, 0u);
+    EXPECT_TRUE(result.timerVectorRestored);
+  }
+}
+
 }  // namespace
 }  // namespace test

@@ -13,6 +13,7 @@ SongRunResult RunSong(const uint8_t* song, size_t size, const SongRunOptions& op
   assert(size <= UINT16_MAX);
   machine::MachineConfig config;
   config.heapBytes = options.heapBytes;
+  config.gusMemoryBytes = options.gusMemoryBytes;
   machine::Machine pc(config, host);
   const std::vector<uint8_t> bytes(song, song + size);
   host::SessionSettings settings;

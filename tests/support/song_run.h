@@ -18,6 +18,7 @@ struct SongRunOptions {
   // load, as Main takes them, so a song with many patterns can run out.
   uint32_t heapBytes = 512 * 1024;
   bool takeFrameBuffers = true;
+  uint32_t gusMemoryBytes = 1024 * 1024;  // the card's: 256, 512, 768 or 1024 KB
 };
 
 struct SongRunResult {
