@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -176,6 +178,11 @@ int main(int argc, char** argv) {
   if (!line.run) {
     std::fputs(line.stdoutText.c_str(), stdout);
     std::fputs(line.stderrText.c_str(), stderr);
+    // --help into a full disk is lost output, not success.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      Complain(std::string("writing standard output: ") + std::strerror(errno));
+      return host::kExitHostError;
+    }
     return line.exitCode;
   }
   const host::Options& options = line.options;

@@ -3,13 +3,16 @@
 set(SAMMALKUU_RUN_PROGRAM ${CMAKE_CURRENT_LIST_DIR}/run_program.cmake)
 
 function(sammalkuu_program_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 test "" "CODE;STDOUT;STDERR" "ARGS;UNSET")
+  cmake_parse_arguments(PARSE_ARGV 1 test "" "CODE;STDOUT;STDERR;STDOUT_FILE" "ARGS;UNSET")
   set(checks -DEXPECT_CODE=${test_CODE})
   if(DEFINED test_STDOUT)
     list(APPEND checks "-DEXPECT_STDOUT=${test_STDOUT}")
   endif()
   if(DEFINED test_STDERR)
     list(APPEND checks "-DEXPECT_STDERR=${test_STDERR}")
+  endif()
+  if(DEFINED test_STDOUT_FILE)
+    list(APPEND checks "-DSTDOUT_FILE=${test_STDOUT_FILE}")
   endif()
   set(environment)
   foreach(variable IN LISTS test_UNSET)
@@ -24,6 +27,10 @@ endfunction()
 
 sammalkuu_program_test(help ARGS --help CODE 0 STDOUT "^Usage: sammalkuu \\[OPTION\\]")
 sammalkuu_program_test(version ARGS --version CODE 0 STDOUT "^sammalkuu [0-9]+\\.[0-9]+\\.[0-9]+\n$")
+if(EXISTS /dev/full)
+  sammalkuu_program_test(help_to_full_disk ARGS --help STDOUT_FILE /dev/full CODE 1
+    STDERR "^sammalkuu: writing standard output: No space left on device\n$")
+endif()
 sammalkuu_program_test(unknown_option ARGS --bogus CODE 2
   STDERR "^sammalkuu: unknown option '--bogus'\nUsage: sammalkuu")
 sammalkuu_program_test(bad_value ARGS --gus-port 0x300 CODE 2 STDERR "^sammalkuu: --gus-port wants[^\n]*\nUsage:")

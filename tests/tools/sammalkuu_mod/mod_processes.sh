@@ -55,10 +55,13 @@ one_line() {
 
 case $case in
   info_to_full_disk)
-    "$program" info long.mod >/dev/full 2>err.txt
-    code=$?
-    [ $code -eq 1 ] || fail "exit status $code, not 1"
-    one_line err.txt "No space left on device"
+    for command in "info long.mod" "--help"; do
+      # shellcheck disable=SC2086 # the command's words
+      "$program" $command >/dev/full 2>err.txt
+      code=$?
+      [ $code -eq 1 ] || fail "$command: exit status $code, not 1"
+      one_line err.txt "No space left on device"
+    done
     ;;
   trace_to_full_disk)
     "$program" render --trace --seconds 30 long.mod -o out.wav >/dev/full 2>err.txt
