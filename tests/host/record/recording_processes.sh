@@ -24,7 +24,7 @@ decodes() {
 }
 no_temporary_left() {
   local left
-  left=$(ls -A | grep '\.part$')
+  left=$(compgen -G "*.part")
   [ -z "$left" ] || fail "left behind: $left"
 }
 # Waits until the run has begun writing its file: its signal handlers are

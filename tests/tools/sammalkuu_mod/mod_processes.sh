@@ -24,7 +24,7 @@ decodes() {
 }
 no_temporary_left() {
   local left
-  left=$(ls -A | grep '\.part$')
+  left=$(compgen -G "*.part")
   [ -z "$left" ] || fail "left behind: $left"
 }
 # Waits until the run has begun writing its file: its signal handlers are
@@ -37,8 +37,9 @@ wait_for_temporary() {
   fail "no temporary file for $1 appeared"
 }
 one_line() {
-  [ "$(wc -l <"$1")" -eq 1 ] && grep -q "^sammalkuu-mod: writing standard output: $2\$" "$1" ||
+  if [ "$(wc -l <"$1")" -ne 1 ] || ! grep -q "^sammalkuu-mod: writing standard output: $2\$" "$1"; then
     fail "not the one line about standard output"
+  fi
 }
 
 # A song of one silent pattern at speed 31 and tempo 32, 128 times over:
@@ -59,14 +60,14 @@ case $case in
       # shellcheck disable=SC2086 # the command's words
       "$program" $command >/dev/full 2>err.txt
       code=$?
-      [ $code -eq 1 ] || fail "$command: exit status $code, not 1"
+      [ "$code" -eq 1 ] || fail "$command: exit status $code, not 1"
       one_line err.txt "No space left on device"
     done
     ;;
   trace_to_full_disk)
     "$program" render --trace --seconds 30 long.mod -o out.wav >/dev/full 2>err.txt
     code=$?
-    [ $code -eq 1 ] || fail "exit status $code, not 1"
+    [ "$code" -eq 1 ] || fail "exit status $code, not 1"
     one_line err.txt "No space left on device"
     no_temporary_left
     ;;
@@ -75,7 +76,7 @@ case $case in
     # rather than dying of SIGPIPE, and finishes the sound it made.
     "$program" render --trace long.mod -o out.wav 2>err.txt | head -n 2 >head.txt
     code=${PIPESTATUS[0]}
-    [ $code -eq 1 ] || fail "exit status $code, not 1"
+    [ "$code" -eq 1 ] || fail "exit status $code, not 1"
     [ "$(wc -l <head.txt)" -eq 2 ] || fail "head did not get its lines"
     one_line err.txt "Broken pipe"
     decodes out.wav
