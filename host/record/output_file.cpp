@@ -119,6 +119,7 @@ bool OutputFile::Seekable() const { return descriptor_ >= 0 && lseek(descriptor_
 bool OutputFile::Prepare(const std::string& path, OutputTarget target, std::string& error) {
   Discard();
   path_ = path;
+  target_ = target;
   inPlace_ = false;
   fifo_ = false;
   struct stat info {};
@@ -267,7 +268,10 @@ bool OutputFile::Commit(std::string& error) {
   }
   ReleaseSlot(slot_);
   temporaryPath_.clear();
-  // And the rename itself, so that the new name survives a crash too.
+  // And the rename itself, so that the new name survives a crash too; but
+  // not after every one of a run's thousands of frames, where a crash that
+  // loses the last few names loses nothing that was whole.
+  if (target_ == OutputTarget::kRegularFile) return true;
   const size_t slash = path_.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
   const int directoryFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

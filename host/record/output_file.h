@@ -55,6 +55,7 @@ class OutputFile {
   std::string path_;
   std::string temporaryPath_;
   int descriptor_ = -1;
+  OutputTarget target_ = OutputTarget::kAnything;
   int slot_ = -1;  // the temporary name's entry for RemoveUnfinishedFiles
   bool inPlace_ = false;
   bool fifo_ = false;
