@@ -1,6 +1,9 @@
-// Turns the drawn font (assets/font8x8.txt) into the 2048-byte table behind the
-// BIOS font service: glyph c at bytes 8c..8c+7, row 0 first, bit 7 leftmost.
-// Writes a C++ source defining machine::biosFont8x8 and the raw table.
+// Turns a drawn font into its table: glyph c at bytes rows c .. rows c + rows - 1,
+// row 0 first, bit 7 leftmost. assets/font8x8.txt (8 rows a glyph) becomes the
+// 2048-byte table behind the BIOS font service (machine::biosFont8x8);
+// assets/font8x16.txt, which says "cell 8x16" before its first glyph, the
+// 4096-byte text mode font of the VGA (machine::vgaFont8x16). Writes a C++
+// source defining the table and the raw table.
 #include <array>
 #include <cstdio>
 #include <string>
@@ -11,16 +14,35 @@
 namespace {
 
 constexpr int kGlyphCount = 256;
-constexpr int kGlyphRows = 8;
 
-std::array<uint8_t, kGlyphCount * kGlyphRows> ParseFont(const std::string& path) {
-  std::array<uint8_t, kGlyphCount * kGlyphRows> table{};
+struct Font {
+  int glyphRows = 8;
+  std::vector<uint8_t> table;
+};
+
+Font ParseFont(const std::string& path) {
+  Font font;
   std::array<bool, kGlyphCount> seen{};
   std::vector<std::string> lines = tools::SplitLines(tools::ReadTextFile(path));
   auto where = [&](size_t i) { return path + ":" + std::to_string(i + 1) + ": "; };
+  bool anyGlyph = false;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line.empty() || line[0] == ';') continue;
+    if (line.rfind("cell ", 0) == 0) {
+      if (anyGlyph) tools::Fail(where(i) + "the cell size comes before the first glyph");
+      if (line == "cell 8x8") {
+        font.glyphRows = 8;
+      } else if (line == "cell 8x16") {
+        font.glyphRows = 16;
+      } else {
+        tools::Fail(where(i) + "a cell is 'cell 8x8' or 'cell 8x16'");
+      }
+      continue;
+    }
+    if (!anyGlyph) font.table.assign(static_cast<size_t>(kGlyphCount * font.glyphRows), 0);
+    anyGlyph = true;
+    const int glyphRows = font.glyphRows;
     if (line.rfind("glyph ", 0) != 0) tools::Fail(where(i) + "expected 'glyph XX name'");
     unsigned code = 0;
     if (std::sscanf(line.c_str() + 6, "%2x", &code) != 1 || code >= kGlyphCount ||
@@ -29,10 +51,11 @@ std::array<uint8_t, kGlyphCount * kGlyphRows> ParseFont(const std::string& path)
     }
     if (seen[code]) tools::Fail(where(i) + "glyph " + line.substr(6, 2) + " is drawn twice");
     seen[code] = true;
-    for (int row = 0; row < kGlyphRows; ++row) {
+    for (int row = 0; row < glyphRows; ++row) {
       size_t at = i + 1 + static_cast<size_t>(row);
       if (at >= lines.size() || lines[at].size() != 8) {
-        tools::Fail(where(at) + "a glyph row is 8 characters of '#' and '.'");
+        tools::Fail(where(at) + "a glyph is " + std::to_string(glyphRows) +
+                    " rows of 8 characters of '#' and '.'");
       }
       uint8_t bits = 0;
       for (int column = 0; column < 8; ++column) {
@@ -40,10 +63,11 @@ std::array<uint8_t, kGlyphCount * kGlyphRows> ParseFont(const std::string& path)
         if (mark != '#' && mark != '.') tools::Fail(where(at) + "only '#' and '.' draw pixels");
         if (mark == '#') bits = static_cast<uint8_t>(bits | (0x80 >> column));
       }
-      table[code * kGlyphRows + static_cast<unsigned>(row)] = bits;
+      font.table[code * static_cast<unsigned>(glyphRows) + static_cast<unsigned>(row)] = bits;
     }
-    i += kGlyphRows;
+    i += glyphRows;
   }
+  if (!anyGlyph) font.table.assign(static_cast<size_t>(kGlyphCount * font.glyphRows), 0);
   for (int code = 0; code < kGlyphCount; ++code) {
     if (!seen[static_cast<size_t>(code)]) {
       char hex[8];
@@ -51,10 +75,12 @@ std::array<uint8_t, kGlyphCount * kGlyphRows> ParseFont(const std::string& path)
       tools::Fail(path + ": glyph " + hex + " is missing; all 256 must be drawn");
     }
   }
-  for (int row = 0; row < kGlyphRows; ++row) {
-    if (table[255 * kGlyphRows + row] != 0) tools::Fail(path + ": glyph FF must stay blank");
+  for (int row = 0; row < font.glyphRows; ++row) {
+    if (font.table[static_cast<size_t>(255 * font.glyphRows + row)] != 0) {
+      tools::Fail(path + ": glyph FF must stay blank");
+    }
   }
-  return table;
+  return font;
 }
 
 }  // namespace
@@ -62,18 +88,22 @@ std::array<uint8_t, kGlyphCount * kGlyphRows> ParseFont(const std::string& path)
 int main(int argc, char** argv) {
   const tools::ToolInfo info{
       "sammalkuu-fontgen", "FONT.txt OUT.cpp OUT.bin",
-      "Reads the 256 drawn glyphs of FONT.txt and writes the BIOS 8 x 8 font table\n"
-      "as a C++ source (machine::biosFont8x8) and as a raw 2048-byte file."};
+      "Reads the 256 drawn glyphs of FONT.txt and writes its table as a C++ source\n"
+      "and as a raw file: the BIOS 8 x 8 font (machine::biosFont8x8, 2048 bytes), or\n"
+      "with 'cell 8x16' in FONT.txt the VGA text font (machine::vgaFont8x16, 4096 bytes)."};
   std::vector<std::string> args = tools::ParseCommandLine(info, argc, argv, 3, 3);
-  auto table = ParseFont(args[0]);
-  std::vector<uint8_t> bytes(table.begin(), table.end());
-  std::string source =
-      "// Generated by sammalkuu-fontgen from assets/font8x8.txt; edit that file.\n"
-      "#include \"platform/machine/bios_font.h\"\n\n"
-      "namespace machine {\n"
-      "const uint8_t biosFont8x8[kBiosFontBytes] = {\n" +
-      tools::ByteArrayBody(bytes) + "};\n}  // namespace machine\n";
+  const Font font = ParseFont(args[0]);
+  const bool textFont = font.glyphRows == 16;
+  const std::string source =
+      std::string("// Generated by sammalkuu-fontgen from assets/") +
+      (textFont ? "font8x16.txt" : "font8x8.txt") + "; edit that file.\n" +
+      (textFont ? "#include \"platform/machine/vga_font.h\"\n\n"
+                : "#include \"platform/machine/bios_font.h\"\n\n") +
+      "namespace machine {\n" +
+      (textFont ? "const uint8_t vgaFont8x16[kVgaFontBytes] = {\n"
+                : "const uint8_t biosFont8x8[kBiosFontBytes] = {\n") +
+      tools::ByteArrayBody(font.table) + "};\n}  // namespace machine\n";
   tools::WriteTextFile(args[1], source);
-  tools::WriteBinaryFile(args[2], bytes);
+  tools::WriteBinaryFile(args[2], font.table);
   return 0;
 }

@@ -61,6 +61,9 @@ TEST(AssetGeneratorsTest, EveryOutputIsTheSameOnEveryRun) {
       {std::string(SAMMALKUU_FONTGEN) + " " + kSources + "/font8x8.txt %/bios_font.cpp %/font8x8.bin",
        {"bios_font.cpp", "font8x8.bin"},
        std::filesystem::path(SAMMALKUU_ROM_FONT_FILE).parent_path().string()},
+      {std::string(SAMMALKUU_FONTGEN) + " " + kSources + "/font8x16.txt %/vga_font.cpp %/font8x16.bin",
+       {"vga_font.cpp", "font8x16.bin"},
+       std::filesystem::path(SAMMALKUU_ROM_FONT_FILE).parent_path().string()},
       {std::string(SAMMALKUU_PICGEN) + " " + kSources +
            "/pictures/scene.txt %/sammalkuu_first.rix %/sammalkuu_second.rix",
        {"sammalkuu_first.rix", "sammalkuu_second.rix"}},
@@ -102,6 +105,9 @@ TEST(AssetGeneratorsTest, BadSourcesStopTheBuildWithAClearMessage) {
                                   "00 | H-2 01 ... | | | | | |\n");
   WriteFile(dir + "kick.txt", "instrument 1 kick\n  length 200\n  osc sine freq 60\nend\n");
   WriteFile(dir + "short.rix", "RIX3");
+  std::string shortGlyph = "cell 8x16\nglyph 00 null\n";
+  for (int row = 0; row < 8; ++row) shortGlyph += "........\n";
+  WriteFile(dir + "short_glyph.txt", shortGlyph + "glyph 01 face\n");
   struct Case {
     std::string command;
     std::string message;
@@ -109,6 +115,8 @@ TEST(AssetGeneratorsTest, BadSourcesStopTheBuildWithAClearMessage) {
   const std::vector<Case> kCases = {
       {std::string(SAMMALKUU_FONTGEN) + " " + dir + "one_glyph.txt " + dir + "f.cpp " + dir + "f.bin",
        "glyph 00 is missing"},
+      {std::string(SAMMALKUU_FONTGEN) + " " + dir + "short_glyph.txt " + dir + "f.cpp " + dir + "f.bin",
+       "short_glyph.txt:11: a glyph is 16 rows"},
       {std::string(SAMMALKUU_PICGEN) + " " + dir + "cut_figure.txt " + dir + "a.rix " + dir + "b.rix",
        "cut_figure.txt:4: figure 0 is cut by its rectangle"},
       {std::string(SAMMALKUU_PICGEN) + " " + dir + "flat_pixels.txt " + dir + "a.rix " + dir + "b.rix",
