@@ -27,6 +27,12 @@ inline constexpr uint64_t kVgaDotsPerFrame = kVgaDotsPerLine * kVgaLinesPerFrame
 inline constexpr uint64_t kVgaRetraceStartLine = 412;
 inline constexpr uint64_t kVgaRetraceLines = 2;
 
+// Text mode blinking, counted in frames by the VGA's own divider of the
+// vertical sync: the cursor at 1/16 of the frame rate, blinking characters at
+// 1/32, each shown for the first half of its period.
+inline constexpr uint64_t kVgaCursorBlinkFrames = 16;
+inline constexpr uint64_t kVgaCharacterBlinkFrames = 32;
+
 // GF1 voice clock: the chip puts out 617400 / active voices samples a second.
 inline constexpr uint64_t kGf1VoiceClockHz = 617'400;
 inline constexpr uint32_t kGf1MinVoices = 14;

@@ -53,10 +53,22 @@ void VgaDac::RestartSequences() {
   lastIndexWasRead_ = false;
 }
 
+/*
+ * The text modes' 64 entries are the EGA's colours, which the attribute
+ * controller's palette registers pick from. Entry bits:
+ *   0 blue 2/3, 1 green 2/3, 2 red 2/3, 3 blue 1/3, 4 green 1/3, 5 red 1/3
+ * so entry 14h is brown (2/3 red, 1/3 green) and 38h..3Fh the bright colours.
+ */
 void VgaDac::LoadTextPalette() {
-  entries_.fill(0);
-  for (size_t i = 0; i < std::size(kSixteenColours); ++i) {
-    std::copy(std::begin(kSixteenColours[i]), std::end(kSixteenColours[i]), &entries_[3 * i]);
+  entries_.fill(0);  // 64..255 stay black
+  constexpr uint8_t kTwoThirds = 0x2A;
+  constexpr uint8_t kOneThird = 0x15;
+  for (size_t entry = 0; entry < 64; ++entry) {
+    for (size_t component = 0; component < 3; ++component) {
+      const size_t highBit = 2 - component;  // red is bit 2 (and 5), blue bit 0 (and 3)
+      entries_[3 * entry + component] =
+          static_cast<uint8_t>(((entry >> highBit) & 1) * kTwoThirds + ((entry >> (highBit + 3)) & 1) * kOneThird);
+    }
   }
   RestartSequences();
 }

@@ -47,7 +47,7 @@ class VgaDac {
 
   // What the BIOS loads at a mode set; the index state restarts as well.
   void LoadGraphicsPalette();  // mode 13h: the 256-colour default
-  void LoadTextPalette();      // mode 03h: the 16 colours, the rest black
+  void LoadTextPalette();      // mode 03h: the EGA's 64 colours, the rest black
 
   // The colours as displayed: red, green, blue of entry i at 3i..3i+2, with
   // the PEL mask applied to the index.

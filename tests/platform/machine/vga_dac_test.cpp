@@ -84,10 +84,18 @@ TEST(VgaDacTest, DefaultPalettes) {
     EXPECT_EQ((std::vector<uint8_t>{e[0], e[1], e[2]}), (std::vector<uint8_t>{c.r, c.g, c.b}))
         << "entry " << int{c.entry};
   }
+  // The text modes' 64 EGA colours, which the attribute controller picks
+  // from (brown at 14h, the bright colours at 38h..3Fh), and black beyond.
+  const Case text[] = {{0x00, 0, 0, 0},          {0x01, 0, 0, 0x2A},       {0x06, 0x2A, 0x2A, 0},
+                       {0x07, 0x2A, 0x2A, 0x2A}, {0x14, 0x2A, 0x15, 0x00}, {0x38, 0x15, 0x15, 0x15},
+                       {0x3C, 0x3F, 0x15, 0x15}, {0x3E, 0x3F, 0x3F, 0x15}, {0x3F, 0x3F, 0x3F, 0x3F},
+                       {0x40, 0, 0, 0},          {255, 0, 0, 0}};
   dac.LoadTextPalette();
-  EXPECT_EQ(dac.Entries()[3 * 14 + 2], 0x15);  // yellow
-  EXPECT_EQ(dac.Entries()[3 * 16], 0);
-  EXPECT_EQ(dac.Entries()[3 * 40], 0);  // beyond the 16 colours: black
+  for (const Case& c : text) {
+    const uint8_t* e = &dac.Entries()[3 * c.entry];
+    EXPECT_EQ((std::vector<uint8_t>{e[0], e[1], e[2]}), (std::vector<uint8_t>{c.r, c.g, c.b}))
+        << "text entry " << int{c.entry};
+  }
 }
 
 TEST(VgaDacTest, PelMaskAppliesToTheDisplayedColours) {
