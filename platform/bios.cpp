@@ -12,11 +12,11 @@ constexpr uint8_t kKeepMemoryBit = 0x80;  // AL bit 7: set the mode without clea
 void BiosSetVideoMode(uint8_t mode) {
   const auto number = static_cast<uint8_t>(mode & ~kKeepMemoryBit);
   const bool keepMemory = (mode & kKeepMemoryBit) != 0;
-  machine::Vga& vga = machine::CurrentState().vga;
+  machine::Machine::Impl& state = machine::CurrentState();
   if (number == kVideoMode320x200x256) {
-    vga.SetMode(machine::VgaMode::kGraphics320x200, keepMemory);
+    state.SetVideoMode(machine::VgaMode::kGraphics320x200, keepMemory);
   } else if (number == kVideoModeText80x25) {
-    vga.SetMode(machine::VgaMode::kText80x25, keepMemory);
+    state.SetVideoMode(machine::VgaMode::kText80x25, keepMemory);
   }
 }
 

@@ -14,12 +14,14 @@ void DosSetVector(uint8_t vector, InterruptHandler handler);
 // AH = 2Ch, get system time: derived from the BIOS tick count, as DOS does.
 DosTime DosGetTime();
 
-// AH = 40h on handle 1: writes the bytes unchanged to standard output.
+// AH = 40h on handle 1: writes the bytes unchanged to standard output, which
+// is the console: in text mode they also appear on the screen (BIOS teletype).
 // Returns false when the write failed or was short (a full disk, a closed pipe).
 bool DosWriteStdout(const uint8_t* bytes, uint16_t count);
 
-// AH = 40h on handle 2: writes the bytes to standard error. A message on the
-// way out; whether it arrived is not asked.
+// AH = 40h on handle 2: writes the bytes to standard error, which is the
+// console as well (on the screen in text mode). A message on the way out;
+// whether it arrived is not asked.
 void DosWriteStderr(const uint8_t* bytes, uint16_t count);
 
 // AH = 4Ch, end the process with an exit code. Unwinds to the host's runner.

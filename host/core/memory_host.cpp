@@ -6,7 +6,6 @@
 namespace host {
 
 namespace {
-constexpr size_t kPixelBytes = machine::kFrameWidth * machine::kFrameHeight;
 constexpr size_t kPaletteBytes = 256 * 3;
 }  // namespace
 
@@ -30,13 +29,15 @@ uint64_t HashBytes(const void* data, size_t bytes, uint64_t seed) {
 }
 
 void MemoryHost::OnFrame(const machine::VgaFrame& frame) {
-  uint64_t hash = HashBytes(frame.pixels, kPixelBytes);
+  const size_t pixelBytes = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
+  uint64_t hash = HashBytes(frame.pixels, pixelBytes);
   hash = HashBytes(frame.palette, kPaletteBytes, hash);
-  frames_.push_back({frame.number, frame.time, frame.graphicsMode, hash});
-  lastPixels_.assign(frame.pixels, frame.pixels + kPixelBytes);
+  frames_.push_back({frame.number, frame.time, frame.graphicsMode, frame.width, frame.height, hash});
+  lastPixels_.assign(frame.pixels, frame.pixels + pixelBytes);
   lastPalette_.assign(frame.palette, frame.palette + kPaletteBytes);
   if (keepPixels_) {
-    keptPixels_.insert(keptPixels_.end(), frame.pixels, frame.pixels + kPixelBytes);
+    keptPixelOffsets_.push_back(keptPixels_.size());
+    keptPixels_.insert(keptPixels_.end(), frame.pixels, frame.pixels + pixelBytes);
     keptPalettes_.insert(keptPalettes_.end(), frame.palette, frame.palette + kPaletteBytes);
   }
 }
@@ -70,7 +71,7 @@ void MemoryHost::OnPortAccess(const machine::PortAccess& access) { trace_.push_b
 
 const uint8_t* MemoryHost::FramePixels(size_t i) const {
   assert(keepPixels_ && i < frames_.size());
-  return keptPixels_.data() + i * kPixelBytes;
+  return keptPixels_.data() + keptPixelOffsets_[i];
 }
 
 const uint8_t* MemoryHost::FramePalette(size_t i) const {

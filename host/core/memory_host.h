@@ -16,13 +16,15 @@ struct FrameRecord {
   uint64_t number;
   machine::VirtualTime time;
   bool graphicsMode;
+  int width;      // 320 x 200 in mode 13h, 720 x 400 in text mode
+  int height;
   uint64_t hash;  // of the pixels and the palette as displayed
 };
 
 class MemoryHost final : public machine::HostSink {
  public:
   // keepPixels: also keep a copy of every frame's pixels and palette
-  // (64768 bytes a frame; a whole run is about 5000 frames).
+  // (64768 bytes a frame in mode 13h; a whole run is about 5000 frames).
   explicit MemoryHost(bool keepPixels = false) : keepPixels_(keepPixels) {}
 
   void OnFrame(const machine::VgaFrame& frame) override;
@@ -39,7 +41,8 @@ class MemoryHost final : public machine::HostSink {
   void FailStdout(bool fail) { failStdout_ = fail; }
 
   const std::vector<FrameRecord>& Frames() const { return frames_; }
-  // Pixels (64000 bytes) and palette (768 bytes) of frame i; only with keepPixels.
+  // Pixels (width x height bytes) and palette (768 bytes) of frame i; only
+  // with keepPixels.
   const uint8_t* FramePixels(size_t i) const;
   const uint8_t* FramePalette(size_t i) const;
   // The last frame's pixels and palette, always kept.
@@ -65,6 +68,7 @@ class MemoryHost final : public machine::HostSink {
   bool failStdout_ = false;
   std::vector<FrameRecord> frames_;
   std::vector<uint8_t> keptPixels_;
+  std::vector<size_t> keptPixelOffsets_;  // where frame i's pixels start in keptPixels_
   std::vector<uint8_t> keptPalettes_;
   std::vector<uint8_t> lastPixels_;
   std::vector<uint8_t> lastPalette_;

@@ -5,9 +5,14 @@
 
 namespace host {
 
+namespace {
+// What the DOS user typed at the prompt to start the presentation.
+constexpr char kCommand[] = "SAMMALKUU";
+}  // namespace
+
 machine::RunResult RunPresentation(const machine::MachineConfig& config, machine::HostSink& sink) {
   machine::Machine pc(config, sink);
-  return machine::RunProgram(pc, LoadProgramImage, Main);
+  return machine::RunProgram(pc, LoadProgramImage, Main, kCommand);
 }
 
 }  // namespace host

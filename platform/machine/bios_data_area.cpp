@@ -13,6 +13,7 @@ void BiosDataArea::Reset(const DosTime& startTime) {
   tickCount_ = BiosTicksFromTime(startTime);
   midnightFlag_ = 0;
   ticksSincePowerOn_ = 0;
+  cursor_ = {0, 0};
 }
 
 void BiosDataArea::TimerTick() {

@@ -7,11 +7,13 @@
 // start time. DOS's clock reads the count: here the time of day is the
 // start time plus the ticks counted since power-on, converted to hundredths
 // of a second (rounded down, so the time moves in steps of 5 or 6
-// hundredths as on DOS).
+// hundredths as on DOS). Beside it, the cursor position of the text page
+// (0040:0050), which the teletype moves and a mode set homes.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/machine/bios_teletype.h"
 #include "platform/machine/guest_types.h"
 #include "platform/machine/timing.h"
 
@@ -33,11 +35,15 @@ class BiosDataArea {
   // The DOS time of day (INT 21h AH=2Ch).
   DosTime TimeOfDay() const;
 
+  CursorPosition& Cursor() { return cursor_; }
+  const CursorPosition& Cursor() const { return cursor_; }
+
  private:
   DosTime startTime_;           // time of day at power-on
   uint32_t tickCount_;          // 0040:006C, timer ticks since midnight
   uint8_t midnightFlag_;        // 0040:0070, set when the count rolled over
   uint64_t ticksSincePowerOn_;  // ticks counted by the handler since power-on
+  CursorPosition cursor_;       // 0040:0050, the cursor of page 0
 };
 
 // The tick count of a time of day (rounded down), as the BIOS sets it at

@@ -19,7 +19,7 @@ inline constexpr int kTextFrameHeight = 400;
 struct VgaFrame {
   uint64_t number;         // 0 for the first retrace after power-on
   VirtualTime time;        // start of the retrace
-  bool graphicsMode;       // mode 13h; in text mode the pixels are all 0 and the palette black
+  bool graphicsMode;       // mode 13h; otherwise the text mode's picture
   int width;               // kFrameWidth in mode 13h, kTextFrameWidth in text mode
   int height;              // kFrameHeight in mode 13h, kTextFrameHeight in text mode
   const uint8_t* pixels;   // width x height DAC indices, row by row

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <string>
 
 #include "platform/machine/machine_impl.h"
 
@@ -79,6 +80,20 @@ void Machine::Impl::RunDueEvents() {
       if (host.StopRequested()) throw HostStop{};
     }
   }
+}
+
+void Machine::Impl::SetVideoMode(VgaMode mode, bool keepMemory) {
+  vga.SetMode(mode, keepMemory);
+  bios.Cursor() = {0, 0};
+  vga.Cursor().location = CursorLocation(bios.Cursor());
+}
+
+// Only the text page shows the console; in mode 13h the BIOS would draw the
+// characters into the pixels, which is not emulated.
+void Machine::Impl::ConsoleWrite(const uint8_t* bytes, size_t count) {
+  if (vga.Mode() != VgaMode::kText80x25) return;
+  for (size_t i = 0; i < count; ++i) ConsoleOutput(vga.Memory().Text(), bios.Cursor(), bytes[i]);
+  vga.Cursor().location = CursorLocation(bios.Cursor());
 }
 
 void Machine::Impl::DeliverInterrupts() {
@@ -174,9 +189,18 @@ Machine& Current() {
   return *currentMachine;
 }
 
-RunResult RunProgram(Machine& machine, void (*loadImage)(), void (*entry)()) {
+namespace {
+constexpr char kPrompt[] = "C:\\>";
+
+void ConsoleText(Machine::Impl& state, const std::string& text) {
+  state.ConsoleWrite(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+}  // namespace
+
+RunResult RunProgram(Machine& machine, void (*loadImage)(), void (*entry)(), const char* command) {
   CurrentMachine current(machine);
   Machine::Impl& state = machine.State();
+  if (command != nullptr) ConsoleText(state, std::string(kPrompt) + command + "\r\n");
   state.BeginRun();
   RunResult result{0, false};
   try {
@@ -187,6 +211,7 @@ RunResult RunProgram(Machine& machine, void (*loadImage)(), void (*entry)()) {
   } catch (const HostStop&) {
     result.stoppedByHost = true;
   }
+  if (command != nullptr && !result.stoppedByHost) ConsoleText(state, std::string("\r\n") + kPrompt);
   state.SyncAudio(state.Now());
   return result;
 }

@@ -104,7 +104,12 @@ struct RunResult {
 
 // Loads the program afresh (loadImage restores every module's initialised
 // data and the pristine picture blocks), then runs entry on the machine until
-// it returns or ends the process.
-RunResult RunProgram(Machine& machine, void (*loadImage)(), void (*entry)());
+// it returns or ends the process. With a command, the screen shows what DOS
+// showed around a program started from its prompt: before it, the prompt
+// with the command typed after it and Enter; after it, the prompt again on a
+// line of its own (not after a stop by the host). Neither costs time or
+// reaches the host's standard output.
+RunResult RunProgram(Machine& machine, void (*loadImage)(), void (*entry)(),
+                     const char* command = nullptr);
 
 }  // namespace machine

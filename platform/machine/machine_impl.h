@@ -119,6 +119,11 @@ struct Machine::Impl {
     if (Now() != before) DeliveryPoint();
   }
 
+  // The BIOS's part of a mode set, and the console's part of a write to
+  // standard output (BIOS teletype on the text page, at no cost in time).
+  void SetVideoMode(VgaMode mode, bool keepMemory);
+  void ConsoleWrite(const uint8_t* bytes, size_t count);
+
   void RunDueEvents();
   void DeliverInterrupts();
   void SyncAudio(VirtualTime until);

@@ -1,11 +1,12 @@
 #include "platform/machine/vga.h"
 
+#include "platform/machine/vga_font.h"
+
 namespace machine {
 
+static_assert(kTextPictureWidth == kTextFrameWidth && kTextPictureHeight == kTextFrameHeight);
+
 namespace {
-// A text mode frame: the pixels all 0 and the palette black.
-constexpr std::array<uint8_t, kScreenBytes> kBlackPixels{};
-constexpr std::array<uint8_t, VgaDac::kPaletteBytes> kBlackPalette{};
 
 bool IsDacOffset(uint16_t offset) {
   return offset >= Vga::kDacOffset && offset < Vga::kDacOffset + 4;
@@ -16,6 +17,8 @@ void Vga::Reset() {
   dac_.Reset();
   timing_.Reset();
   memory_.Reset();
+  attributes_ = VgaAttributeController::Mode03();
+  cursor_ = VgaTextCursor::Mode03();
   mode_ = VgaMode::kText80x25;
 }
 
@@ -43,14 +46,19 @@ void Vga::SetMode(VgaMode mode, bool keepMemory) {
     dac_.LoadGraphicsPalette();
   } else {
     dac_.LoadTextPalette();
+    attributes_ = VgaAttributeController::Mode03();
+    cursor_ = VgaTextCursor::Mode03();
   }
   if (!keepMemory) memory_.Clear();
 }
 
 VgaFrame Vga::Frame(uint64_t number, VirtualTime time) {
-  const bool graphics = mode_ == VgaMode::kGraphics320x200;
-  return VgaFrame{number, time, graphics, kFrameWidth, kFrameHeight, graphics ? memory_.Data() : kBlackPixels.data(),
-                  graphics ? dac_.DisplayedPalette() : kBlackPalette.data()};
+  if (mode_ == VgaMode::kGraphics320x200) {
+    return VgaFrame{number, time, true, kFrameWidth, kFrameHeight, memory_.Data(), dac_.DisplayedPalette()};
+  }
+  DrawTextPicture(memory_.Text(), vgaFont8x16, attributes_, cursor_, number, textPicture_.data());
+  return VgaFrame{number,           time, false, kTextFrameWidth, kTextFrameHeight, textPicture_.data(),
+                  dac_.DisplayedPalette()};
 }
 
 }  // namespace machine

@@ -1,11 +1,13 @@
 // The VGA card as the machine sees it: the DAC, the CRT timing and the
 // display memory, with the BIOS's two modes (13h and 03h). A PortDevice with
 // its base at 0x3C0; the machine maps 0x3C6..0x3C9 (the DAC) and 0x3DA
-// (input status register 1).
+// (input status register 1). In mode 13h a frame is the 320 x 200 pixels;
+// in mode 03h the 720 x 400 text picture (vga_text.h), at the same retrace.
 //
-// Not emulated: the attribute controller, sequencer, graphics controller and
-// CRTC registers (their ports are not mapped and read 0xFF), other modes,
-// monochrome addressing (0x3B4/0x3BA).
+// Not emulated: the ports of the attribute controller, sequencer, graphics
+// controller and CRTC (not mapped, they read 0xFF; the registers that the
+// text picture needs are set by the BIOS directly), other modes, monochrome
+// addressing (0x3B4/0x3BA).
 #pragma once
 
 #include <array>
@@ -15,6 +17,7 @@
 #include "platform/machine/port_device.h"
 #include "platform/machine/vga_dac.h"
 #include "platform/machine/vga_memory.h"
+#include "platform/machine/vga_text.h"
 #include "platform/machine/vga_timing.h"
 
 namespace machine {
@@ -34,7 +37,8 @@ class Vga final : public PortDevice {
   uint8_t PeekByte(uint16_t offset, VirtualTime now) const;
 
   // What INT 10h AH=00h does for the two modes: the mode, the default
-  // palette and, unless keepMemory, the cleared display memory.
+  // palette, the mode's attribute controller and cursor registers and,
+  // unless keepMemory, the cleared display memory.
   void SetMode(VgaMode mode, bool keepMemory = false);
   VgaMode Mode() const { return mode_; }
 
@@ -46,12 +50,18 @@ class Vga final : public PortDevice {
   VgaTiming& Timing() { return timing_; }
   VgaMemory& Memory() { return memory_; }
   const VgaMemory& Memory() const { return memory_; }
+  VgaAttributeController& Attributes() { return attributes_; }
+  VgaTextCursor& Cursor() { return cursor_; }
+  const VgaTextCursor& Cursor() const { return cursor_; }
 
  private:
   VgaDac dac_;
   VgaTiming timing_;
   VgaMemory memory_;
+  VgaAttributeController attributes_;
+  VgaTextCursor cursor_;
   VgaMode mode_;  // the BIOS video mode in force
+  std::array<uint8_t, kTextPictureWidth * kTextPictureHeight> textPicture_;  // the last text frame
 };
 
 }  // namespace machine

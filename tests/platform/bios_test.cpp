@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dos.h"
 #include "platform/machine/bios_font.h"
 #include "platform/machine/vga.h"
 #include "platform/ports.h"
@@ -30,11 +31,26 @@ TEST(BiosTest, ModeSetsClearTheScreenAndLoadTheDefaultColours) {
   BiosSetVideoMode(kVideoMode320x200x256);  // again: cleared and default again
   EXPECT_EQ(ScreenMemory()[100], 0);
   EXPECT_EQ(ReadDacRed(40), 0x3F);
+  uint8_t* cells = t.pc.Video().Memory().Text();
+  cells[0] = 'x';
+  cells[1] = 0x4E;
+  const uint8_t text[] = {'a', 'b', '\r', '\n', 'c'};
+  BiosSetVideoMode(kVideoModeText80x25);
+  ASSERT_TRUE(DosWriteStdout(text, sizeof text));
+  EXPECT_EQ(t.pc.Video().Cursor().location, 81);
   BiosSetVideoMode(kVideoModeText80x25);
   EXPECT_EQ(t.pc.Video().Mode(), machine::VgaMode::kText80x25);
-  EXPECT_EQ(ReadDacRed(40), 0);
-  EXPECT_EQ(ReadDacRed(4), 0x2A);  // text red
-  EXPECT_EQ(t.pc.Now(), 12000u);  // the 12 port accesses; the mode sets cost nothing
+  EXPECT_EQ(ReadDacRed(64), 0);     // beyond the text mode's 64 colours
+  EXPECT_EQ(ReadDacRed(4), 0x2A);   // text red
+  EXPECT_EQ(ReadDacRed(0x3C), 0x3F);
+  for (uint32_t i = 0; i < machine::kTextPageBytes; i += 2) {
+    ASSERT_EQ(cells[i], ' ') << i;
+    ASSERT_EQ(cells[i + 1], 0x07) << i;
+  }
+  EXPECT_EQ(t.pc.Video().Cursor().location, 0) << "the cursor goes home";
+  EXPECT_EQ(t.pc.Video().Cursor().cursorStart, 0x0D);
+  EXPECT_EQ(t.pc.Video().Cursor().cursorEnd, 0x0E);
+  EXPECT_EQ(t.pc.Now(), 14000u);  // the 14 port accesses; mode sets and the console cost nothing
 }
 
 TEST(BiosTest, BitSevenKeepsTheMemoryAndUnknownModesChangeNothing) {

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/bios.h"
+#include "platform/machine/vga.h"
+
 #include "support/test_machine.h"
 
 namespace {
@@ -50,6 +56,52 @@ TEST(DosTest, StdoutReachesTheHostAndReportsFailure) {
   t.host.FailStdout(true);
   EXPECT_FALSE(DosWriteStdout(text, 2));
   EXPECT_EQ(t.host.Stdout().size(), 5u);
+}
+
+// The console's screen side: the bytes land on the text page through the
+// teletype while the host gets them unchanged; mode 13h shows none of them.
+TEST(DosTest, StdoutAppearsOnTheTextScreenAndReachesTheHostUnchanged) {
+  test::TestMachine t;
+  const uint8_t* cells = t.pc.Video().Memory().Text();
+  const uint8_t line[] = {'s', 'y', 'd', 0x84, '\r', '\n', '\t', '!'};
+  ASSERT_TRUE(DosWriteStdout(line, sizeof line));
+  EXPECT_EQ(t.host.Stdout(), std::string(reinterpret_cast<const char*>(line), sizeof line));
+  EXPECT_EQ(cells[6], 0x84);
+  EXPECT_EQ(cells[7], 0x07);
+  EXPECT_EQ(cells[2 * (80 + 8)], '!');
+  EXPECT_EQ(t.pc.Video().Cursor().location, 80 + 9);
+
+  BiosSetVideoMode(kVideoMode320x200x256);
+  const std::vector<uint8_t> before(cells, cells + machine::kTextPageBytes);
+  ASSERT_TRUE(DosWriteStdout(line, sizeof line));
+  EXPECT_EQ(std::vector<uint8_t>(cells, cells + machine::kTextPageBytes), before);
+  EXPECT_EQ(t.host.Stdout().size(), 2 * sizeof line);
+}
+
+void WriteOneLine() {
+  const uint8_t line[] = {'h', 'i', '\r', '\n'};
+  DosWriteStdout(line, sizeof line);
+}
+
+// Started with a command, a program runs between two DOS prompts on the
+// screen, which never reach standard output.
+TEST(DosTest, AProgramStartedFromThePromptLeavesThePromptUnderItsOutput) {
+  host::MemoryHost host;
+  machine::Machine pc(test::DefaultTestConfig(), host);
+  machine::RunProgram(pc, nullptr, &WriteOneLine, "HELLO");
+  EXPECT_EQ(host.Stdout(), "hi\r\n");
+  EXPECT_EQ(pc.Now(), 0u);
+  auto rowText = [&](int row) {
+    const uint8_t* cells = pc.Video().Memory().Text() + 160 * row;
+    std::string text;
+    for (int column = 0; column < 80; ++column) text += static_cast<char>(cells[2 * column]);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(rowText(0), "C:\\>HELLO");
+  EXPECT_EQ(rowText(1), "hi");
+  EXPECT_EQ(rowText(2), "");
+  EXPECT_EQ(rowText(3), "C:\\>");
+  EXPECT_EQ(pc.Video().Cursor().location, 3 * 80 + 4);
 }
 
 void ExitFromAnInterruptHandler() { DosExit(42); }

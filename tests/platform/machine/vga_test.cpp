@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/machine/vga_font.h"
 #include "platform/ports.h"
 #include "platform/video.h"
 #include "support/test_machine.h"
@@ -59,12 +61,26 @@ TEST(VgaMachineTest, FramesShowTheScreenAndTheColoursAtTheRetrace) {
   WaitRetrace();  // frame 1
   ScreenMemory()[0] = 1;
   WaitRetrace();  // frame 2
+  BiosSetVideoMode(kVideoModeText80x25);
+  const uint8_t letter = 'A';
+  ASSERT_TRUE(DosWriteStdout(&letter, 1));
+  WaitRetrace();  // frame 3, back in text mode
   const auto& frames = t.host.Frames();
-  ASSERT_EQ(frames.size(), 3u);
+  ASSERT_EQ(frames.size(), 4u);
+  // Power-on's text mode: a blank page in the text colours, the cursor at
+  // the top left.
   EXPECT_FALSE(frames[0].graphicsMode);
-  for (uint32_t i = 0; i < 64000; ++i) ASSERT_EQ(t.host.FramePixels(0)[i], 0);
-  for (uint32_t i = 0; i < 768; ++i) ASSERT_EQ(t.host.FramePalette(0)[i], 0);
+  EXPECT_EQ(frames[0].width, 720);
+  EXPECT_EQ(frames[0].height, 400);
+  for (uint32_t i = 0; i < 720 * 400; ++i) {
+    const bool cursor = (i / 720 == 13 || i / 720 == 14) && i % 720 < 9;
+    ASSERT_EQ(t.host.FramePixels(0)[i], cursor ? 7 : 0) << i;
+  }
+  EXPECT_EQ(t.host.FramePalette(0)[3 * 7], 0x2A);
+  EXPECT_EQ(t.host.FramePalette(0)[3 * 40], 0x15);
   EXPECT_TRUE(frames[1].graphicsMode);
+  EXPECT_EQ(frames[1].width, 320);
+  EXPECT_EQ(frames[1].height, 200);
   EXPECT_EQ(frames[1].time, VgaTiming::RetraceStartNs(1));
   EXPECT_EQ(t.host.FramePixels(1)[63999], 200);
   EXPECT_EQ(t.host.FramePixels(1)[0], 0);
@@ -74,6 +90,20 @@ TEST(VgaMachineTest, FramesShowTheScreenAndTheColoursAtTheRetrace) {
   EXPECT_EQ(t.host.FramePalette(1)[3 * 40], 0x3F);  // the default red is still there
   EXPECT_EQ(t.host.FramePixels(2)[0], 1);
   EXPECT_NE(frames[1].hash, frames[2].hash);
+  // The mode set cleared the page; the A stands in the first cell in light
+  // grey (DAC entry 7), with the cursor after it.
+  EXPECT_FALSE(frames[3].graphicsMode);
+  EXPECT_EQ(frames[3].width, 720);
+  const uint8_t* pixels = t.host.FramePixels(3);
+  for (int line = 0; line < 16; ++line) {
+    for (int dot = 0; dot < 9; ++dot) {
+      const bool ink = dot < 8 && (machine::vgaFont8x16['A' * 16 + line] & (0x80 >> dot)) != 0;
+      ASSERT_EQ(pixels[line * 720 + dot], ink ? 7 : 0) << "line " << line << ", dot " << dot;
+    }
+  }
+  EXPECT_EQ(pixels[13 * 720 + 9], 7) << "frame 3 shows the cursor under the second cell";
+  EXPECT_EQ(pixels[12 * 720 + 9], 0);
+  EXPECT_EQ(t.host.FramePalette(3)[3 * 0x3F], 0x3F);
 }
 
 }  // namespace
