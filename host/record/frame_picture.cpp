@@ -8,22 +8,18 @@ namespace host::record {
 
 DisplayPalette MakeDisplayPalette(const machine::VgaFrame& frame) {
   DisplayPalette palette{};
-  if (frame.graphicsMode) {
-    for (size_t i = 0; i < palette.size(); ++i) palette[i] = WidenDacComponent(frame.palette[i]);
-  }
+  for (size_t i = 0; i < palette.size(); ++i) palette[i] = WidenDacComponent(frame.palette[i]);
   return palette;
 }
 
 bool EncodePng(const machine::VgaFrame& frame, std::vector<uint8_t>& png, std::string& error) {
-  static const std::vector<uint8_t> kBlankPixels(kFramePixels, 0);
   const DisplayPalette palette = MakeDisplayPalette(frame);
-  const uint8_t* pixels = frame.graphicsMode ? frame.pixels : kBlankPixels.data();
 
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  image.width = machine::kFrameWidth;
-  image.height = machine::kFrameHeight;
+  image.width = static_cast<png_uint_32>(frame.width);
+  image.height = static_cast<png_uint_32>(frame.height);
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = 256;
   // Frames come by the thousand: twice as fast for a sixth more bytes.
@@ -32,7 +28,7 @@ bool EncodePng(const machine::VgaFrame& frame, std::vector<uint8_t>& png, std::s
   // Sized for the worst case so that one pass compresses the frame.
   png.resize(PNG_IMAGE_PNG_SIZE_MAX(image));
   png_alloc_size_t size = png.size();
-  if (!png_image_write_to_memory(&image, png.data(), &size, 0, pixels, machine::kFrameWidth,
+  if (!png_image_write_to_memory(&image, png.data(), &size, 0, frame.pixels, frame.width,
                                  palette.data())) {
     error = std::string("encoding a PNG: ") + image.message;
     png_image_free(&image);

@@ -1,5 +1,6 @@
 // A displayed VGA frame as the eye sees it: the DAC's 6-bit components
-// widened to 8 bits, and black throughout while the card is in text mode.
+// widened to 8 bits, at the frame's own size (320 x 200 in mode 13h,
+// 720 x 400 in text mode).
 #pragma once
 
 #include <array>
@@ -12,7 +13,9 @@
 
 namespace host::record {
 
-inline constexpr size_t kFramePixels = size_t{machine::kFrameWidth} * machine::kFrameHeight;
+inline size_t FramePixels(const machine::VgaFrame& frame) {
+  return static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
+}
 
 // 256 entries of red, green, blue, 0..255.
 using DisplayPalette = std::array<uint8_t, 256 * 3>;
@@ -21,7 +24,7 @@ using machine::WidenDacComponent;
 
 DisplayPalette MakeDisplayPalette(const machine::VgaFrame& frame);
 
-// The frame as an indexed-colour 320 x 200 PNG, in memory. The same frame
+// The frame as an indexed-colour PNG of its size, in memory. The same frame
 // always gives the same bytes.
 bool EncodePng(const machine::VgaFrame& frame, std::vector<uint8_t>& png, std::string& error);
 

@@ -78,35 +78,60 @@ FrameScaler::Pairs FrameScaler::PairsOf(const AxisWeights& axis) {
   return pairs;
 }
 
-FrameScaler::FrameScaler(int width, int height)
-    : planes_{
-          {AxisWeights(machine::kFrameWidth, RepeatFor(machine::kFrameWidth, width), width),
-           AxisWeights(machine::kFrameHeight, RepeatFor(machine::kFrameHeight, height), height), {}, {}, {}, {}},
-          {AxisWeights(machine::kFrameWidth, RepeatFor(machine::kFrameWidth, width), width / 2),
-           AxisWeights(machine::kFrameHeight, RepeatFor(machine::kFrameHeight, height), height / 2), {}, {}, {}, {}},
-          {AxisWeights(machine::kFrameWidth, RepeatFor(machine::kFrameWidth, width), width / 2),
-           AxisWeights(machine::kFrameHeight, RepeatFor(machine::kFrameHeight, height), height / 2), {}, {}, {}, {}},
-      } {
-  assert(width % 2 == 0 && height % 2 == 0);
-  for (Plane& plane : planes_) {
-    plane.columnPairs = PairsOf(plane.columns);
-    plane.rowPairs = PairsOf(plane.rows);
-    plane.across.resize(static_cast<size_t>(machine::kFrameHeight) * static_cast<size_t>(plane.columns.Target()));
-    plane.sums.resize(static_cast<size_t>(plane.columns.Target()));
+FrameScaler::Plane::Plane(int sourceW, int sourceH, int width, int height)
+    : sourceWidth(sourceW),
+      sourceHeight(sourceH),
+      columns(sourceW, RepeatFor(sourceW, width), width),
+      rows(sourceH, RepeatFor(sourceH, height), height),
+      columnPairs(PairsOf(columns)),
+      rowPairs(PairsOf(rows)),
+      across(static_cast<size_t>(sourceH) * static_cast<size_t>(columns.Target())),
+      sums(static_cast<size_t>(columns.Target())),
+      colours(static_cast<size_t>(sourceW) + 1) {}
+
+// The chroma planes take their repeats from the full size, so that their
+// pixel edges fall where the luma's do.
+FrameScaler::Planes::Planes(int sourceWidth, int sourceHeight, int width, int height)
+    : plane{Plane(sourceWidth, sourceHeight, width, height),
+            Plane(sourceWidth, sourceHeight, width, height),
+            Plane(sourceWidth, sourceHeight, width, height)} {
+  for (int p = 1; p < 3; ++p) {
+    Plane& half = plane[p];
+    half.columns = AxisWeights(sourceWidth, RepeatFor(sourceWidth, width), width / 2);
+    half.rows = AxisWeights(sourceHeight, RepeatFor(sourceHeight, height), height / 2);
+    half.columnPairs = PairsOf(half.columns);
+    half.rowPairs = PairsOf(half.rows);
+    half.across.resize(static_cast<size_t>(sourceHeight) * static_cast<size_t>(half.columns.Target()));
+    half.sums.resize(static_cast<size_t>(half.columns.Target()));
   }
+}
+
+FrameScaler::FrameScaler(int width, int height) : width_(width), height_(height) {
+  assert(width % 2 == 0 && height % 2 == 0);
+  PlanesFor(machine::kFrameWidth, machine::kFrameHeight);
+}
+
+FrameScaler::Planes& FrameScaler::PlanesFor(int sourceWidth, int sourceHeight) {
+  for (const auto& planes : planes_) {
+    if (planes->plane[0].sourceWidth == sourceWidth && planes->plane[0].sourceHeight == sourceHeight) {
+      return *planes;
+    }
+  }
+  return *planes_.emplace_back(std::make_unique<Planes>(sourceWidth, sourceHeight, width_, height_));
 }
 
 void FrameScaler::ScaleAcross(Plane& plane, const uint8_t* pixels, const uint8_t colour[256]) {
   const AxisWeights& columns = plane.columns;
   const size_t width = static_cast<size_t>(columns.Target());
-  for (int y = 0; y < machine::kFrameHeight; ++y) {
-    const uint8_t* indices = pixels + static_cast<size_t>(y) * machine::kFrameWidth;
+  const int sourceWidth = plane.sourceWidth;
+  for (int y = 0; y < plane.sourceHeight; ++y) {
+    const uint8_t* indices = pixels + static_cast<size_t>(y) * static_cast<size_t>(sourceWidth);
     uint16_t* across = plane.across.data() + static_cast<size_t>(y) * width;
     if (plane.columnPairs.usable) {
       // The row's colours once, with the last repeated for a pair's second.
-      uint16_t colours[machine::kFrameWidth + 1];
-      for (int x = 0; x < machine::kFrameWidth; ++x) colours[x] = colour[indices[x]];
-      colours[machine::kFrameWidth] = colours[machine::kFrameWidth - 1];
+      uint16_t* colours = plane.colours.data();
+      for (int x = 0; x < sourceWidth; ++x) colours[x] = colour[indices[x]];
+      colours[sourceWidth] = colours[sourceWidth - 1];
       const uint16_t* first = plane.columnPairs.first.data();
       const uint16_t* weight = plane.columnPairs.weight.data();
       for (size_t x = 0; x < width; ++x) {
@@ -129,7 +154,7 @@ void FrameScaler::ScaleDown(Plane& plane, uint8_t* out, int stride) {
   const AxisWeights& rows = plane.rows;
   const size_t width = static_cast<size_t>(plane.columns.Target());
   const auto acrossRow = [&](size_t row) {
-    return plane.across.data() + std::min<size_t>(row, machine::kFrameHeight - 1) * width;
+    return plane.across.data() + std::min<size_t>(row, static_cast<size_t>(plane.sourceHeight) - 1) * width;
   };
   const uint8_t* previous = nullptr;  // the last row made from one VGA row alone
   int previousSource = -1;
@@ -179,11 +204,10 @@ void FrameScaler::Scale(const machine::VgaFrame& frame, AVFrame& target) {
     planeColour[1][i] = ToByte(128.0 + 224.0 * (b - y) / (2.0 * (1.0 - kBlueWeight)));
     planeColour[2][i] = ToByte(128.0 + 224.0 * (r - y) / (2.0 * (1.0 - kRedWeight)));
   }
-  static const std::vector<uint8_t> kBlank(kFramePixels, 0);
-  const uint8_t* pixels = frame.graphicsMode ? frame.pixels : kBlank.data();
+  Planes& planes = PlanesFor(frame.width, frame.height);
   for (size_t p = 0; p < 3; ++p) {
-    ScaleAcross(planes_[p], pixels, planeColour[p]);
-    ScaleDown(planes_[p], target.data[p], target.linesize[p]);
+    ScaleAcross(planes.plane[p], frame.pixels, planeColour[p]);
+    ScaleDown(planes.plane[p], target.data[p], target.linesize[p]);
   }
 }
 

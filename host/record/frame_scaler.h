@@ -1,20 +1,22 @@
-// Brings a 320 x 200 VGA frame to the video's picture size without blurring
-// its pixels: in effect each pixel is first repeated to the smallest whole
-// multiple at least as large as the target on each axis (1600 x 1200 for
-// 1440 x 1080), and that picture is then scaled down smoothly, each target
-// pixel the average of the area it covers. Every VGA pixel thus covers the
-// same area, and colours blend only where a VGA pixel's edge falls inside a
-// target pixel, so the pixels stay crisp and even at any size. 320 x 200
-// pixels are 1.2 times taller than wide on the monitor; a 4:3 target gives
-// them that shape.
+// Brings a VGA frame (320 x 200 in mode 13h, 720 x 400 in text mode) to the
+// video's picture size without blurring its pixels: in effect each pixel is
+// first repeated to the smallest whole multiple at least as large as the
+// target on each axis (1600 x 1200 for 320 x 200 to 1440 x 1080), and that
+// picture is then scaled down smoothly, each target pixel the average of the
+// area it covers. Every VGA pixel thus covers the same area, and colours
+// blend only where a VGA pixel's edge falls inside a target pixel, so the
+// pixels stay crisp and even at any size. Both pictures filled the 4:3
+// monitor; a 4:3 target gives their pixels that shape.
 //
 // The repeated picture is never made: both steps are linear, so they fold
 // into one set of weights per target column and row, applied to the VGA
-// pixels directly (a horizontal pass over the 200 rows, then a vertical
+// pixels directly (a horizontal pass over the source rows, then a vertical
 // one). Scaling the 1600 x 1200 picture itself costs several times as much.
+// The weights are made once for each frame size that comes.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/machine/host_sink.h"
@@ -70,17 +72,29 @@ class FrameScaler {
   static Pairs PairsOf(const AxisWeights& axis);
 
   struct Plane {
+    Plane(int sourceWidth, int sourceHeight, int width, int height);
+    int sourceWidth;
+    int sourceHeight;
     AxisWeights columns;
     AxisWeights rows;
     Pairs columnPairs;
     Pairs rowPairs;
-    std::vector<uint16_t> across;  // 200 rows scaled across, 8 fraction bits
-    std::vector<int32_t> sums;     // one target row being summed
+    std::vector<uint16_t> across;   // the source rows scaled across, 8 fraction bits
+    std::vector<int32_t> sums;      // one target row being summed
+    std::vector<uint16_t> colours;  // one source row's colours, the last one twice
   };
-  void ScaleAcross(Plane& plane, const uint8_t* pixels, const uint8_t colour[256]);
-  void ScaleDown(Plane& plane, uint8_t* out, int stride);
+  // Y at full size, Cb and Cr at half size each way, for one source size.
+  struct Planes {
+    Planes(int sourceWidth, int sourceHeight, int width, int height);
+    Plane plane[3];
+  };
+  Planes& PlanesFor(int sourceWidth, int sourceHeight);
+  static void ScaleAcross(Plane& plane, const uint8_t* pixels, const uint8_t colour[256]);
+  static void ScaleDown(Plane& plane, uint8_t* out, int stride);
 
-  Plane planes_[3];  // Y at full size, Cb and Cr at half size each way
+  int width_;
+  int height_;
+  std::vector<std::unique_ptr<Planes>> planes_;  // by source size, as they came
 };
 
 }  // namespace host::record

@@ -196,7 +196,7 @@ void FileRecorder::OnFrame(const machine::VgaFrame& frame) {
   }
   ++framesWritten_;
   if (!screenshots_.empty()) {
-    shownPixels_.assign(frame.pixels, frame.pixels + record::kFramePixels);
+    shownPixels_.assign(frame.pixels, frame.pixels + record::FramePixels(frame));
     shownPalette_.assign(frame.palette, frame.palette + 256 * 3);
     shown_ = frame;
     shown_.pixels = shownPixels_.data();

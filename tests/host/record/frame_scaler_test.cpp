@@ -108,13 +108,22 @@ TEST(FrameScaler, PixelsStayCrispAndEven) {
   }
 }
 
-TEST(FrameScaler, TextModeIsBlack) {
-  std::vector<uint8_t> pixels(64000, 1), palette(768, 63);
-  FrameScaler scaler(320, 240);
-  Picture picture(320, 240);
-  scaler.Scale({0, 0, false, 320, 200, pixels.data(), palette.data()}, *picture.frame);
-  for (int y = 0; y < 240; y += 7) {
-    for (int x = 0; x < 320; x += 5) ASSERT_EQ(picture.Luma(x, y), 16);
+// A text frame scales from its own 720 x 400, in the same run of frames
+// as the 320 x 200 ones: its halves keep their edge at the middle.
+TEST(FrameScaler, TextFramesScaleFromTheirOwnSize) {
+  std::vector<uint8_t> text(720 * 400, 0), graphics(64000, 1), palette(768, 0);
+  for (size_t i = 0; i < text.size(); ++i) text[i] = i % 720 < 360 ? 1 : 0;
+  for (int c = 0; c < 3; ++c) palette[3 + c] = 63;
+  FrameScaler scaler(1440, 1080);
+  Picture picture(1440, 1080);
+  scaler.Scale({0, 0, true, 320, 200, graphics.data(), palette.data()}, *picture.frame);
+  EXPECT_EQ(picture.Luma(1439, 1079), 235);
+  scaler.Scale({1, 0, false, 720, 400, text.data(), palette.data()}, *picture.frame);
+  for (int y = 0; y < 1080; y += 7) {
+    ASSERT_EQ(picture.Luma(719, y), 235) << y;
+    ASSERT_EQ(picture.Luma(720, y), 16) << y;
+    ASSERT_EQ(picture.Luma(0, y), 235) << y;
+    ASSERT_EQ(picture.Luma(1439, y), 16) << y;
   }
 }
 

@@ -93,19 +93,21 @@ TEST(RecorderPng, EveryFrameNumberedWithItsColours) {
 
   struct Case {
     const char* name;
+    int width, height;
     int x, y;
     uint8_t r, g, b;
   } cases[] = {
-      {"000005.png", 2, 0, 0, 0, 0},          // text mode: black, whatever memory holds
-      {"000020.png", 5, 0, 40, 81, 121},      // colour 2 (10, 20, 30) widened
-      {"000020.png", 25, 0, 0, 0, 0},         // colour 0
-      {"000045.png", 100, 100, 255, 255, 255},  // 63 becomes 255
+      {"000005.png", 720, 400, 2, 0, 40, 81, 121},    // text mode: its picture, at its size
+      {"000005.png", 720, 400, 719, 399, 0, 0, 0},
+      {"000020.png", 320, 200, 5, 0, 40, 81, 121},    // colour 2 (10, 20, 30) widened
+      {"000020.png", 320, 200, 25, 0, 0, 0, 0},       // colour 0
+      {"000045.png", 320, 200, 100, 100, 255, 255, 255},  // 63 becomes 255
   };
   for (const Case& c : cases) {
     const test::PngContents png = test::ReadPng((fs::path(request.framesDir) / c.name).string());
     ASSERT_TRUE(png.ok) << c.name;
-    EXPECT_EQ(png.width, 320);
-    EXPECT_EQ(png.height, 200);
+    EXPECT_EQ(png.width, c.width);
+    EXPECT_EQ(png.height, c.height);
     const uint8_t* p = png.Pixel(c.x, c.y);
     EXPECT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), (std::array<int, 3>{c.r, c.g, c.b}))
         << c.name << " at " << c.x << "," << c.y;

@@ -26,9 +26,9 @@ struct SyntheticRun {
   uint64_t frames = 100;
   uint64_t lightFrame = 40;
   bool card = true;
-  bool textModeFirst = false;  // the first 10 frames come in text mode
+  bool textModeFirst = false;  // the first 10 frames come in text mode, 720 x 400
 
-  std::vector<uint8_t> pixels = std::vector<uint8_t>(64000, 0);
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(720 * 400, 0);
   std::vector<uint8_t> palette = std::vector<uint8_t>(768, 0);
   std::vector<int16_t> audio;  // everything handed out, from card frame 0
 
@@ -57,10 +57,12 @@ struct SyntheticRun {
         cardFrame = due;
       }
       const bool graphics = !(textModeFirst && n < 10);
+      const int width = graphics ? machine::kFrameWidth : machine::kTextFrameWidth;
+      const int height = graphics ? machine::kFrameHeight : machine::kTextFrameHeight;
       std::fill(pixels.begin(), pixels.end(), static_cast<uint8_t>(n >= lightFrame ? 1 : 0));
       // Row 0 holds the frame number in colour 2 from the left: n pixels.
       for (uint64_t x = 0; x < std::min<uint64_t>(n, 320); ++x) pixels[x] = 2;
-      machine::VgaFrame frame{n, now, graphics, machine::kFrameWidth, machine::kFrameHeight, pixels.data(), palette.data()};
+      machine::VgaFrame frame{n, now, graphics, width, height, pixels.data(), palette.data()};
       sink.OnFrame(frame);
     }
   }
