@@ -156,6 +156,15 @@ std::optional<machine::VirtualTime> ParseSeconds(std::string_view text) {
   return time;
 }
 
+machine::VirtualTime ParseLinger(std::string_view value) {
+  const std::optional<machine::VirtualTime> time = ParseSeconds(value);
+  if (!time || *time > kMaxLingerSeconds * machine::kNanosecondsPerSecond) {
+    throw UsageError{"--linger wants seconds from 0 to " + std::to_string(kMaxLingerSeconds) +
+                     " (fraction allowed), not " + Quoted(value)};
+  }
+  return *time;
+}
+
 RecordingRequest::Screenshot ParseScreenshot(std::string_view value) {
   const size_t equals = value.find('=');
   const std::optional<machine::VirtualTime> time =
@@ -202,6 +211,7 @@ constexpr ValueOption kValueOptions[] = {
      }},
     {"--screenshot",
      [](std::string_view v, Options& o) { o.recording.screenshots.push_back(ParseScreenshot(v)); }},
+    {"--linger", [](std::string_view v, Options& o) { o.linger = ParseLinger(v); }},
 };
 
 bool RecordsVideo(const RecordingRequest& request) { return IsVideo(MediaKindOf(request.mediaPath)); }
@@ -210,6 +220,11 @@ bool RecordsVideo(const RecordingRequest& request) { return IsVideo(MediaKindOf(
 
 bool Options::Recording() const {
   return !recording.mediaPath.empty() || !recording.framesDir.empty() || !recording.screenshots.empty();
+}
+
+machine::VirtualTime Options::LingerNs() const {
+  if (headless && !Recording()) return 0;
+  return linger.value_or(kDefaultLingerSeconds * machine::kNanosecondsPerSecond);
 }
 
 machine::MachineConfig Options::MachineConfig(const DosTime& wallClock) const {
@@ -267,6 +282,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     if (sizeGiven && !RecordsVideo(options.recording)) {
       throw UsageError{"--record-size needs --record with a .mkv or .mp4 file"};
     }
+    if (options.linger && options.headless && !options.Recording()) {
+      throw UsageError{"--linger needs the window or a recording (a headless run does not linger)"};
+    }
     if (options.fullscreen && !options.Windowed()) {
       throw UsageError{"--fullscreen needs the window (not with --headless or recording)"};
     }
@@ -293,6 +311,9 @@ std::string UsageText() {
          "Display:\n"
          "  --headless               no window and no sound; runs as fast as it can\n"
          "  --fullscreen             show the window full screen\n"
+         "  --linger SECONDS         keep the final screen (the credits) for that long after\n"
+         "                           the program ends, 0 to close at once (default 5; a key\n"
+         "                           ends it early); recordings include it\n"
          "The emulated PC:\n"
          "  --machine NAME           the PC's speed:\n" +
          machines +

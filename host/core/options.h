@@ -25,6 +25,8 @@ inline constexpr int kExitUsage = 2;
 inline constexpr uint32_t kMaxHeapKb = 640;  // all of conventional memory
 inline constexpr uint16_t kLowestGusPort = 0x210;
 inline constexpr uint16_t kHighestGusPort = 0x270;
+inline constexpr uint64_t kDefaultLingerSeconds = 5;
+inline constexpr uint64_t kMaxLingerSeconds = 3600;
 
 struct Options {
   bool headless = false;
@@ -35,10 +37,14 @@ struct Options {
   std::optional<uint16_t> gusPort = 0x220;  // none: no card installed
   uint32_t gusMemoryKb = 1024;
   RecordingRequest recording;
+  std::optional<machine::VirtualTime> linger;  // none: the default
 
   // Recording runs without a window and without pacing.
   bool Recording() const;
   bool Windowed() const { return !headless && !Recording(); }
+  // How long the final screen stands after the program: in the window and
+  // in recordings, never headless.
+  machine::VirtualTime LingerNs() const;
 
   // The PC to build; wallClock stands in when no --clock was given.
   machine::MachineConfig MachineConfig(const DosTime& wallClock) const;

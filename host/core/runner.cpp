@@ -10,9 +10,12 @@ namespace {
 constexpr char kCommand[] = "SAMMALKUU";
 }  // namespace
 
-machine::RunResult RunPresentation(const machine::MachineConfig& config, machine::HostSink& sink) {
+machine::RunResult RunPresentation(const machine::MachineConfig& config, machine::HostSink& sink,
+                                   machine::VirtualTime lingerNs) {
   machine::Machine pc(config, sink);
-  return machine::RunProgram(pc, LoadProgramImage, Main, kCommand);
+  const machine::RunResult result = machine::RunProgram(pc, LoadProgramImage, Main, kCommand);
+  if (!result.stoppedByHost && lingerNs > 0) pc.Linger(lingerNs);
+  return result;
 }
 
 }  // namespace host

@@ -1,5 +1,7 @@
 // Runs the presentation once on a fresh PC built from the options: loads the
 // program image, calls Main, and returns when it ends or the host stops it.
+// After its end the final screen stands for lingerNs of virtual time (the
+// host can cut that short); the result is the program's all the same.
 #pragma once
 
 #include "platform/machine/host_sink.h"
@@ -7,6 +9,7 @@
 
 namespace host {
 
-machine::RunResult RunPresentation(const machine::MachineConfig& config, machine::HostSink& sink);
+machine::RunResult RunPresentation(const machine::MachineConfig& config, machine::HostSink& sink,
+                                   machine::VirtualTime lingerNs = 0);
 
 }  // namespace host

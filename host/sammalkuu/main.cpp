@@ -71,7 +71,7 @@ int RunHeadless(const machine::MachineConfig& config) {
 
 #ifdef SAMMALKUU_HAVE_WINDOW
 
-int RunWindowed(const machine::MachineConfig& config, bool fullscreen) {
+int RunWindowed(const machine::MachineConfig& config, bool fullscreen, machine::VirtualTime lingerNs) {
   std::string error;
   std::string audioWarning;
   std::unique_ptr<host::WindowHost> window = host::WindowHost::Open(fullscreen, error, audioWarning);
@@ -82,14 +82,14 @@ int RunWindowed(const machine::MachineConfig& config, bool fullscreen) {
   if (!audioWarning.empty()) Complain(audioWarning);
   host::ConsoleHost console(stdout, &stopRequested);
   host::FanOutSink sink{&console, window.get()};
-  const machine::RunResult result = host::RunPresentation(config, sink);
+  const machine::RunResult result = host::RunPresentation(config, sink, lingerNs);
   if (!result.stoppedByHost) window->Drain();
   return ExitStatus(result);
 }
 
 #else
 
-int RunWindowed(const machine::MachineConfig&, bool) {
+int RunWindowed(const machine::MachineConfig&, bool, machine::VirtualTime) {
   Complain("the window was not built (it needs the SDL2 development files); use --headless to run without one");
   return host::kExitHostError;
 }
@@ -137,7 +137,8 @@ class RecordingWatch final : public machine::HostSink {
   size_t shown_ = 0;
 };
 
-int RunRecording(const machine::MachineConfig& config, const host::RecordingRequest& request) {
+int RunRecording(const machine::MachineConfig& config, const host::RecordingRequest& request,
+                 machine::VirtualTime lingerNs) {
   std::string error;
   std::unique_ptr<host::Recorder> recorder = host::Recorder::Open(request, error);
   if (!recorder) {
@@ -148,7 +149,7 @@ int RunRecording(const machine::MachineConfig& config, const host::RecordingRequ
   host::ConsoleHost console(stdout, &stopRequested);
   RecordingWatch watch(*recorder, console);
   host::FanOutSink sink{&console, recorder.get(), &watch};
-  const machine::RunResult result = host::RunPresentation(config, sink);
+  const machine::RunResult result = host::RunPresentation(config, sink, lingerNs);
   const bool finished = recorder->Finish(error);
   watch.ClearLine();
   std::string summary = host::SummaryLine(console.LastFrameTime(), console.Frames(), watch.ElapsedNs());
@@ -163,7 +164,7 @@ int RunRecording(const machine::MachineConfig& config, const host::RecordingRequ
 
 #else
 
-int RunRecording(const machine::MachineConfig&, const host::RecordingRequest&) {
+int RunRecording(const machine::MachineConfig&, const host::RecordingRequest&, machine::VirtualTime) {
   Complain("recording support was not built (it needs the FFmpeg, libsndfile and libpng development files)");
   return host::kExitHostError;
 }
@@ -188,7 +189,7 @@ int main(int argc, char** argv) {
   const host::Options& options = line.options;
   InstallSignalHandlers();
   const machine::MachineConfig config = options.MachineConfig(LocalTimeOfDay());
-  if (options.Recording()) return RunRecording(config, options.recording);
+  if (options.Recording()) return RunRecording(config, options.recording, options.LingerNs());
   if (options.headless) return RunHeadless(config);
-  return RunWindowed(config, options.fullscreen);
+  return RunWindowed(config, options.fullscreen, options.LingerNs());
 }

@@ -168,6 +168,16 @@ void Machine::Idle(VirtualTime duration) {
   CurrentMachine current(*this);
   impl_->Idle(duration);
 }
+bool Machine::Linger(VirtualTime duration) {
+  CurrentMachine current(*this);
+  try {
+    impl_->Idle(duration);
+  } catch (const HostStop&) {
+    return false;
+  }
+  impl_->SyncAudio(impl_->Now());
+  return true;
+}
 void Machine::RaiseIrq(uint8_t irq) {
   assert(irq < 8);
   impl_->pic.Raise(irq);

@@ -68,6 +68,11 @@ class Machine {
   // throw machine::HostStop (machine_impl.h) to the caller.
   void Idle(VirtualTime duration);
 
+  // After a program has ended: the final screen stands for duration as
+  // idle time passes, frames and sound going on. A host that asks to stop
+  // ends it early. Returns false then.
+  bool Linger(VirtualTime duration);
+
   // A rising edge on the PIC's input line irq (0..7), delivered at the next
   // delivery point. For tests; a host's key presses come in through
   // HostSink::TakeKeyPresses at the retraces.
