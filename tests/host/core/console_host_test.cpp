@@ -39,6 +39,19 @@ TEST(ConsoleHostTest, PassesStdoutBytesUnchangedAndCountsTheRun) {
   std::fclose(file);
 }
 
+// A file or a pipe gets the DOS bytes (above); a terminal gets them as text.
+TEST(ConsoleHostTest, ATerminalGetsTheBytesAsUtf8Text) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  {
+    ConsoleHost console(file, nullptr, /*terminalText=*/true);
+    const uint8_t line[] = {'s', 'y', 'd', 0x84, '\r', '\n', 'x', '\r'};
+    EXPECT_TRUE(console.OnStdout(line, sizeof line));
+  }
+  EXPECT_EQ(ReadBack(file), "syd\u00E4\nx\r");
+  std::fclose(file);
+}
+
 TEST(ConsoleHostTest, AFailedWriteIsReported) {
   std::FILE* full = std::fopen("/dev/full", "w");
   if (full == nullptr) GTEST_SKIP() << "no /dev/full";

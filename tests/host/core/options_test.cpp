@@ -86,6 +86,13 @@ TEST(OptionsTest, AcceptsEveryOptionInBothSpellings) {
        }},
       {{"--machine", "386", "--machine", "486"},
        [](const Options& o) { EXPECT_EQ(o.profile, &machine::kProfile486); }},
+      // The final screen stands 5 s in the window and in recordings, never headless.
+      {{}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 5'000'000'000u); }},
+      {{"--headless"}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 0u); }},
+      {{"--headless", "--frames", "d"}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 5'000'000'000u); }},
+      {{"--linger", "0"}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 0u); }},
+      {{"--linger=2.5", "--record", "a.mkv"}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 2'500'000'000u); }},
+      {{"--linger", "3600"}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 3'600'000'000'000u); }},
   };
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -150,6 +157,10 @@ TEST(OptionsTest, ABadCommandLineGivesOneLineAndTheUsageAndExitCode2) {
       {{"--fullscreen", "--headless"}, "--fullscreen needs the window"},
       {{"--fullscreen", "--frames", "d"}, "--fullscreen needs the window"},
       {{"--bogus", "--help"}, "unknown option '--bogus'"},
+      {{"--linger", "-1"}, "--linger wants seconds from 0 to 3600"},
+      {{"--linger", "3600.5"}, "--linger"},
+      {{"--linger", "five"}, "--linger"},
+      {{"--linger", "5", "--headless"}, "--linger needs the window or a recording"},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
