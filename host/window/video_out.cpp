@@ -14,7 +14,7 @@ namespace host {
 
 namespace {
 
-// The VGA monitor shows the 320 x 200 picture on a 4:3 screen.
+// The VGA monitor shows both of its pictures on a 4:3 screen.
 constexpr int kAspectWidth = 4;
 constexpr int kAspectHeight = 3;
 constexpr int kWindowWidth = 960;
@@ -89,15 +89,24 @@ bool VideoOut::Open(bool fullscreen, std::string& error) {
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ == nullptr) return fail("cannot draw in the window");
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                               machine::kFrameWidth, machine::kFrameHeight);
-  if (texture_ == nullptr) return fail("cannot draw in the window");
-  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  if (!FitTexture(machine::kFrameWidth, machine::kFrameHeight)) return fail("cannot draw in the window");
   if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
 
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);
+  return true;
+}
+
+bool VideoOut::FitTexture(int width, int height) {
+  if (texture_ != nullptr && width == textureWidth_ && height == textureHeight_) return true;
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  textureWidth_ = texture_ != nullptr ? width : 0;
+  textureHeight_ = texture_ != nullptr ? height : 0;
+  if (texture_ == nullptr) return false;
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  argb_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
   return true;
 }
 
@@ -114,13 +123,14 @@ void VideoOut::Present(const FramePixels& pixels, const FramePalette& palette, b
   // Most retraces show what the last one showed (a still title, a fade at
   // rest); drawing it again would only keep the display busy.
   if (!stale && shownAny_ && pixels == shownPixels_ && palette == shownPalette_) return;
+  if (!FitTexture(pixels.width, pixels.height)) return;
   shownAny_ = true;
   shownPixels_ = pixels;
   shownPalette_ = palette;
   std::array<uint32_t, 256> colours;
   for (size_t i = 0; i < colours.size(); ++i) colours[i] = Argb(&palette[3 * i]);
-  for (size_t i = 0; i < argb_.size(); ++i) argb_[i] = colours[pixels[i]];
-  SDL_UpdateTexture(texture_, nullptr, argb_.data(), machine::kFrameWidth * static_cast<int>(sizeof(uint32_t)));
+  for (size_t i = 0; i < argb_.size(); ++i) argb_[i] = colours[pixels.indices[i]];
+  SDL_UpdateTexture(texture_, nullptr, argb_.data(), pixels.width * static_cast<int>(sizeof(uint32_t)));
 
   int outputWidth = 0;
   int outputHeight = 0;

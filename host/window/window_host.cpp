@@ -130,7 +130,10 @@ void SdlWindowHost::OnFrame(const machine::VgaFrame& frame) {
     stored = std::make_unique<StoredFrame>();
   }
   stored->time = frame.time;
-  std::copy_n(frame.pixels, kPixelCount, stored->pixels.begin());
+  stored->pixels.width = frame.width;
+  stored->pixels.height = frame.height;
+  stored->pixels.indices.assign(frame.pixels,
+                                frame.pixels + static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height));
   std::copy_n(frame.palette, kPaletteBytes, stored->palette.begin());
   pending_.push_back(std::move(stored));
   if (pending_.size() > kMaxPendingFrames) {
