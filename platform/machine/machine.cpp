@@ -75,6 +75,7 @@ void Machine::Impl::RunDueEvents() {
       SyncAudio(retraceAt);
       host.OnFrame(vga.Frame(frame, retraceAt));
       for (uint32_t presses = host.TakeKeyPresses(); presses > 0; --presses) {
+        ++keyPresses;
         pic.Raise(kKeyboardIrq);
       }
       if (host.StopRequested()) throw HostStop{};
@@ -168,15 +169,22 @@ void Machine::Idle(VirtualTime duration) {
   CurrentMachine current(*this);
   impl_->Idle(duration);
 }
+// Idles a frame at a time, so that a key press ends it at the retrace that
+// brought it.
 bool Machine::Linger(VirtualTime duration) {
   CurrentMachine current(*this);
+  Impl& state = *impl_;
+  const uint64_t pressesBefore = state.keyPresses;
+  const VirtualTime end = state.Now() + duration;
   try {
-    impl_->Idle(duration);
+    while (state.Now() < end && state.keyPresses == pressesBefore) {
+      state.Idle(std::min(end, state.vga.Timing().NextRetraceNs() + 1) - state.Now());
+    }
   } catch (const HostStop&) {
     return false;
   }
-  impl_->SyncAudio(impl_->Now());
-  return true;
+  state.SyncAudio(state.Now());
+  return state.keyPresses == pressesBefore;
 }
 void Machine::RaiseIrq(uint8_t irq) {
   assert(irq < 8);

@@ -69,8 +69,9 @@ class Machine {
   void Idle(VirtualTime duration);
 
   // After a program has ended: the final screen stands for duration as
-  // idle time passes, frames and sound going on. A host that asks to stop
-  // ends it early. Returns false then.
+  // idle time passes, frames and sound going on. A key press (the host's
+  // TakeKeyPresses) or a host that asks to stop ends it early; it returns
+  // false then.
   bool Linger(VirtualTime duration);
 
   // A rising edge on the PIC's input line irq (0..7), delivered at the next

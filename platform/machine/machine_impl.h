@@ -149,6 +149,7 @@ struct Machine::Impl {
   std::vector<std::unique_ptr<Gf1Card>> ownedCards;  // the GF1 cards, one per configured base
   std::vector<AudioSource*> audioSources;      // brought up to date at each retrace
   std::vector<Gf1Card*> gf1Cards;              // by index; see the wiring in machine.cpp
+  uint64_t keyPresses = 0;                     // taken from the host since power-on
   uint64_t mainMemoryRemainder = 0;            // ns x bytes/us left over by earlier charges
   uint64_t videoMemoryRemainder = 0;
 };

@@ -249,6 +249,66 @@ TEST(RunProgramTest, HostStopUnwindsTheRun) {
   EXPECT_EQ(host.frames, 3);
 }
 
+// After the program: the screen stands for the time asked, a retrace at a
+// time, until a key or the host ends it; the keys reach the PIC as IRQ 1.
+class KeyAtFrameHost final : public machine::HostSink {
+ public:
+  explicit KeyAtFrameHost(int keyAt, int stopAt = -1) : keyAt_(keyAt), stopAt_(stopAt) {}
+  void OnFrame(const machine::VgaFrame& frame) override {
+    ++frames;
+    lastFrameTime = frame.time;
+  }
+  uint32_t TakeKeyPresses() override { return frames == keyAt_ ? 1 : 0; }
+  bool StopRequested() override { return frames == stopAt_; }
+  int frames = 0;
+  machine::VirtualTime lastFrameTime = 0;
+
+ private:
+  int keyAt_;
+  int stopAt_;
+};
+
+int keyboardInterrupts = 0;
+void CountKeyboard() {
+  ++keyboardInterrupts;
+  OutPortByte(0x20, 0x20);
+}
+
+TEST(LingerTest, TheScreenStandsUntilItsTimeAKeyOrTheHostEndsIt) {
+  struct Case {
+    const char* what;
+    int keyAt;
+    int stopAt;
+    bool stoodTheWholeTime;
+    int frames;
+  };
+  const Case kCases[] = {
+      {"the whole second", -1, -1, true, 70},
+      {"a key at the tenth retrace", 10, -1, false, 10},
+      {"a key at the first", 1, -1, false, 1},
+      {"the window closed", -1, 20, false, 20},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    KeyAtFrameHost host(c.keyAt, c.stopAt);
+    machine::Machine pc(test::DefaultTestConfig(), host);
+    ASSERT_EQ(machine::RunProgram(pc, nullptr, &ReturnAtOnce).exitCode, 0);
+    {
+      machine::CurrentMachine current(pc);
+      DosSetVector(0x09, &CountKeyboard);
+    }
+    keyboardInterrupts = 0;
+    EXPECT_EQ(pc.Linger(kNanosecondsPerSecond), c.stoodTheWholeTime);
+    EXPECT_EQ(host.frames, c.frames);
+    if (c.stoodTheWholeTime) {
+      EXPECT_EQ(pc.Now(), kNanosecondsPerSecond);
+    } else {
+      EXPECT_LT(pc.Now(), host.lastFrameTime + 20'000'000) << "it ends at the retrace that brought the end";
+    }
+    EXPECT_EQ(keyboardInterrupts, c.keyAt > 0 ? 1 : 0);
+  }
+}
+
 // A small program that uses every service: the timer at 50 Hz with a
 // handler chained to the BIOS's, the DAC, the Screen, block moves, random
 // draws and standard output.
