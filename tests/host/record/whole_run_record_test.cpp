@@ -21,7 +21,7 @@ using host::Recorder;
 using host::RecordingRequest;
 
 constexpr double kFrameSeconds = 359200.0 / 25175000.0;
-constexpr size_t kPixels = 320 * 200;
+constexpr machine::VirtualTime kLingerNs = 5'000'000'000;
 
 // What the test needs of each displayed frame besides the memory host's
 // record: the pixels alone (without the palette) and two palette entries.
@@ -34,7 +34,8 @@ struct FrameNotes final : machine::HostSink {
   };
   std::vector<Note> notes;
   void OnFrame(const machine::VgaFrame& frame) override {
-    Note note{host::HashBytes(frame.pixels, kPixels), frame.graphicsMode, false,
+    const size_t pixels = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
+    Note note{host::HashBytes(frame.pixels, pixels), frame.graphicsMode, false,
               {frame.palette[30], frame.palette[31], frame.palette[32]}};
     for (int i = 101 * 3; i < 256 * 3; ++i) note.upperColours = note.upperColours || frame.palette[i] != 0;
     notes.push_back(note);
@@ -55,9 +56,11 @@ void RunRecorded(const RecordingRequest& request, RecordedRun& run) {
   host::FanOutSink sink{&run.memory, &run.notes, recorder.get()};
   machine::Machine pc(test::DefaultTestConfig(), sink);
   machine::CurrentMachine current(pc);
-  const machine::RunResult result = machine::RunProgram(pc, LoadProgramImage, Main);
+  const machine::RunResult result = machine::RunProgram(pc, LoadProgramImage, Main, "SAMMALKUU");
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_FALSE(result.stoppedByHost);
+  // As the program records it: the credits' screen stands at the end.
+  EXPECT_TRUE(pc.Linger(kLingerNs));
   run.end = pc.Now();
   EXPECT_EQ(recorder->FramesWritten(), run.memory.Frames().size());
   run.finished = recorder->Finish(run.error);
@@ -130,15 +133,24 @@ TEST(WholeRunRecording, WavFramesAndScreenshotsMatchTheRunAndRepeat) {
   EXPECT_TRUE(wav.samples == one.memory.Audio());
   EXPECT_NEAR(static_cast<double>(wav.samples.size() / 2) / 44100.0, static_cast<double>(one.end) * 1e-9, 1.0 / 44100);
 
-  // Every frame, numbered from 000000.
+  // Every frame, numbered from 000000, the last 5 seconds' of them the text
+  // screen with the credits in light grey.
   const size_t frames = one.memory.Frames().size();
   size_t files = 0;
   for (const auto& entry : fs::directory_iterator(first.framesDir)) files += entry.is_regular_file();
   EXPECT_EQ(files, frames);
-  const test::PngContents lastFrame = test::ReadPng((fs::path(first.framesDir) / FrameFile(frames - 1)).string());
-  ASSERT_TRUE(lastFrame.ok);
-  EXPECT_EQ(lastFrame.width, 320);
-  EXPECT_EQ(lastFrame.height, 200);
+  size_t textAtEnd = 0;
+  while (textAtEnd < frames && !one.notes.notes[frames - 1 - textAtEnd].graphics) ++textAtEnd;
+  EXPECT_GE(textAtEnd, 350u);
+  const std::array<uint8_t, 3> lightGrey = {170, 170, 170};
+  for (const size_t n : {frames - textAtEnd, frames - 1}) {
+    const test::PngContents frame = test::ReadPng((fs::path(first.framesDir) / FrameFile(n)).string());
+    ASSERT_TRUE(frame.ok) << n;
+    EXPECT_EQ(frame.width, 720);
+    EXPECT_EQ(frame.height, 400);
+    EXPECT_TRUE(AnyPixelOf(frame, 16, 32, lightGrey)) << "the second row, the first credits line";
+    EXPECT_FALSE(AnyPixelOf(frame, 0, 16, lightGrey)) << "the first row is empty";
+  }
 
   // The title: its line in colour 10, (50, 20, 30), at y 0..7; nothing below.
   const test::PngContents title = test::ReadPng(first.screenshots[0].path);
