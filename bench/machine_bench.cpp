@@ -1,7 +1,8 @@
 // How fast the emulated PC runs: virtual seconds per wall second for the
 // presentation's busiest pattern, a retrace wait (polling 0x3DA, one port
 // access per microsecond of virtual time) and a 64000-byte frame moved to
-// the Screen per retrace, with the BIOS timer ticking.
+// the Screen per retrace, with the BIOS timer ticking; and the cost of one
+// text mode frame, drawn at every retrace in mode 03h.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -10,6 +11,8 @@
 #include "platform/block_memory.h"
 #include "platform/bios.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/vga_font.h"
+#include "platform/machine/vga_text.h"
 #include "platform/ports.h"
 #include "platform/video.h"
 
@@ -52,6 +55,25 @@ void BM_RetraceAndFrameCopy_MemoryHost(benchmark::State& state) {
   RetraceAndFrameCopy<host::MemoryHost>(state);
 }
 
+// A full page of text in changing colours, the cursor on: the work of one
+// 720 x 400 frame.
+void BM_TextFrame(benchmark::State& state) {
+  std::vector<uint8_t> cells(machine::kTextPageBytes);
+  for (size_t i = 0; i < cells.size(); i += 2) {
+    cells[i] = static_cast<uint8_t>('A' + i / 2 % 26);
+    cells[i + 1] = static_cast<uint8_t>(0x07 + i / 160);
+  }
+  std::vector<uint8_t> pixels(machine::kTextPictureWidth * machine::kTextPictureHeight);
+  const machine::VgaAttributeController attributes = machine::VgaAttributeController::Mode03();
+  const machine::VgaTextCursor cursor = machine::VgaTextCursor::Mode03();
+  uint64_t frame = 0;
+  for (auto _ : state) {
+    machine::DrawTextPicture(cells.data(), machine::vgaFont8x16, attributes, cursor, frame++, pixels.data());
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+
+BENCHMARK(BM_TextFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RetraceAndFrameCopy_NullHost)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RetraceAndFrameCopy_MemoryHost)->Unit(benchmark::kMicrosecond);
 
