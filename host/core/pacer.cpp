@@ -23,4 +23,8 @@ void Pacer::FollowAudio(int64_t heardNs, int64_t wallNs) {
   }
 }
 
+void Pacer::TakeAudio(int64_t heardNs, int64_t wallNs) {
+  if (started_) anchorNs_ += ShownTime(wallNs) - heardNs;
+}
+
 }  // namespace host

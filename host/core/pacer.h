@@ -43,6 +43,9 @@ class Pacer {
   // The sound device says that virtual time heardNs is being heard at wall
   // time wallNs.
   void FollowAudio(int64_t heardNs, int64_t wallNs);
+  // The same, taken at once: for the first report once sound has started,
+  // when the queue that the lead is meant to keep full is still empty.
+  void TakeAudio(int64_t heardNs, int64_t wallNs);
 
   bool Started() const { return started_; }
   int64_t LeadNs() const { return leadNs_; }

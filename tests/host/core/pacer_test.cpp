@@ -56,6 +56,13 @@ TEST(PacerTest, FollowsTheAudioClockSlowlyAndSnapsToItWhenFarOff) {
   EXPECT_EQ(pacer.ShownTime(wall), 8'900 * kMs);
   pacer.FollowAudio(9'500 * kMs, wall);
   EXPECT_EQ(pacer.ShownTime(wall), 9'500 * kMs);
+
+  // Taken at once however small the gap, and never before the pace starts.
+  pacer.TakeAudio(9'490 * kMs, wall);
+  EXPECT_EQ(pacer.ShownTime(wall), 9'490 * kMs);
+  Pacer idle(60 * kMs);
+  idle.TakeAudio(123, 456);
+  EXPECT_FALSE(idle.Started());
 }
 
 }  // namespace

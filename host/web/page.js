@@ -1,0 +1,570 @@
+// The page's side of the browser host, put in front of emscripten's own
+// code in sammalkuu.js. It draws the frames the run hands over, plays the
+// card's samples through an AudioWorklet, keeps the page's clock (which
+// stands still while paused), and takes the keys the window takes.
+//
+// Nothing here fetches anything but sammalkuu.wasm, beside this file; the
+// worklet's code travels as a blob made from the function below.
+'use strict';
+
+var Module = {
+  noInitialRun: true,
+  print: function (text) { console.log(text); },
+  printErr: function (text) { console.error(text); },
+  onRuntimeInitialized: function () { sammalkuuPage.runtimeReady(); },
+};
+
+// The sound card's samples as they arrive, played at the context's rate:
+// unchanged when that is the card's own, otherwise resampled by linear
+// interpolation between neighbouring samples. It says which virtual time it
+// is playing, and counts the render quanta it had to fill with silence
+// while a run was going (underruns).
+function SammalkuuFeeder() {
+  const kReportQuanta = 8;
+
+  class Feeder extends AudioWorkletProcessor {
+    constructor() {
+      super();
+      this.blocks = [];     // {left, right, timeNs, rateHz}
+      this.position = 0;    // in the first block, in its own samples
+      this.playing = false; // a run is feeding us
+      this.started = false; // the first sample has been played
+      this.underruns = 0;
+      this.quanta = 0;
+      this.heardNs = -1;
+      // Sound starts once this much is queued (most of the run's lead), so
+      // that it never waits for the run to catch up with it.
+      this.startSeconds = 0.04;
+      this.port.onmessage = (event) => {
+        const m = event.data;
+        if (m.type === 'block') {
+          this.blocks.push(m);
+          this.playing = true;
+        } else if (m.type === 'end') {
+          this.playing = false;
+        } else if (m.type === 'flush') {
+          this.startSeconds = m.startSeconds;
+          this.blocks = [];
+          this.position = 0;
+          this.playing = false;
+          this.started = false;
+        }
+      };
+    }
+
+    process(inputs, outputs) {
+      const left = outputs[0][0];
+      const right = outputs[0][1] || outputs[0][0];
+      if (!this.started) {
+        let queued = 0;
+        for (const b of this.blocks) queued += b.left.length / b.rateHz;
+        if (queued < this.startSeconds) return true;
+      }
+      let starved = false;
+      for (let i = 0; i < left.length; ++i) {
+        while (this.blocks.length > 0 && this.position >= this.blocks[0].left.length) {
+          this.position -= this.blocks[0].left.length;
+          this.blocks.shift();
+        }
+        if (this.blocks.length === 0) {
+          left[i] = 0;
+          right[i] = 0;
+          starved = true;
+          continue;
+        }
+        const b = this.blocks[0];
+        const k = Math.floor(this.position);
+        const frac = this.position - k;
+        let l = b.left[k];
+        let r = b.right[k];
+        if (frac > 0) {
+          const next = k + 1 < b.left.length ? b : this.blocks[1];
+          const j = k + 1 < b.left.length ? k + 1 : 0;
+          if (next) {
+            l += (next.left[j] - l) * frac;
+            r += (next.right[j] - r) * frac;
+          }
+        }
+        left[i] = l;
+        right[i] = r;
+        this.heardNs = b.timeNs + (this.position * 1e9) / b.rateHz;
+        this.position += b.rateHz / sampleRate;
+        this.started = true;
+      }
+      if (starved && this.started && this.playing) ++this.underruns;
+      if (++this.quanta % kReportQuanta === 0 && this.heardNs >= 0) {
+        this.port.postMessage({ heardNs: this.heardNs, time: currentTime, underruns: this.underruns });
+      }
+      return true;
+    }
+  }
+  registerProcessor('sammalkuu-feeder', Feeder);
+}
+
+var sammalkuuPage = (function () {
+  const kCardRateHz = 44100;
+  const kVolumeStepDb = 3;
+  const kMinVolumeDb = -60;
+  // How far the run goes ahead of what is heard, besides the output latency
+  // (the window's lead: a few frames of sound in the queue).
+  const kLeadMs = 60;
+  // Code page 437, 0x80..0xFF: what the DOS bytes on standard output show.
+  const kCodePage437High =
+    'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐' +
+    '└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0';
+
+  const page = {
+    state: 'loading',      // loading, ready, running, ended, stopped, failed
+    runtime: false,
+    pausedAt: null,        // performance.now() when paused, or null
+    pausedMs: 0,           // all the time spent paused
+    volumeDb: 0,
+    muted: false,
+    audio: null,           // {context, node, gain}
+    audioHeard: null,      // the feeder's last report
+    underruns: 0,
+    shown: null,           // the frame on the canvas
+    loadMs: performance.now(),
+    firstFrameMs: null,
+    stdoutBytes: [],
+    rows: [],              // {timeNs, text}, waiting for their time
+    exitCode: null,
+    digest: null,
+    runPromise: null,
+  };
+
+  const el = {};
+  let frameCanvas = null;   // the frame at its own size
+  let sharpCanvas = null;   // the frame at the whole multiple, unsmoothed
+
+  function $(id) { return document.getElementById(id); }
+
+  function clockMs() {
+    const now = page.pausedAt !== null ? page.pausedAt : performance.now();
+    return now - page.pausedMs;
+  }
+
+  // ---- what the C++ side calls (page_bridge.cpp) ----
+
+  function clockNs() { return clockMs() * 1e6; }
+  function paused() { return page.pausedAt !== null; }
+
+  function audio(samples, frames, firstFrame, timeNs, rateHz) {
+    const a = page.audio;
+    if (!a || a.context.state !== 'running') return;  // silent: the page's clock paces alone
+    const left = new Float32Array(frames);
+    const right = new Float32Array(frames);
+    const heap = HEAP16.subarray(samples >> 1, (samples >> 1) + 2 * frames);
+    for (let i = 0; i < frames; ++i) {
+      left[i] = heap[2 * i] / 32768;
+      right[i] = heap[2 * i + 1] / 32768;
+    }
+    a.node.port.postMessage({ type: 'block', left: left, right: right, timeNs: timeNs, rateHz: rateHz },
+                            [left.buffer, right.buffer]);
+  }
+
+  function stdout(bytes, count) {
+    let text = '';
+    for (let i = 0; i < count; ++i) {
+      const b = HEAPU8[bytes + i];
+      page.stdoutBytes.push(b);
+      if (b === 13) continue;
+      text += b >= 0x80 ? kCodePage437High[b - 0x80] : String.fromCharCode(b);
+    }
+    el.stdout.textContent += text;
+  }
+
+  function row(text, timeNs) { page.rows.push({ timeNs: timeNs, text: text }); }
+
+  // ---- sound ----
+
+  async function openAudio() {
+    if (page.audio) return page.audio;
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context || !window.AudioWorkletNode) return null;
+    let context;
+    try {
+      context = new Context({ sampleRate: kCardRateHz, latencyHint: 'interactive' });
+    } catch (e) {
+      context = new Context({ latencyHint: 'interactive' });
+    }
+    const source = '(' + SammalkuuFeeder.toString() + ')();';
+    const url = URL.createObjectURL(new Blob([source], { type: 'application/javascript' }));
+    await context.audioWorklet.addModule(url);
+    URL.revokeObjectURL(url);
+    const node = new AudioWorkletNode(context, 'sammalkuu-feeder', { outputChannelCount: [2] });
+    const gain = context.createGain();
+    node.connect(gain).connect(context.destination);
+    node.port.onmessage = function (event) {
+      page.audioHeard = event.data;
+      page.underruns = event.data.underruns;
+      if (paused() || !page.runtime) return;
+      const heardNow = event.data.heardNs + (context.currentTime - event.data.time) * 1e9 - outputLatencyMs() * 1e6;
+      Module._SkAudioHeard(heardNow, clockNs());
+    };
+    page.audio = { context: context, node: node, gain: gain };
+    applyVolume();
+    return page.audio;
+  }
+
+  // How long a sample takes from the worklet to the speakers.
+  function outputLatencyMs() {
+    if (!page.audio) return 0;
+    const c = page.audio.context;
+    return 1000 * ((c.baseLatency || 0) + (c.outputLatency || 0));
+  }
+
+  function applyVolume() {
+    if (!page.audio) return;
+    const level = page.muted ? 0 : Math.pow(10, page.volumeDb / 20);
+    page.audio.gain.gain.value = level;
+    showStatus();
+  }
+
+  function changeVolume(stepDb) {
+    page.volumeDb = Math.max(kMinVolumeDb, Math.min(0, page.volumeDb + stepDb));
+    page.muted = false;
+    applyVolume();
+  }
+
+  // ---- picture ----
+
+  function drawFrame(info) {
+    const w = info.width, h = info.height;
+    if (!frameCanvas || frameCanvas.width !== w || frameCanvas.height !== h) {
+      frameCanvas = document.createElement('canvas');
+      frameCanvas.width = w;
+      frameCanvas.height = h;
+    }
+    const pixels = new Uint8ClampedArray(HEAPU8.buffer, info.rgba, w * h * 4);
+    frameCanvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(pixels), w, h), 0, 0);
+    present();
+  }
+
+  // As the window does it: the frame's pixels repeated to the largest whole
+  // multiple that fits the 4:3 picture, then that scaled smoothly to it, so
+  // that colours blend only where a pixel's edge falls.
+  function present() {
+    const canvas = el.canvas;
+    const ratio = window.devicePixelRatio || 1;
+    const cw = Math.max(1, Math.round(canvas.clientWidth * ratio));
+    const ch = Math.max(1, Math.round(canvas.clientHeight * ratio));
+    if (canvas.width !== cw || canvas.height !== ch) {
+      canvas.width = cw;
+      canvas.height = ch;
+    }
+    const ctx = canvas.getContext('2d');
+    ctx.fillStyle = '#000';
+    ctx.fillRect(0, 0, cw, ch);
+    if (!frameCanvas) return;
+    const rect = pictureRect(cw, ch);
+    const kx = Math.max(1, Math.floor(rect.width / frameCanvas.width));
+    const ky = Math.max(1, Math.floor(rect.height / frameCanvas.height));
+    if (!sharpCanvas) sharpCanvas = document.createElement('canvas');
+    if (sharpCanvas.width !== frameCanvas.width * kx || sharpCanvas.height !== frameCanvas.height * ky) {
+      sharpCanvas.width = frameCanvas.width * kx;
+      sharpCanvas.height = frameCanvas.height * ky;
+    }
+    const sharp = sharpCanvas.getContext('2d');
+    sharp.imageSmoothingEnabled = false;
+    sharp.drawImage(frameCanvas, 0, 0, sharpCanvas.width, sharpCanvas.height);
+    ctx.imageSmoothingEnabled = true;
+    ctx.imageSmoothingQuality = 'high';
+    ctx.drawImage(sharpCanvas, rect.x, rect.y, rect.width, rect.height);
+  }
+
+  // The largest 4:3 rectangle in the canvas, centred.
+  function pictureRect(cw, ch) {
+    let width = cw, height = Math.round((cw * 3) / 4);
+    if (height > ch) {
+      height = ch;
+      width = Math.round((ch * 4) / 3);
+    }
+    return { x: Math.floor((cw - width) / 2), y: Math.floor((ch - height) / 2), width: width, height: height };
+  }
+
+  function readShown(p) {
+    const u32 = HEAPU32, base = p >> 2;
+    const hex = function (lo, hi) {
+      return (hi >>> 0).toString(16).padStart(8, '0') + (lo >>> 0).toString(16).padStart(8, '0');
+    };
+    // ShownFrame on wasm32: rgba, width, height, padding, number, time, graphicsMode, padding, hash.
+    return {
+      rgba: u32[base],
+      width: u32[base + 1],
+      height: u32[base + 2],
+      number: u32[base + 4] + u32[base + 5] * 4294967296,
+      timeNs: u32[base + 6] + u32[base + 7] * 4294967296,
+      graphicsMode: HEAPU8[p + 32] !== 0,
+      hash: hex(u32[base + 10], u32[base + 11]),
+    };
+  }
+
+  function tick() {
+    if (page.runtime && (page.state === 'running' || page.state === 'ended')) {
+      const p = Module._SkFrameDue(clockNs());
+      if (p) {
+        const info = readShown(p);
+        drawFrame(info);
+        page.shown = { number: info.number, timeNs: info.timeNs, width: info.width, height: info.height,
+                       graphicsMode: info.graphicsMode, hash: info.hash };
+        if (page.firstFrameMs === null) page.firstFrameMs = performance.now() - page.loadMs;
+      }
+      const shownNs = Module._SkShownTime(clockNs());
+      while (page.rows.length > 0 && page.rows[0].timeNs <= shownNs) {
+        el.rows.textContent = page.rows.shift().text;
+      }
+      showStatus(shownNs);
+    }
+    requestAnimationFrame(tick);
+  }
+
+  // ---- runs ----
+
+  function wordsFromAddress(params) {
+    const words = [];
+    ['clock', 'machine', 'heap-kb', 'gus-port', 'gus-memory-kb'].forEach(function (name) {
+      if (params.has(name)) words.push('--' + name, params.get(name));
+    });
+    return words.join(' ');
+  }
+
+  function addressParams() {
+    return new URLSearchParams(location.hash.replace(/^#/, ''));
+  }
+
+  async function startRun(kind, song) {
+    await stopRun();
+    const a = await openAudio().catch(function () { return null; });
+    if (a && a.context.state !== 'running') {
+      await Promise.race([a.context.resume(), new Promise(function (r) { setTimeout(r, 200); })]);
+    }
+    if (a) a.node.port.postMessage({ type: 'flush', startSeconds: (0.75 * kLeadMs) / 1000 });
+    el.stdout.textContent = '';
+    el.rows.textContent = '';
+    el.message.textContent = '';
+    page.stdoutBytes = [];
+    page.rows = [];
+    page.digest = null;
+    page.exitCode = null;
+    page.shown = null;
+    resume();
+    page.state = 'running';
+    document.body.dataset.state = page.state;
+    el.start.hidden = true;
+    const words = wordsFromAddress(addressParams());
+    const leadNs = (kLeadMs + outputLatencyMs()) * 1e6;
+    let promise;
+    if (kind === 'song') {
+      const ptr = Module._malloc(song.length);
+      HEAPU8.set(song, ptr);
+      promise = Module.ccall('SkRunSong', 'number', ['number', 'number', 'string', 'number'],
+                             [ptr, song.length, words, leadNs],
+                             { async: true }).finally(function () { Module._free(ptr); });
+    } else {
+      const now = new Date();
+      promise = Module.ccall('SkRunPresentation', 'number',
+                             ['string', 'number', 'number', 'number', 'number', 'number'],
+                             [words, leadNs, now.getHours(), now.getMinutes(), now.getSeconds(),
+                              Math.floor(now.getMilliseconds() / 10)], { async: true });
+    }
+    page.runPromise = promise.then(function (code) {
+      page.exitCode = code;
+      const message = UTF8ToString(Module._SkMessage());
+      if (message) el.message.textContent = message;
+      if (code < 0 || (kind === 'song' && code !== 0)) {
+        page.state = 'failed';
+      } else {
+        page.digest = JSON.parse(UTF8ToString(Module._SkDigestJson()));
+        page.digest.stdout = page.stdoutBytes;
+        el.digest.textContent = JSON.stringify(page.digest);
+        page.state = page.state === 'stopping' ? 'stopped' : 'ended';
+      }
+      if (page.audio) page.audio.node.port.postMessage({ type: 'end' });
+      document.body.dataset.state = page.state;
+      el.start.hidden = false;
+      el.start.textContent = 'Again';
+      page.runPromise = null;
+    });
+  }
+
+  async function stopRun() {
+    if (!page.runPromise) return;
+    page.state = 'stopping';
+    Module._SkStop();
+    resume();
+    await page.runPromise;
+  }
+
+  function pause() {
+    if (page.pausedAt !== null || page.state !== 'running') return;
+    page.pausedAt = performance.now();
+    if (page.audio) page.audio.context.suspend();
+    showStatus();
+  }
+
+  function resume() {
+    if (page.pausedAt === null) return;
+    page.pausedMs += performance.now() - page.pausedAt;
+    page.pausedAt = null;
+    if (page.audio) page.audio.context.resume();
+    showStatus();
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else if (el.screen.requestFullscreen) {
+      el.screen.requestFullscreen();
+    }
+  }
+
+  function screenshot() {
+    el.canvas.toBlob(function (blob) {
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      const t = page.shown ? (page.shown.timeNs / 1e9).toFixed(1) : '0';
+      link.download = 'sammalkuu-' + t + 's.png';
+      link.click();
+      setTimeout(function () { URL.revokeObjectURL(link.href); }, 1000);
+    });
+  }
+
+  function showStatus(shownNs) {
+    const parts = [];
+    if (page.state === 'running' && shownNs !== undefined && shownNs >= 0) parts.push((shownNs / 1e9).toFixed(1) + ' s');
+    if (paused()) parts.push('paused');
+    if (!page.audio || page.audio.context.state !== 'running') {
+      if (page.state === 'running') parts.push('no sound (click the picture)');
+    } else {
+      parts.push(page.muted ? 'muted' : 'volume ' + page.volumeDb + ' dB');
+    }
+    el.status.textContent = parts.join(' · ');
+  }
+
+  // The window's keys; any other key reaches the PC as a keyboard interrupt.
+  function onKey(event) {
+    if (event.target && event.target.tagName === 'INPUT') return;
+    const down = event.type === 'keydown';
+    let handled = true;
+    const key = event.key;
+    if (key === 'F11' || (key === 'Enter' && event.altKey)) {
+      if (down) toggleFullscreen();
+    } else if (key === ' ' || key === 'p' || key === 'P') {
+      if (down && !event.repeat) paused() ? resume() : pause();
+    } else if (key === 'F12') {
+      if (down) screenshot();
+    } else if (key === '+' || key === '=') {
+      if (down) changeVolume(kVolumeStepDb);
+    } else if (key === '-') {
+      if (down) changeVolume(-kVolumeStepDb);
+    } else if (key === 'm' || key === 'M') {
+      if (down && !event.repeat) { page.muted = !page.muted; applyVolume(); }
+    } else if (key === 'Escape' || key === 'q' || key === 'Q') {
+      if (down && !document.fullscreenElement) stopRun();
+      handled = key !== 'Escape';
+    } else {
+      handled = false;
+      if (page.state === 'running' && page.runtime) Module._SkKey();
+    }
+    if (handled) event.preventDefault();
+  }
+
+  function readSongFile(file) {
+    if (!file) return;
+    file.arrayBuffer().then(function (buffer) {
+      page.song = new Uint8Array(buffer);
+      el.songName.textContent = file.name + ' (' + buffer.byteLength + ' bytes)';
+      el.playSong.disabled = false;
+      startRun('song', page.song);
+    });
+  }
+
+  function setUp() {
+    ['screen', 'canvas', 'start', 'status', 'stdout', 'rows', 'message', 'digest', 'songFile', 'songName',
+     'playSong', 'playDemo'].forEach(function (id) { el[id] = $(id); });
+    el.start.addEventListener('click', function () { startRun('presentation'); });
+    el.playDemo.addEventListener('click', function () { startRun('presentation'); });
+    el.playSong.addEventListener('click', function () { if (page.song) startRun('song', page.song); });
+    el.canvas.addEventListener('click', function () {
+      // A click is what lets the browser start the sound.
+      if (page.audio && page.audio.context.state !== 'running' && !paused()) page.audio.context.resume();
+      else if (!page.audio) openAudio();
+    });
+    el.songFile.addEventListener('change', function () { readSongFile(el.songFile.files[0]); });
+    el.screen.addEventListener('dragover', function (event) { event.preventDefault(); });
+    el.screen.addEventListener('drop', function (event) {
+      event.preventDefault();
+      readSongFile(event.dataTransfer.files[0]);
+    });
+    window.addEventListener('keydown', onKey);
+    window.addEventListener('keyup', onKey);
+    window.addEventListener('resize', present);
+    document.addEventListener('fullscreenchange', present);
+    requestAnimationFrame(tick);
+  }
+
+  function runtimeReady() {
+    page.runtime = true;
+    page.state = 'ready';
+    document.body.dataset.state = page.state;
+    el.start.disabled = false;
+    if (addressParams().has('autostart')) startRun('presentation');
+  }
+
+  // For tests: how many VGA pixels the canvas shows in the frame's own
+  // colour, sampled at each pixel's centre (within a tolerance for the
+  // smoothing at edges), out of all.
+  function canvasMatchesFrame(tolerance) {
+    if (!frameCanvas) return 0;
+    const w = frameCanvas.width, h = frameCanvas.height;
+    const want = frameCanvas.getContext('2d').getImageData(0, 0, w, h).data;
+    const rect = pictureRect(el.canvas.width, el.canvas.height);
+    const got = el.canvas.getContext('2d').getImageData(rect.x, rect.y, rect.width, rect.height).data;
+    let good = 0;
+    for (let y = 0; y < h; ++y) {
+      const cy = Math.floor(((y + 0.5) * rect.height) / h);
+      for (let x = 0; x < w; ++x) {
+        const cx = Math.floor(((x + 0.5) * rect.width) / w);
+        const g = 4 * (cy * rect.width + cx), e = 4 * (y * w + x);
+        if (Math.abs(got[g] - want[e]) <= tolerance && Math.abs(got[g + 1] - want[e + 1]) <= tolerance &&
+            Math.abs(got[g + 2] - want[e + 2]) <= tolerance) {
+          ++good;
+        }
+      }
+    }
+    return good / (w * h);
+  }
+
+  // For tests: how many distinct colours the picture on the canvas has.
+  function canvasColours() {
+    const c = el.canvas;
+    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const seen = new Set();
+    for (let i = 0; i < data.length; i += 16) seen.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+    return seen.size;
+  }
+
+  window.sammalkuuTest = {
+    state: function () { return page.state; },
+    shown: function () { return page.shown; },
+    shownSeconds: function () { return page.runtime ? Module._SkShownTime(clockNs()) / 1e9 : -1; },
+    digest: function () { return page.digest; },
+    underruns: function () { return page.underruns; },
+    audioRunning: function () { return !!page.audio && page.audio.context.state === 'running'; },
+    audioRate: function () { return page.audio ? page.audio.context.sampleRate : 0; },
+    audioLatency: function () { return page.audio ? [page.audio.context.baseLatency, page.audio.context.outputLatency] : null; },
+    firstFrameMs: function () { return page.firstFrameMs; },
+    canvasMatchesFrame: canvasMatchesFrame,
+    canvasColours: canvasColours,
+    stdoutText: function () { return el.stdout.textContent; },
+  };
+
+  if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', setUp);
+  } else {
+    setUp();
+  }
+
+  return { clockNs: clockNs, paused: paused, audio: audio, stdout: stdout, row: row, runtimeReady: runtimeReady };
+})();

@@ -1,0 +1,31 @@
+#include "host/web/page_bridge.h"
+
+#include <emscripten.h>
+
+// The page's side of each function is in page.js, as sammalkuuPage.*.
+// Times above 2^53 ns (104 days) would lose bits as JavaScript numbers; a
+// run is minutes long.
+
+EM_JS(double, JsPageNowNs, (), { return sammalkuuPage.clockNs(); });
+EM_JS(int, JsPagePaused, (), { return sammalkuuPage.paused() ? 1 : 0; });
+EM_JS(void, JsPageAudio, (const int16_t* samples, uint32_t frames, double firstFrame, double time, uint32_t rate),
+      { sammalkuuPage.audio(samples, frames, firstFrame, time, rate); });
+EM_JS(void, JsPageStdout, (const uint8_t* bytes, size_t count), { sammalkuuPage.stdout(bytes, count); });
+EM_JS(void, JsPageRow, (const char* text, double time), { sammalkuuPage.row(UTF8ToString(text), time); });
+
+namespace web {
+
+int64_t PageNowNs() { return static_cast<int64_t>(JsPageNowNs()); }
+bool PagePaused() { return JsPagePaused() != 0; }
+
+void PageAudio(const int16_t* samples, uint32_t frames, uint64_t firstFrame, uint64_t firstFrameTime,
+               uint32_t rateHz) {
+  JsPageAudio(samples, frames, static_cast<double>(firstFrame), static_cast<double>(firstFrameTime), rateHz);
+}
+
+void PageStdout(const uint8_t* bytes, size_t count) { JsPageStdout(bytes, count); }
+void PageRow(const char* text, uint64_t t) { JsPageRow(text, static_cast<double>(t)); }
+
+void YieldToPage(int milliseconds) { emscripten_sleep(static_cast<unsigned>(milliseconds)); }
+
+}  // namespace web

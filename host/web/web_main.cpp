@@ -1,0 +1,154 @@
+// The page's entry points: run the presentation (or a song alone) with the
+// page's options, and the calls the page makes between the run's turns.
+// Every run is a fresh PC, so a new song or a new clock starts afresh.
+#include <emscripten.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/core/options.h"
+#include "host/core/runner.h"
+#include "host/web/page_bridge.h"
+#include "host/web/web_host.h"
+#include "tools/sammalkuu_mod/song_file.h"
+#include "tools/sammalkuu_mod/song_session.h"
+#include "tools/sammalkuu_mod/song_text.h"
+
+namespace {
+
+host::WebHost* activeHost = nullptr;
+std::string digestJson;
+std::string message;  // the last run's complaint or the song's description
+
+std::vector<std::string_view> Words(std::string_view text) {
+  std::vector<std::string_view> words;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const size_t end = std::min(text.find(' ', i), text.size());
+    words.push_back(text.substr(i, end - i));
+    i = end;
+  }
+  return words;
+}
+
+// The machine the page's words ask for, or false with the complaint in
+// `message`.
+bool ConfigFromWords(const char* words, const DosTime& localTime, machine::MachineConfig& config) {
+  const std::string text = words;
+  const std::vector<std::string_view> args = Words(text);
+  const host::CommandLine line = host::ParseCommandLine(args);
+  if (!line.run) {
+    message = line.stderrText.empty() ? line.stdoutText : line.stderrText;
+    return false;
+  }
+  config = line.options.MachineConfig(localTime);
+  return true;
+}
+
+DosTime TimeOfDay(int hours, int minutes, int seconds, int hundredths) {
+  return DosTime{static_cast<uint8_t>(hours), static_cast<uint8_t>(minutes), static_cast<uint8_t>(seconds),
+                 static_cast<uint8_t>(hundredths)};
+}
+
+int Finish(host::WebHost& host, int exitCode) {
+  digestJson = host.Digest().Json(exitCode);
+  return exitCode;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Runs the whole presentation; returns its exit code once it has ended or
+// was stopped, or -1 when the words are not a good command line.
+EMSCRIPTEN_KEEPALIVE int SkRunPresentation(const char* words, double leadNs, int hours, int minutes,
+                                           int seconds, int hundredths) {
+  message.clear();
+  digestJson.clear();
+  machine::MachineConfig config;
+  if (!ConfigFromWords(words, TimeOfDay(hours, minutes, seconds, hundredths), config)) return -1;
+  host::WebHost host(static_cast<int64_t>(leadNs));
+  activeHost = &host;
+  const machine::RunResult result = host::RunPresentation(config, host);
+  activeHost = nullptr;
+  return Finish(host, result.exitCode);
+}
+
+// Plays a song once through through the presentation's player and card, as
+// sammalkuu-mod does, with one line of text per row. Returns 0 when it was
+// played, 1 when it cannot be (the reason in SkMessage), -1 for bad words.
+EMSCRIPTEN_KEEPALIVE int SkRunSong(const uint8_t* song, int songBytes, const char* words, double leadNs) {
+  message.clear();
+  digestJson.clear();
+  machine::MachineConfig config;
+  if (!ConfigFromWords(words, TimeOfDay(12, 0, 0, 0), config)) return -1;
+  if (songBytes <= 0 || static_cast<size_t>(songBytes) > modtool::kMaxSongBytes) {
+    message = "the player takes songs of 1 to " + std::to_string(modtool::kMaxSongBytes) + " bytes";
+    return 1;
+  }
+  const std::vector<uint8_t> bytes(song, song + songBytes);
+
+  // First only the load, unpaced, to tell what the song is and whether the
+  // card can hold it.
+  modtool::SessionSettings settings;
+  settings.song = &bytes;
+  settings.loadOnly = true;
+  modtool::SessionOutcome outcome;
+  {
+    machine::HostSink quiet;
+    machine::Machine pc(config, quiet);
+    modtool::RunSongSession(pc, settings, outcome);
+  }
+  message = modtool::InfoText(outcome, "song.mod", bytes.size());
+  const std::string problem = modtool::ProblemText(outcome);
+  if (!problem.empty()) {
+    message += "\n" + problem;
+    return 1;
+  }
+
+  settings.loadOnly = false;
+  host::WebHost host(static_cast<int64_t>(leadNs));
+  activeHost = &host;
+  const modtool::SessionOutcome* playing = &outcome;
+  settings.onRow = [playing](const modtool::RowStart& row) {
+    web::PageRow(modtool::TraceLine(row).c_str(), playing->startTime + row.songTime);
+  };
+  {
+    machine::Machine pc(config, host);
+    modtool::RunSongSession(pc, settings, outcome);
+  }
+  activeHost = nullptr;
+  return Finish(host, 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void SkStop() {
+  if (activeHost != nullptr) activeHost->Stop();
+}
+
+EMSCRIPTEN_KEEPALIVE void SkKey() {
+  if (activeHost != nullptr) activeHost->KeyEvent();
+}
+
+EMSCRIPTEN_KEEPALIVE void SkAudioHeard(double heardNs, double pageNs) {
+  if (activeHost != nullptr) activeHost->AudioHeard(static_cast<int64_t>(heardNs), static_cast<int64_t>(pageNs));
+}
+
+// The frame due at page time pageNs, or null when the canvas shows it already.
+EMSCRIPTEN_KEEPALIVE const host::ShownFrame* SkFrameDue(double pageNs) {
+  return activeHost != nullptr ? activeHost->FrameDue(static_cast<int64_t>(pageNs)) : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE double SkShownTime(double pageNs) {
+  return activeHost != nullptr ? static_cast<double>(activeHost->ShownTime(static_cast<int64_t>(pageNs))) : -1.0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* SkDigestJson() { return digestJson.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* SkMessage() { return message.c_str(); }
+
+}  // extern "C"
