@@ -2,6 +2,10 @@
 # Installs the Debian 12 packages that building, running and testing
 # sammalkuu need, where any is missing; does nothing when all are there.
 # Uses sudo when not run as root. Safe without a terminal (CI).
+#
+# --web: also what the browser build and its test need (emscripten and its
+# acorn, Chromium, python3 for the file server, and node with npm where
+# there is none).
 set -euo pipefail
 
 packages=(
@@ -14,6 +18,11 @@ packages=(
   ffmpeg                                        # the tests decode what was recorded
   xvfb xauth                                    # the window on a virtual display
 )
+if [ "${1:-}" = "--web" ]; then
+  packages+=(emscripten node-acorn chromium python3)
+  # A node of another origin (with its own npm) serves as well as Debian's.
+  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then packages+=(nodejs npm); fi
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -134,8 +134,7 @@ var sammalkuuPage = (function () {
   };
 
   const el = {};
-  let frameCanvas = null;   // the frame at its own size
-  let sharpCanvas = null;   // the frame at the whole multiple, unsmoothed
+  let frameCanvas = null;   // the frame at its own size; the page's canvas holds it at a whole multiple
 
   function $(id) { return document.getElementById(id); }
 
@@ -242,38 +241,32 @@ var sammalkuuPage = (function () {
   }
 
   // As the window does it: the frame's pixels repeated to the largest whole
-  // multiple that fits the 4:3 picture, then that scaled smoothly to it, so
-  // that colours blend only where a pixel's edge falls.
+  // multiple that fits the 4:3 picture, unsmoothed, on the canvas; the
+  // browser then scales the canvas smoothly (bilinear) to the 4:3 box, so
+  // that colours blend only where a pixel's edge falls. That last step is
+  // the compositor's, which costs the page nothing.
   function present() {
     const canvas = el.canvas;
+    const box = el.screen.getBoundingClientRect();
     const ratio = window.devicePixelRatio || 1;
-    const cw = Math.max(1, Math.round(canvas.clientWidth * ratio));
-    const ch = Math.max(1, Math.round(canvas.clientHeight * ratio));
-    if (canvas.width !== cw || canvas.height !== ch) {
-      canvas.width = cw;
-      canvas.height = ch;
-    }
-    const ctx = canvas.getContext('2d');
-    ctx.fillStyle = '#000';
-    ctx.fillRect(0, 0, cw, ch);
+    const rect = pictureRect(Math.round(box.width * ratio), Math.round(box.height * ratio));
+    canvas.style.left = rect.x / ratio + 'px';
+    canvas.style.top = rect.y / ratio + 'px';
+    canvas.style.width = rect.width / ratio + 'px';
+    canvas.style.height = rect.height / ratio + 'px';
     if (!frameCanvas) return;
-    const rect = pictureRect(cw, ch);
     const kx = Math.max(1, Math.floor(rect.width / frameCanvas.width));
     const ky = Math.max(1, Math.floor(rect.height / frameCanvas.height));
-    if (!sharpCanvas) sharpCanvas = document.createElement('canvas');
-    if (sharpCanvas.width !== frameCanvas.width * kx || sharpCanvas.height !== frameCanvas.height * ky) {
-      sharpCanvas.width = frameCanvas.width * kx;
-      sharpCanvas.height = frameCanvas.height * ky;
+    if (canvas.width !== frameCanvas.width * kx || canvas.height !== frameCanvas.height * ky) {
+      canvas.width = frameCanvas.width * kx;
+      canvas.height = frameCanvas.height * ky;
     }
-    const sharp = sharpCanvas.getContext('2d');
-    sharp.imageSmoothingEnabled = false;
-    sharp.drawImage(frameCanvas, 0, 0, sharpCanvas.width, sharpCanvas.height);
-    ctx.imageSmoothingEnabled = true;
-    ctx.imageSmoothingQuality = 'high';
-    ctx.drawImage(sharpCanvas, rect.x, rect.y, rect.width, rect.height);
+    const ctx = canvas.getContext('2d', { alpha: false });
+    ctx.imageSmoothingEnabled = false;
+    ctx.drawImage(frameCanvas, 0, 0, canvas.width, canvas.height);
   }
 
-  // The largest 4:3 rectangle in the canvas, centred.
+  // The largest 4:3 rectangle in a box, centred.
   function pictureRect(cw, ch) {
     let width = cw, height = Math.round((cw * 3) / 4);
     if (height > ch) {
@@ -419,8 +412,10 @@ var sammalkuuPage = (function () {
     }
   }
 
+  // The frame at its own size, as the program's --screenshot writes it.
   function screenshot() {
-    el.canvas.toBlob(function (blob) {
+    if (!frameCanvas) return;
+    frameCanvas.toBlob(function (blob) {
       const link = document.createElement('a');
       link.href = URL.createObjectURL(blob);
       const t = page.shown ? (page.shown.timeNs / 1e9).toFixed(1) : '0';
@@ -519,14 +514,14 @@ var sammalkuuPage = (function () {
     if (!frameCanvas) return 0;
     const w = frameCanvas.width, h = frameCanvas.height;
     const want = frameCanvas.getContext('2d').getImageData(0, 0, w, h).data;
-    const rect = pictureRect(el.canvas.width, el.canvas.height);
-    const got = el.canvas.getContext('2d').getImageData(rect.x, rect.y, rect.width, rect.height).data;
+    const c = el.canvas;
+    const got = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
     let good = 0;
     for (let y = 0; y < h; ++y) {
-      const cy = Math.floor(((y + 0.5) * rect.height) / h);
+      const cy = Math.floor(((y + 0.5) * c.height) / h);
       for (let x = 0; x < w; ++x) {
-        const cx = Math.floor(((x + 0.5) * rect.width) / w);
-        const g = 4 * (cy * rect.width + cx), e = 4 * (y * w + x);
+        const cx = Math.floor(((x + 0.5) * c.width) / w);
+        const g = 4 * (cy * c.width + cx), e = 4 * (y * w + x);
         if (Math.abs(got[g] - want[e]) <= tolerance && Math.abs(got[g + 1] - want[e + 1]) <= tolerance &&
             Math.abs(got[g + 2] - want[e + 2]) <= tolerance) {
           ++good;

@@ -18,7 +18,9 @@
 
 namespace {
 
-host::WebHost* activeHost = nullptr;
+// The last run's host stays after its run ends, until the next run starts:
+// the frames and the sound of the last lead are still to be shown and heard.
+std::unique_ptr<host::WebHost> activeHost;
 std::string digestJson;
 std::string message;  // the last run's complaint or the song's description
 
@@ -71,13 +73,12 @@ EMSCRIPTEN_KEEPALIVE int SkRunPresentation(const char* words, double leadNs, int
                                            int seconds, int hundredths) {
   message.clear();
   digestJson.clear();
+  activeHost.reset();
   machine::MachineConfig config;
   if (!ConfigFromWords(words, TimeOfDay(hours, minutes, seconds, hundredths), config)) return -1;
-  host::WebHost host(static_cast<int64_t>(leadNs));
-  activeHost = &host;
-  const machine::RunResult result = host::RunPresentation(config, host);
-  activeHost = nullptr;
-  return Finish(host, result.exitCode);
+  activeHost = std::make_unique<host::WebHost>(static_cast<int64_t>(leadNs));
+  const machine::RunResult result = host::RunPresentation(config, *activeHost);
+  return Finish(*activeHost, result.exitCode);
 }
 
 // Plays a song once through through the presentation's player and card, as
@@ -86,6 +87,7 @@ EMSCRIPTEN_KEEPALIVE int SkRunPresentation(const char* words, double leadNs, int
 EMSCRIPTEN_KEEPALIVE int SkRunSong(const uint8_t* song, int songBytes, const char* words, double leadNs) {
   message.clear();
   digestJson.clear();
+  activeHost.reset();
   machine::MachineConfig config;
   if (!ConfigFromWords(words, TimeOfDay(12, 0, 0, 0), config)) return -1;
   if (songBytes <= 0 || static_cast<size_t>(songBytes) > modtool::kMaxSongBytes) {
@@ -113,18 +115,16 @@ EMSCRIPTEN_KEEPALIVE int SkRunSong(const uint8_t* song, int songBytes, const cha
   }
 
   settings.loadOnly = false;
-  host::WebHost host(static_cast<int64_t>(leadNs));
-  activeHost = &host;
+  activeHost = std::make_unique<host::WebHost>(static_cast<int64_t>(leadNs));
   const modtool::SessionOutcome* playing = &outcome;
   settings.onRow = [playing](const modtool::RowStart& row) {
     web::PageRow(modtool::TraceLine(row).c_str(), playing->startTime + row.songTime);
   };
   {
-    machine::Machine pc(config, host);
+    machine::Machine pc(config, *activeHost);
     modtool::RunSongSession(pc, settings, outcome);
   }
-  activeHost = nullptr;
-  return Finish(host, 0);
+  return Finish(*activeHost, 0);
 }
 
 EMSCRIPTEN_KEEPALIVE void SkStop() {

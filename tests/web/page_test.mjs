@@ -1,0 +1,298 @@
+// The page in a real browser: headless Chromium, driven by puppeteer-core,
+// opens build-web/index.html from a file server on 127.0.0.1 and watches a
+// whole run, then plays a song. The page's digest (every frame's hash, the
+// sound's and stdout's) must equal a native run's for the same clock.
+//
+// Usage: node page_test.mjs SITE_DIR REFERENCE_PROGRAM OUT_DIR
+//   SITE_DIR           build-web/
+//   REFERENCE_PROGRAM  build-web-native/tools/web_reference/sammalkuu-web-reference
+//   OUT_DIR            where the screenshots, the song fixture and the figures go
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const kClock = '12:00:00';
+const kSceneSeconds = 20;
+const kRunTimeoutMs = 150_000;
+// The VGA text screen of the credits at the end. Waiting for the VGA's text
+// mode: until it draws the 720 x 400 text picture, the end of the run shows
+// a black 320 x 200 frame. Switch this on when text mode draws.
+const kCheckCreditsScreen = false;
+
+const [siteDir, referenceProgram, outDir] = process.argv.slice(2);
+if (!siteDir || !referenceProgram || !outDir) {
+  console.error('usage: node page_test.mjs SITE_DIR REFERENCE_PROGRAM OUT_DIR');
+  process.exit(2);
+}
+fs.mkdirSync(outDir, { recursive: true });
+
+let passed = 0;
+let failed = 0;
+function check(name, ok, detail = '') {
+  if (ok) ++passed;
+  else ++failed;
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
+}
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function reference(args) {
+  return JSON.parse(execFileSync(referenceProgram, args, { encoding: 'utf8', maxBuffer: 64 << 20 }));
+}
+
+// The first frame whose record differs, or -1.
+function firstFrameDifference(got, want) {
+  const n = Math.max(got.length, want.length);
+  for (let i = 0; i < n; ++i) {
+    if (JSON.stringify(got[i]) !== JSON.stringify(want[i])) return i;
+  }
+  return -1;
+}
+
+function compareDigests(label, got, want) {
+  const diff = firstFrameDifference(got.frames, want.frames);
+  check(`${label}: all ${want.frames.length} frames as the native run's`, diff < 0,
+        diff < 0 ? '' : `frame ${diff}: page ${JSON.stringify(got.frames[diff])}, native ${JSON.stringify(want.frames[diff])}`);
+  check(`${label}: the sound as the native run's`, got.audioHash === want.audioHash && got.audioFrames === want.audioFrames,
+        `page ${got.audioFrames} samples ${got.audioHash}, native ${want.audioFrames} samples ${want.audioHash}`);
+  check(`${label}: stdout as the native run's`, got.stdoutHash === want.stdoutHash && got.exitCode === want.exitCode,
+        `page ${got.stdoutBytes} bytes ${got.stdoutHash} exit ${got.exitCode}, ` +
+        `native ${want.stdoutBytes} bytes ${want.stdoutHash} exit ${want.exitCode}`);
+}
+
+// A small M.K. song: one instrument (a square wave), one pattern of four
+// rows of notes on all four channels, ended by a pattern break into a song
+// of one order: about a third of a second, then the song comes round.
+function smallSong(tag = 'M.K.') {
+  const header = Buffer.alloc(1084);
+  header.write('web test song', 0, 'latin1');
+  const sampleBytes = 64;
+  const inst = 20;
+  header.write('square', inst, 'latin1');
+  header.writeUInt16BE(sampleBytes / 2, inst + 22);  // length in words
+  header.writeUInt8(0, inst + 24);                    // finetune
+  header.writeUInt8(48, inst + 25);                   // volume
+  header.writeUInt16BE(0, inst + 26);                 // loop start
+  header.writeUInt16BE(sampleBytes / 2, inst + 28);   // loop length
+  for (let i = 1; i < 31; ++i) header.writeUInt16BE(1, 20 + 30 * i + 28);
+  header.writeUInt8(1, 950);    // song length
+  header.writeUInt8(127, 951);
+  header.writeUInt8(0, 952);    // order 0: pattern 0
+  header.write(tag, 1080, 'latin1');
+  const pattern = Buffer.alloc(1024);
+  const periods = [428, 381, 339, 320];  // C-2, D-2, E-2, F-2
+  for (let row = 0; row < 4; ++row) {
+    for (let ch = 0; ch < 4; ++ch) {
+      const cell = 16 * row + 4 * ch;
+      const period = periods[(row + ch) % 4];
+      pattern[cell] = (period >> 8) & 0x0f;  // instrument 1: high nibble 0
+      pattern[cell + 1] = period & 0xff;
+      pattern[cell + 2] = 0x10 | (row === 3 && ch === 0 ? 0x0d : 0);  // instrument 1; D00 at row 3
+      pattern[cell + 3] = 0;
+    }
+  }
+  const sample = Buffer.alloc(sampleBytes);
+  for (let i = 0; i < sampleBytes; ++i) sample[i] = i < sampleBytes / 2 ? 0x60 : 0xa0;
+  return Buffer.concat([header, pattern, sample]);
+}
+
+async function startServer() {
+  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', siteDir],
+                       { stdio: ['ignore', 'pipe', 'pipe'] });
+  const port = await new Promise((resolve, reject) => {
+    let text = '';
+    server.stdout.on('data', (chunk) => {
+      text += chunk;
+      const m = /port (\d+)/.exec(text);
+      if (m) resolve(Number(m[1]));
+    });
+    server.on('exit', (code) => reject(new Error(`the file server ended (${code})`)));
+    setTimeout(() => reject(new Error('the file server did not start')), 10_000);
+  });
+  return { server, port };
+}
+
+// CPU time (user + system, seconds) of this browser's renderer processes,
+// where the page runs.
+function rendererCpuSeconds(browserPid) {
+  const ticks = 100;  // USER_HZ on Linux
+  const processes = new Map();  // pid -> {ppid, cpu, renderer}
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'latin1');
+      // After the name: state, ppid, ..., utime (12th), stime (13th).
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const renderer = fs.readFileSync(`/proc/${entry}/cmdline`, 'latin1').includes('--type=renderer');
+      processes.set(Number(entry), { ppid: Number(fields[1]), cpu: (Number(fields[11]) + Number(fields[12])) / ticks,
+                                     renderer });
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const descends = (pid) => {
+    for (let p = pid, hops = 0; p > 1 && hops < 16; p = processes.get(p)?.ppid ?? 0, ++hops) {
+      if (p === browserPid) return true;
+    }
+    return false;
+  };
+  let total = 0;
+  for (const [pid, p] of processes) if (p.renderer && descends(pid)) total += p.cpu;
+  return total;
+}
+
+async function waitFor(page, expression, timeoutMs, label, ...args) {
+  try {
+    await page.waitForFunction(expression, { timeout: timeoutMs, polling: 20 }, ...args);
+    return true;
+  } catch {
+    check(label, false, `timed out after ${timeoutMs / 1000} s`);
+    return false;
+  }
+}
+
+const native = reference(['--clock', kClock]);
+const songPath = path.join(outDir, 'small.mod');
+fs.writeFileSync(songPath, smallSong());
+const nativeSong = reference(['--song', songPath]);
+// Nine channels: more than the player drives.
+const badSongPath = path.join(outDir, 'nine-channels.mod');
+fs.writeFileSync(badSongPath, smallSong('9CHN'));
+
+const { server, port } = await startServer();
+const origin = `http://127.0.0.1:${port}/`;
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'sammalkuu-chromium-'));
+const args = ['--headless=new', '--disable-background-networking', '--disable-component-update', '--disable-sync',
+              '--no-first-run', '--disable-quic', '--autoplay-policy=no-user-gesture-required'];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+const chromium = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+const browser = await puppeteer.launch({ executablePath: chromium, headless: false, args, userDataDir: profile });
+const figures = {};
+try {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1000, height: 900 });
+  const outside = [];
+  const errors = [];
+  page.on('request', (request) => {
+    const url = request.url();
+    if (!url.startsWith(origin) && !url.startsWith('blob:') && !url.startsWith('data:')) outside.push(url);
+  });
+  page.on('pageerror', (error) => errors.push(error.message));
+
+  await page.goto(`${origin}#autostart&clock=${kClock}`);
+  const audioRunning = await waitFor(page, () => window.sammalkuuTest && sammalkuuTest.state() === 'running',
+                                     10_000, 'the run starts') &&
+                       await page.evaluate(() => sammalkuuTest.audioRunning());
+  check('the page plays sound', audioRunning);
+
+  // The title first.
+  await waitFor(page, () => sammalkuuTest.shown() !== null && sammalkuuTest.shown().graphicsMode, 10_000, 'a frame');
+  figures.firstFrameMs = await page.evaluate(() => sammalkuuTest.firstFrameMs());
+  check('the first frame within a second of loading', figures.firstFrameMs < 1000, `${Math.round(figures.firstFrameMs)} ms`);
+
+  // Paused for a second and a half: the picture stands still, and nothing
+  // of the run changes for it (the digest below).
+  await waitFor(page, () => sammalkuuTest.shownSeconds() >= 3, 20_000, 'three seconds of the run');
+  await page.keyboard.press('Space');
+  await sleep(300);
+  const pausedAt = await page.evaluate(() => sammalkuuTest.shownSeconds());
+  await sleep(1500);
+  const stillAt = await page.evaluate(() => sammalkuuTest.shownSeconds());
+  await page.keyboard.press('Space');
+  check('Space pauses the run', Math.abs(stillAt - pausedAt) < 0.001, `${pausedAt.toFixed(3)} s, then ${stillAt.toFixed(3)} s`);
+
+  // The page's CPU while the scene plays.
+  await waitFor(page, () => sammalkuuTest.shownSeconds() >= 10, 30_000, 'ten seconds of the run');
+  const cpuStart = rendererCpuSeconds(browser.process().pid);
+  const wallStart = Date.now();
+  await waitFor(page, (s) => sammalkuuTest.shownSeconds() >= s, 30_000, 'the scene', kSceneSeconds);
+  const cpuSeconds = rendererCpuSeconds(browser.process().pid) - cpuStart;
+  figures.rendererCpuPercent = (100 * cpuSeconds) / ((Date.now() - wallStart) / 1000);
+
+  // (b) The scene at 20 s: the frame on the canvas is the native run's
+  // frame of that number, drawn at each of its pixels.
+  const shown = await page.evaluate(() => sammalkuuTest.shown());
+  const screen = await page.$('#screen');
+  await screen.screenshot({ path: path.join(outDir, 'scene-20s.png') });
+  const match = await page.evaluate(() => sammalkuuTest.canvasMatchesFrame(24));
+  const colours = await page.evaluate(() => sammalkuuTest.canvasColours());
+  const want = native.frames[shown.number];
+  check('at 20 s the canvas shows the scene in 320 x 200',
+        shown.graphicsMode && shown.width === 320 && shown.height === 200 && colours >= 32,
+        `frame ${shown.number} at ${(shown.timeNs / 1e9).toFixed(2)} s, ${colours} colours`);
+  check('that frame is the native run\'s', want && want[4] === shown.hash && want[1] === shown.timeNs,
+        `page ${shown.hash}, native ${want && want[4]}`);
+  check('the canvas shows each of its pixels in its colour', match >= 0.97, `${(100 * match).toFixed(1)} %`);
+
+  // (a) The whole run.
+  const ended = await waitFor(page, () => sammalkuuTest.state() === 'ended', kRunTimeoutMs, 'the run ends');
+  if (ended) {
+    const digest = await page.evaluate(() => sammalkuuTest.digest());
+    compareDigests('presentation', digest, native);
+    const text = await page.evaluate(() => sammalkuuTest.stdoutText());
+    // Eight lines, and the DOS bytes read as code page 437 (0x84 is ä).
+    check('the credits are printed under the picture', text.split('\n').length === 9 && text.includes('sydämellä'),
+          JSON.stringify(text.slice(0, 60)));
+    figures.underruns = await page.evaluate(() => sammalkuuTest.underruns());
+    check('no sound underruns over the whole run', figures.underruns === 0, `${figures.underruns} render quanta starved`);
+
+    // (c) The credits' text screen, once the last frame has come round.
+    const last = native.frames[native.frames.length - 1];
+    await waitFor(page, (n) => sammalkuuTest.shown() && sammalkuuTest.shown().number === n, 10_000,
+                  'the last frame is shown', last[0]);
+    await screen.screenshot({ path: path.join(outDir, 'end.png') });
+    const end = await page.evaluate(() => sammalkuuTest.shown());
+    if (kCheckCreditsScreen) {
+      const endColours = await page.evaluate(() => sammalkuuTest.canvasColours());
+      const endMatch = await page.evaluate(() => sammalkuuTest.canvasMatchesFrame(24));
+      check('the run ends on the credits\' 720 x 400 text screen',
+            !end.graphicsMode && end.width === 720 && end.height === 400 && end.hash === last[4] && endColours >= 2,
+            `${end.width} x ${end.height}, ${endColours} colours`);
+      check('the canvas shows the text screen at each of its pixels', endMatch >= 0.97, `${(100 * endMatch).toFixed(1)} %`);
+    } else {
+      // Skipped until the VGA draws text mode; this says when it does.
+      check('the credits check is waiting for text mode, which has not landed', last[2] !== 720,
+            'the native run now ends on a 720 x 400 frame: switch on kCheckCreditsScreen');
+      console.log('skip the credits\' text screen (waiting for the VGA\'s text mode)');
+    }
+  }
+
+  // The song player: a small song chosen in the page plays once through
+  // the same player and card, with its rows shown, as the native run.
+  const input = await page.$('#songFile');
+  await input.uploadFile(songPath);
+  await waitFor(page, () => sammalkuuTest.state() === 'running', 10_000, 'the song starts');
+  const songEnded = await waitFor(page, () => sammalkuuTest.state() === 'ended', 30_000, 'the song ends');
+  if (songEnded) {
+    compareDigests('song', await page.evaluate(() => sammalkuuTest.digest()), nativeSong);
+    const row = await page.evaluate(() => document.getElementById('rows').textContent);
+    check('the song\'s rows are shown', /C-2|D-2|E-2|F-2/.test(row), JSON.stringify(row));
+  }
+  await input.uploadFile(badSongPath);
+  await waitFor(page, () => sammalkuuTest.state() === 'failed', 10_000, 'a bad song is refused');
+  const refusal = await page.evaluate(() => document.getElementById('message').textContent);
+  check('a song the player cannot load is refused in words', refusal.length > 0, JSON.stringify(refusal.slice(-80)));
+
+  check('no request outside the page\'s directory', outside.length === 0, outside.join(' '));
+  check('no script errors', errors.length === 0, errors.join(' | '));
+} finally {
+  await browser.close();
+  server.kill();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+
+const sizes = {};
+for (const file of ['index.html', 'sammalkuu.js', 'sammalkuu.wasm']) {
+  const bytes = fs.readFileSync(path.join(siteDir, file));
+  sizes[file] = bytes.length;
+}
+figures.siteBytes = Object.values(sizes).reduce((a, b) => a + b, 0);
+figures.siteGzipBytes = Number(execFileSync('sh', ['-c', `cat ${['index.html', 'sammalkuu.js', 'sammalkuu.wasm']
+  .map((f) => JSON.stringify(path.join(siteDir, f))).join(' ')} | gzip -9 | wc -c`], { encoding: 'utf8' }).trim());
+fs.writeFileSync(path.join(outDir, 'figures.json'), JSON.stringify(figures, null, 2) + '\n');
+console.log(`figures: first frame ${Math.round(figures.firstFrameMs)} ms after load; renderer CPU ` +
+            `${figures.rendererCpuPercent?.toFixed(1)} % of a core while playing; ${figures.underruns} underruns; ` +
+            `site ${Math.round(figures.siteBytes / 1024)} KB, ${Math.round(figures.siteGzipBytes / 1024)} KB gzipped`);
+console.log(`web: ${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
