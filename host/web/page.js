@@ -102,7 +102,6 @@ function SammalkuuFeeder() {
 }
 
 var sammalkuuPage = (function () {
-  const kCardRateHz = 44100;
   const kVolumeStepDb = 3;
   const kMinVolumeDb = -60;
   // How far the run goes ahead of what is heard, besides the output latency
@@ -134,7 +133,9 @@ var sammalkuuPage = (function () {
   };
 
   const el = {};
-  let frameCanvas = null;   // the frame at its own size; the page's canvas holds it at a whole multiple
+  let lastFrame = null;      // ImageData: the frame on the canvas at its own size
+  let frameCanvas = null;    // the same in a canvas, for drawing
+  let placement = null;      // the canvas's place in the screen box, in device pixels
 
   function $(id) { return document.getElementById(id); }
 
@@ -181,12 +182,8 @@ var sammalkuuPage = (function () {
     if (page.audio) return page.audio;
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context || !window.AudioWorkletNode) return null;
-    let context;
-    try {
-      context = new Context({ sampleRate: kCardRateHz, latencyHint: 'interactive' });
-    } catch (e) {
-      context = new Context({ latencyHint: 'interactive' });
-    }
+    // The device's own rate: the feeder resamples when it is not the card's.
+    const context = new Context({ latencyHint: 'interactive' });
     const source = '(' + SammalkuuFeeder.toString() + ')();';
     const url = URL.createObjectURL(new Blob([source], { type: 'application/javascript' }));
     await context.audioWorklet.addModule(url);
@@ -230,36 +227,44 @@ var sammalkuuPage = (function () {
 
   function drawFrame(info) {
     const w = info.width, h = info.height;
+    const pixels = new Uint8ClampedArray(HEAPU8.buffer, info.rgba, w * h * 4).slice();
+    lastFrame = new ImageData(pixels, w, h);
     if (!frameCanvas || frameCanvas.width !== w || frameCanvas.height !== h) {
       frameCanvas = document.createElement('canvas');
       frameCanvas.width = w;
       frameCanvas.height = h;
     }
-    const pixels = new Uint8ClampedArray(HEAPU8.buffer, info.rgba, w * h * 4);
-    frameCanvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(pixels), w, h), 0, 0);
+    frameCanvas.getContext('2d').putImageData(lastFrame, 0, 0);
     present();
   }
 
-  // As the window does it: the frame's pixels repeated to the largest whole
-  // multiple that fits the 4:3 picture, unsmoothed, on the canvas; the
-  // browser then scales the canvas smoothly (bilinear) to the 4:3 box, so
-  // that colours blend only where a pixel's edge falls. That last step is
-  // the compositor's, which costs the page nothing.
+  // Sharp scaling, as the window does it: the frame's pixels repeated to
+  // the largest whole multiple that fits the 4:3 picture, unsmoothed, on
+  // the canvas; the browser then scales the canvas smoothly (bilinear) to
+  // the picture, so that colours blend only where a pixel's edge falls and
+  // every pixel keeps its size. That last step is the compositor's: in
+  // headless Chromium, drawing it on the page (2D or WebGL) cost several
+  // times as much.
   function present() {
     const canvas = el.canvas;
-    const box = el.screen.getBoundingClientRect();
-    const ratio = window.devicePixelRatio || 1;
-    const rect = pictureRect(Math.round(box.width * ratio), Math.round(box.height * ratio));
-    canvas.style.left = rect.x / ratio + 'px';
-    canvas.style.top = rect.y / ratio + 'px';
-    canvas.style.width = rect.width / ratio + 'px';
-    canvas.style.height = rect.height / ratio + 'px';
+    // Placed anew only when the page's layout changed: a style change on
+    // every frame would cost a layout each time.
+    if (!placement) {
+      const box = el.screen.getBoundingClientRect();
+      const ratio = window.devicePixelRatio || 1;
+      placement = pictureRect(Math.round(box.width * ratio), Math.round(box.height * ratio));
+      canvas.style.left = placement.x / ratio + 'px';
+      canvas.style.top = placement.y / ratio + 'px';
+      canvas.style.width = placement.width / ratio + 'px';
+      canvas.style.height = placement.height / ratio + 'px';
+    }
+    const rect = placement;
     if (!frameCanvas) return;
-    const kx = Math.max(1, Math.floor(rect.width / frameCanvas.width));
-    const ky = Math.max(1, Math.floor(rect.height / frameCanvas.height));
-    if (canvas.width !== frameCanvas.width * kx || canvas.height !== frameCanvas.height * ky) {
-      canvas.width = frameCanvas.width * kx;
-      canvas.height = frameCanvas.height * ky;
+    const w = frameCanvas.width, h = frameCanvas.height;
+    const kx = Math.max(1, Math.floor(rect.width / w)), ky = Math.max(1, Math.floor(rect.height / h));
+    if (canvas.width !== w * kx || canvas.height !== h * ky) {
+      canvas.width = w * kx;
+      canvas.height = h * ky;
     }
     const ctx = canvas.getContext('2d', { alpha: false });
     ctx.imageSmoothingEnabled = false;
@@ -307,7 +312,7 @@ var sammalkuuPage = (function () {
       while (page.rows.length > 0 && page.rows[0].timeNs <= shownNs) {
         el.rows.textContent = page.rows.shift().text;
       }
-      showStatus(shownNs);
+      showStatus(Math.floor(shownNs / 1e8) * 1e8);
     }
     requestAnimationFrame(tick);
   }
@@ -414,7 +419,7 @@ var sammalkuuPage = (function () {
 
   // The frame at its own size, as the program's --screenshot writes it.
   function screenshot() {
-    if (!frameCanvas) return;
+    if (!lastFrame) return;
     frameCanvas.toBlob(function (blob) {
       const link = document.createElement('a');
       link.href = URL.createObjectURL(blob);
@@ -434,7 +439,9 @@ var sammalkuuPage = (function () {
     } else {
       parts.push(page.muted ? 'muted' : 'volume ' + page.volumeDb + ' dB');
     }
-    el.status.textContent = parts.join(' · ');
+    const text = parts.join(' · ');
+    // Each change of the text costs the page a layout and a paint.
+    if (el.status.textContent !== text) el.status.textContent = text;
   }
 
   // The window's keys; any other key reaches the PC as a keyboard interrupt.
@@ -494,8 +501,12 @@ var sammalkuuPage = (function () {
     });
     window.addEventListener('keydown', onKey);
     window.addEventListener('keyup', onKey);
-    window.addEventListener('resize', present);
-    document.addEventListener('fullscreenchange', present);
+    const replace = function () {
+      placement = null;
+      present();
+    };
+    window.addEventListener('resize', replace);
+    document.addEventListener('fullscreenchange', replace);
     requestAnimationFrame(tick);
   }
 
@@ -511,19 +522,18 @@ var sammalkuuPage = (function () {
   // colour, sampled at each pixel's centre (within a tolerance for the
   // smoothing at edges), out of all.
   function canvasMatchesFrame(tolerance) {
-    if (!frameCanvas) return 0;
-    const w = frameCanvas.width, h = frameCanvas.height;
-    const want = frameCanvas.getContext('2d').getImageData(0, 0, w, h).data;
-    const c = el.canvas;
-    const got = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    if (!lastFrame) return 0;
+    const w = lastFrame.width, h = lastFrame.height;
+    const want = lastFrame.data;
+    const got = canvasPixels();
     let good = 0;
     for (let y = 0; y < h; ++y) {
-      const cy = Math.floor(((y + 0.5) * c.height) / h);
+      const cy = Math.floor(((y + 0.5) * got.height) / h);
       for (let x = 0; x < w; ++x) {
-        const cx = Math.floor(((x + 0.5) * c.width) / w);
-        const g = 4 * (cy * c.width + cx), e = 4 * (y * w + x);
-        if (Math.abs(got[g] - want[e]) <= tolerance && Math.abs(got[g + 1] - want[e + 1]) <= tolerance &&
-            Math.abs(got[g + 2] - want[e + 2]) <= tolerance) {
+        const cx = Math.floor(((x + 0.5) * got.width) / w);
+        const g = 4 * (cy * got.width + cx), e = 4 * (y * w + x);
+        if (Math.abs(got.data[g] - want[e]) <= tolerance && Math.abs(got.data[g + 1] - want[e + 1]) <= tolerance &&
+            Math.abs(got.data[g + 2] - want[e + 2]) <= tolerance) {
           ++good;
         }
       }
@@ -531,10 +541,15 @@ var sammalkuuPage = (function () {
     return good / (w * h);
   }
 
+  // The canvas's own pixels: the whole multiple of the frame.
+  function canvasPixels() {
+    const c = el.canvas;
+    return c.getContext('2d').getImageData(0, 0, c.width, c.height);
+  }
+
   // For tests: how many distinct colours the picture on the canvas has.
   function canvasColours() {
-    const c = el.canvas;
-    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const data = canvasPixels().data;
     const seen = new Set();
     for (let i = 0; i < data.length; i += 16) seen.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
     return seen.size;

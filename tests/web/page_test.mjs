@@ -185,6 +185,7 @@ try {
                                      10_000, 'the run starts') &&
                        await page.evaluate(() => sammalkuuTest.audioRunning());
   check('the page plays sound', audioRunning);
+  figures.audioRateHz = await page.evaluate(() => sammalkuuTest.audioRate());
 
   // The title first.
   await waitFor(page, () => sammalkuuTest.shown() !== null && sammalkuuTest.shown().graphicsMode, 10_000, 'a frame');
