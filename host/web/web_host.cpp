@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "host/web/page_bridge.h"
-#include "platform/machine/machine.h"
 
 namespace host {
 
@@ -51,8 +50,6 @@ void WebHost::OnFrame(const machine::VgaFrame& frame) {
   slot.pixels.assign(frame.pixels, frame.pixels + static_cast<size_t>(frame.width) * frame.height);
   std::memcpy(slot.palette.data(), frame.palette, kPaletteBytes);
 
-  // Make and break codes both interrupt, as on the window.
-  for (; pendingKeys_ > 0; --pendingKeys_) machine::Current().RaiseIrq(1);
   if (heardFresh_) {
     if (soundStarted_) {
       pacer_.FollowAudio(heardNs_, heardPageNs_);

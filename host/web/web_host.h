@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "host/core/pacer.h"
@@ -44,6 +45,7 @@ class WebHost final : public machine::HostSink {
   void OnAudio(const machine::AudioBlock& block) override;
   bool OnStdout(const uint8_t* bytes, size_t count) override;
   bool StopRequested() override { return stop_; }
+  uint32_t TakeKeyPresses() override { return std::exchange(pendingKeys_, 0); }
 
   // From the page, between the run's turns.
   void Stop() { stop_ = true; }
@@ -82,7 +84,7 @@ class WebHost final : public machine::HostSink {
   std::vector<uint8_t> rgba_;
   ShownFrame shown_{};
   bool stop_ = false;
-  int pendingKeys_ = 0;
+  uint32_t pendingKeys_ = 0;  // key presses and releases for the machine
   bool heardFresh_ = false;
   bool soundStarted_ = false;
   int64_t heardNs_ = 0;

@@ -10,10 +10,10 @@
 
 #include "host/core/options.h"
 #include "host/core/runner.h"
+#include "host/core/song_session.h"
 #include "host/web/page_bridge.h"
 #include "host/web/web_host.h"
 #include "tools/sammalkuu_mod/song_file.h"
-#include "tools/sammalkuu_mod/song_session.h"
 #include "tools/sammalkuu_mod/song_text.h"
 
 namespace {
@@ -90,22 +90,22 @@ EMSCRIPTEN_KEEPALIVE int SkRunSong(const uint8_t* song, int songBytes, const cha
   activeHost.reset();
   machine::MachineConfig config;
   if (!ConfigFromWords(words, TimeOfDay(12, 0, 0, 0), config)) return -1;
-  if (songBytes <= 0 || static_cast<size_t>(songBytes) > modtool::kMaxSongBytes) {
-    message = "the player takes songs of 1 to " + std::to_string(modtool::kMaxSongBytes) + " bytes";
+  if (songBytes <= 0 || static_cast<size_t>(songBytes) > kModMaxSongBytes) {
+    message = "the player takes songs of 1 to " + std::to_string(kModMaxSongBytes) + " bytes";
     return 1;
   }
   const std::vector<uint8_t> bytes(song, song + songBytes);
 
   // First only the load, unpaced, to tell what the song is and whether the
   // card can hold it.
-  modtool::SessionSettings settings;
+  host::SessionSettings settings;
   settings.song = &bytes;
   settings.loadOnly = true;
-  modtool::SessionOutcome outcome;
+  host::SessionOutcome outcome;
   {
     machine::HostSink quiet;
     machine::Machine pc(config, quiet);
-    modtool::RunSongSession(pc, settings, outcome);
+    host::RunSongSession(pc, settings, outcome);
   }
   message = modtool::InfoText(outcome, "song.mod", bytes.size());
   const std::string problem = modtool::ProblemText(outcome);
@@ -116,13 +116,13 @@ EMSCRIPTEN_KEEPALIVE int SkRunSong(const uint8_t* song, int songBytes, const cha
 
   settings.loadOnly = false;
   activeHost = std::make_unique<host::WebHost>(static_cast<int64_t>(leadNs));
-  const modtool::SessionOutcome* playing = &outcome;
-  settings.onRow = [playing](const modtool::RowStart& row) {
+  const host::SessionOutcome* playing = &outcome;
+  settings.onRow = [playing](const host::RowStart& row) {
     web::PageRow(modtool::TraceLine(row).c_str(), playing->startTime + row.songTime);
   };
   {
     machine::Machine pc(config, *activeHost);
-    modtool::RunSongSession(pc, settings, outcome);
+    host::RunSongSession(pc, settings, outcome);
   }
   return Finish(*activeHost, 0);
 }

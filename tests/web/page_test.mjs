@@ -292,7 +292,7 @@ figures.siteBytes = Object.values(sizes).reduce((a, b) => a + b, 0);
 figures.siteGzipBytes = Number(execFileSync('sh', ['-c', `cat ${['index.html', 'sammalkuu.js', 'sammalkuu.wasm']
   .map((f) => JSON.stringify(path.join(siteDir, f))).join(' ')} | gzip -9 | wc -c`], { encoding: 'utf8' }).trim());
 fs.writeFileSync(path.join(outDir, 'figures.json'), JSON.stringify(figures, null, 2) + '\n');
-console.log(`figures: first frame ${Math.round(figures.firstFrameMs)} ms after load; renderer CPU ` +
+console.log(`figures: first frame ${Math.round(figures.firstFrameMs)} ms after load; sound at ${figures.audioRateHz} Hz; renderer CPU ` +
             `${figures.rendererCpuPercent?.toFixed(1)} % of a core while playing; ${figures.underruns} underruns; ` +
             `site ${Math.round(figures.siteBytes / 1024)} KB, ${Math.round(figures.siteGzipBytes / 1024)} KB gzipped`);
 console.log(`web: ${passed} passed, ${failed} failed`);

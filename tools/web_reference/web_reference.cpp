@@ -10,8 +10,8 @@
 #include "host/core/options.h"
 #include "host/core/run_digest.h"
 #include "host/core/runner.h"
+#include "host/core/song_session.h"
 #include "tools/sammalkuu_mod/song_file.h"
-#include "tools/sammalkuu_mod/song_session.h"
 
 namespace {
 
@@ -70,11 +70,11 @@ int main(int argc, char** argv) {
       return 1;
     }
     const machine::MachineConfig config = line.options.MachineConfig(DosTime{12, 0, 0, 0});
-    modtool::SessionSettings settings;
+    host::SessionSettings settings;
     settings.song = &song;
-    modtool::SessionOutcome outcome;
+    host::SessionOutcome outcome;
     machine::Machine pc(config, digest);
-    modtool::RunSongSession(pc, settings, outcome);
+    host::RunSongSession(pc, settings, outcome);
     if (!outcome.Playable()) {
       std::fprintf(stderr, "%s: the player cannot play '%s'\n", kName, songPath.c_str());
       return 1;
