@@ -1,0 +1,25 @@
+// The page as the browser host's tests see it: a clock that moves only when
+// the run gives the page a turn, a pause switch, and what reached the page.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace web {
+
+struct FakePage {
+  int64_t nowNs = 0;
+  bool paused = false;
+  std::vector<int> turnsMs;             // every turn the run gave the page
+  std::function<void()> onTurn;         // runs during a turn (a key, a stop)
+  std::vector<uint64_t> audioFirstFrames;
+  std::string stdoutBytes;
+};
+
+// Fresh for each test.
+FakePage& Fake();
+void ResetFake();
+
+}  // namespace web
