@@ -286,7 +286,8 @@ var sammalkuuPage = (function () {
     const hex = function (lo, hi) {
       return (hi >>> 0).toString(16).padStart(8, '0') + (lo >>> 0).toString(16).padStart(8, '0');
     };
-    // ShownFrame on wasm32: rgba, width, height, padding, number, time, graphicsMode, padding, hash.
+    // ShownFrame on wasm32: rgba, width, height, padding, number, time,
+    // graphicsMode, pictureChanged, padding, hash.
     return {
       rgba: u32[base],
       width: u32[base + 1],
@@ -294,6 +295,7 @@ var sammalkuuPage = (function () {
       number: u32[base + 4] + u32[base + 5] * 4294967296,
       timeNs: u32[base + 6] + u32[base + 7] * 4294967296,
       graphicsMode: HEAPU8[p + 32] !== 0,
+      pictureChanged: HEAPU8[p + 33] !== 0,
       hash: hex(u32[base + 10], u32[base + 11]),
     };
   }
@@ -303,7 +305,7 @@ var sammalkuuPage = (function () {
       const p = Module._SkFrameDue(clockNs());
       if (p) {
         const info = readShown(p);
-        drawFrame(info);
+        if (info.pictureChanged) drawFrame(info);
         page.shown = { number: info.number, timeNs: info.timeNs, width: info.width, height: info.height,
                        graphicsMode: info.graphicsMode, hash: info.hash };
         if (page.firstFrameMs === null) page.firstFrameMs = performance.now() - page.loadMs;

@@ -110,19 +110,26 @@ const ShownFrame* WebHost::FrameDue(int64_t pageNs) {
   queueCount_ -= due - 1;
   if (frame.number == shownNumber_) return nullptr;
   shownNumber_ = frame.number;
-
-  std::array<uint32_t, 256> colours;
-  for (size_t i = 0; i < colours.size(); ++i) {
-    const uint8_t* rgb = &frame.palette[3 * i];
-    // Bytes R, G, B, A in memory, as ImageData holds them.
-    colours[i] = uint32_t{Widen(rgb[0])} | uint32_t{Widen(rgb[1])} << 8 | uint32_t{Widen(rgb[2])} << 16 |
-                 0xFF000000u;
+  // Most retraces show what the last one showed (a still title, a fade at
+  // rest): the page need not draw those again.
+  const bool changed = rgba_.empty() || frame.hash != shown_.hash || frame.width != shown_.width ||
+                       frame.height != shown_.height;
+  if (changed) {
+    std::array<uint32_t, 256> colours;
+    for (size_t i = 0; i < colours.size(); ++i) {
+      const uint8_t* rgb = &frame.palette[3 * i];
+      // Bytes R, G, B, A in memory (WebAssembly is little-endian), as
+      // ImageData holds them.
+      colours[i] = uint32_t{Widen(rgb[0])} | uint32_t{Widen(rgb[1])} << 8 | uint32_t{Widen(rgb[2])} << 16 |
+                   0xFF000000u;
+    }
+    rgba_.resize(frame.pixels.size() * 4);
+    for (size_t i = 0; i < frame.pixels.size(); ++i) {
+      std::memcpy(&rgba_[4 * i], &colours[frame.pixels[i]], 4);
+    }
   }
-  rgba_.resize(frame.pixels.size() * 4);
-  for (size_t i = 0; i < frame.pixels.size(); ++i) {
-    std::memcpy(&rgba_[4 * i], &colours[frame.pixels[i]], 4);
-  }
-  shown_ = {rgba_.data(), frame.width, frame.height, frame.number, frame.time, frame.graphicsMode, frame.hash};
+  shown_ = {rgba_.data(), frame.width, frame.height, frame.number, frame.time, frame.graphicsMode, changed,
+            frame.hash};
   return &shown_;
 }
 

@@ -30,6 +30,7 @@ struct ShownFrame {
   uint64_t number;
   machine::VirtualTime time;
   bool graphicsMode;
+  bool pictureChanged;  // false: the canvas shows this picture already (rgba is stale)
   uint64_t hash;
 };
 

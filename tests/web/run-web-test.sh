@@ -2,8 +2,8 @@
 # The browser test: builds the page (scripts/build-web.sh, which installs
 # emscripten and Chromium where they are missing), installs puppeteer-core
 # as pinned in package-lock.json (it downloads no browser; the test drives
-# Debian's chromium), and runs page_test.mjs. Screenshots and figures go to
-# build-web-test/.
+# Debian's chromium), and runs the sound feeder's tests in node and
+# page_test.mjs in the browser. Screenshots and figures go to build-web-test/.
 #
 # Usage: tests/web/run-web-test.sh [-j N]
 set -euo pipefail
@@ -15,4 +15,5 @@ esac
 
 bash scripts/build-web.sh "$@"
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+node --test tests/web/feeder_test.mjs
 node tests/web/page_test.mjs build-web build-web-native/tools/web_reference/sammalkuu-web-reference build-web-test

@@ -52,6 +52,11 @@ TEST_F(WebHostTest, AFrameShowsALeadAfterItsTimeAndTheNewestOfSeveralDue) {
   ASSERT_NE(newest, nullptr);
   EXPECT_EQ(newest->number, 3u);
   EXPECT_EQ(host.ShownTime(kLead + 45 * kMs), 45 * kMs);
+  EXPECT_FALSE(newest->pictureChanged) << "the same picture as frame 0: the canvas has it";
+  Frame(host, 4, 56 * kMs, 2);
+  const ShownFrame* other = host.FrameDue(kLead + 56 * kMs);
+  ASSERT_NE(other, nullptr);
+  EXPECT_TRUE(other->pictureChanged);
 }
 
 TEST_F(WebHostTest, TheFrameReachesThePageInItsDacColoursWidenedToEightBits) {

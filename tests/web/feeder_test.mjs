@@ -1,0 +1,71 @@
+// The page's sound feeder (SammalkuuFeeder in host/web/page.js) on its own,
+// in node: the card's samples pass unchanged at the card's rate, are
+// resampled by linear interpolation at another, and a starved quantum
+// counts as an underrun only while a run feeds it.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { test } from 'node:test';
+
+const pageSource = fs.readFileSync(new URL('../../host/web/page.js', import.meta.url), 'utf8');
+const start = pageSource.indexOf('function SammalkuuFeeder() {');
+const end = pageSource.indexOf('\n}\n', start);
+const feederSource = pageSource.slice(start, end + 2);
+
+// The worklet's global scope, as far as the feeder uses it.
+function makeFeeder(sampleRate) {
+  let Processor = null;
+  class AudioWorkletProcessor {
+    constructor() {
+      this.port = { posted: [], postMessage(m) { this.posted.push(m); }, onmessage: null };
+    }
+  }
+  const define = new Function('AudioWorkletProcessor', 'registerProcessor', 'sampleRate', 'currentTime',
+                              `${feederSource}\nSammalkuuFeeder();`);
+  define(AudioWorkletProcessor, (name, cls) => { Processor = cls; }, sampleRate, 0);
+  const feeder = new Processor();
+  const send = (m) => feeder.port.onmessage({ data: m });
+  const render = (frames) => {
+    const left = new Float32Array(frames), right = new Float32Array(frames);
+    feeder.process([], [[left, right]]);
+    return { left: Array.from(left), right: Array.from(right) };
+  };
+  return { feeder, send, render };
+}
+
+function block(values, timeNs = 0, rateHz = 44100) {
+  return { type: 'block', left: Float32Array.from(values), right: Float32Array.from(values.map((v) => -v)),
+           timeNs, rateHz };
+}
+
+test('at the card\'s own rate the samples pass unchanged, across blocks', () => {
+  const { send, render } = makeFeeder(44100);
+  send({ type: 'flush', startSeconds: 0 });
+  send(block([0.5, 0.25, 0.125]));
+  send(block([1, -1], 3e9 / 44100));
+  const out = render(5);
+  assert.deepEqual(out.left, [0.5, 0.25, 0.125, 1, -1]);
+  assert.deepEqual(out.right, [-0.5, -0.25, -0.125, -1, 1]);
+});
+
+test('at another rate each output sample lies on the line between its two neighbours', () => {
+  const { send, render } = makeFeeder(88200);  // twice the card's: halfway points between samples
+  send({ type: 'flush', startSeconds: 0 });
+  send(block([0, 1]));
+  send(block([0.5, 0.5]));
+  const out = render(6);
+  assert.deepEqual(out.left, [0, 0.5, 1, 0.75, 0.5, 0.5]);  // the midpoint 0.75 spans the blocks
+});
+
+test('it waits until enough is queued, and counts starved quanta only while a run feeds it', () => {
+  const { feeder, send, render } = makeFeeder(44100);
+  send({ type: 'flush', startSeconds: 0.01 });  // 441 samples
+  send(block(new Array(300).fill(0.5)));
+  assert.deepEqual(render(4).left, [0, 0, 0, 0], 'not yet started');
+  send(block(new Array(200).fill(0.5)));
+  assert.equal(render(4).left[0], 0.5);
+  render(600);  // runs dry
+  assert.equal(feeder.underruns, 1);
+  send({ type: 'end' });
+  render(128);
+  assert.equal(feeder.underruns, 1, 'after the run ends, silence is no underrun');
+});
