@@ -381,9 +381,9 @@ var sammalkuuPage = (function () {
         page.state = page.state === 'stopping' ? 'stopped' : 'ended';
       }
       if (page.audio) page.audio.node.port.postMessage({ type: 'end' });
+      // The picture stays as the run left it (the credits' screen); the bar's
+      // buttons start another run.
       document.body.dataset.state = page.state;
-      el.start.hidden = false;
-      el.start.textContent = 'Again';
       page.runPromise = null;
     });
   }
