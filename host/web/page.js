@@ -321,11 +321,17 @@ var sammalkuuPage = (function () {
 
   // ---- runs ----
 
+  // The program's options that the address may carry, as its command line.
+  // A value is one word of letters, digits, ':' and '.', so that the address
+  // can never add an option of its own; anything else is refused (null).
   function wordsFromAddress(params) {
     const words = [];
-    ['clock', 'machine', 'heap-kb', 'gus-port', 'gus-memory-kb'].forEach(function (name) {
-      if (params.has(name)) words.push('--' + name, params.get(name));
-    });
+    for (const name of ['clock', 'machine', 'heap-kb', 'gus-port', 'gus-memory-kb']) {
+      if (!params.has(name)) continue;
+      const value = params.get(name);
+      if (!/^[0-9A-Za-z:.]+$/.test(value)) return null;
+      words.push('--' + name, value);
+    }
     return words.join(' ');
   }
 
@@ -353,6 +359,12 @@ var sammalkuuPage = (function () {
     document.body.dataset.state = page.state;
     el.start.hidden = true;
     const words = wordsFromAddress(addressParams());
+    if (words === null) {
+      page.state = 'failed';
+      document.body.dataset.state = page.state;
+      el.message.textContent = 'the address has an option value that is not one plain word';
+      return;
+    }
     const leadNs = (kLeadMs + outputLatencyMs()) * 1e6;
     let promise;
     if (kind === 'song') {

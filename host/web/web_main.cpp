@@ -3,6 +3,7 @@
 // Every run is a fresh PC, so a new song or a new clock starts afresh.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>

@@ -275,6 +275,16 @@ try {
   const refusal = await page.evaluate(() => document.getElementById('message').textContent);
   check('a song the player cannot load is refused in words', refusal.length > 0, JSON.stringify(refusal.slice(-80)));
 
+  // Options from the address: a bad value is refused in the program's own
+  // words, and no value can bring in an option of its own.
+  for (const [address, want] of [['clock=25:00:00', /--clock/], ['clock=12:00:00%20--record%20x.wav', /one plain word/]]) {
+    await page.goto(`${origin}?${encodeURIComponent(address)}#autostart&${address}`);
+    const refused = await waitFor(page, () => window.sammalkuuTest && sammalkuuTest.state() === 'failed', 10_000,
+                                  `the address ${address} is refused`);
+    const text = await page.evaluate(() => document.getElementById('message').textContent);
+    if (refused) check(`the address ${address} is refused in words`, want.test(text), JSON.stringify(text.slice(0, 80)));
+  }
+
   check('no request outside the page\'s directory', outside.length === 0, outside.join(' '));
   check('no script errors', errors.length === 0, errors.join(' | '));
 } finally {
