@@ -120,10 +120,8 @@ var sammalkuuPage = (function () {
     volumeDb: 0,
     muted: false,
     audio: null,           // {context, node, gain}
-    audioHeard: null,      // the feeder's last report
     underruns: 0,
     shown: null,           // the frame on the canvas
-    loadMs: performance.now(),
     firstFrameMs: null,
     stdoutBytes: [],
     rows: [],              // {timeNs, text}, waiting for their time
@@ -192,7 +190,6 @@ var sammalkuuPage = (function () {
     const gain = context.createGain();
     node.connect(gain).connect(context.destination);
     node.port.onmessage = function (event) {
-      page.audioHeard = event.data;
       page.underruns = event.data.underruns;
       if (paused() || !page.runtime) return;
       const heardNow = event.data.heardNs + (context.currentTime - event.data.time) * 1e9 - outputLatencyMs() * 1e6;
@@ -308,7 +305,8 @@ var sammalkuuPage = (function () {
         if (info.pictureChanged) drawFrame(info);
         page.shown = { number: info.number, timeNs: info.timeNs, width: info.width, height: info.height,
                        graphicsMode: info.graphicsMode, hash: info.hash };
-        if (page.firstFrameMs === null) page.firstFrameMs = performance.now() - page.loadMs;
+        // performance.now() counts from the start of the page's navigation.
+        if (page.firstFrameMs === null) page.firstFrameMs = performance.now();
       }
       const shownNs = Module._SkShownTime(clockNs());
       while (page.rows.length > 0 && page.rows[0].timeNs <= shownNs) {
