@@ -54,8 +54,12 @@ int main(int argc, char** argv) {
   }
   const host::CommandLine line = host::ParseCommandLine(args);
   if (!line.run) {
-    std::fputs(line.stderrText.c_str(), stderr);
-    return line.exitCode == 0 ? 2 : line.exitCode;
+    // The program's complaint, its first line, in this program's name.
+    std::string complaint = line.stderrText.substr(0, line.stderrText.find('\n'));
+    const std::string programPrefix = "sammalkuu: ";
+    if (complaint.rfind(programPrefix, 0) == 0) complaint.erase(0, programPrefix.size());
+    std::fprintf(stderr, "%s: %s (see --help)\n", kName, complaint.c_str());
+    return 2;
   }
   host::RunDigest digest;
   int exitCode = 0;
