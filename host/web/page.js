@@ -324,7 +324,7 @@ var sammalkuuPage = (function () {
   // can never add an option of its own; anything else is refused (null).
   function wordsFromAddress(params) {
     const words = [];
-    for (const name of ['clock', 'machine', 'heap-kb', 'gus-port', 'gus-memory-kb']) {
+    for (const name of ['clock', 'machine', 'heap-kb', 'gus-port', 'gus-memory-kb', 'linger']) {
       if (!params.has(name)) continue;
       const value = params.get(name);
       if (!/^[0-9A-Za-z:.]+$/.test(value)) return null;

@@ -40,9 +40,9 @@ std::vector<std::string_view> Words(std::string_view text) {
   return words;
 }
 
-// The machine the page's words ask for, or false with the complaint in
+// The options the page's words ask for, or false with the complaint in
 // `message`.
-bool ConfigFromWords(const char* words, const DosTime& localTime, machine::MachineConfig& config) {
+bool OptionsFromWords(const char* words, host::Options& options) {
   const std::string text = words;
   const std::vector<std::string_view> args = Words(text);
   const host::CommandLine line = host::ParseCommandLine(args);
@@ -50,7 +50,7 @@ bool ConfigFromWords(const char* words, const DosTime& localTime, machine::Machi
     message = line.stderrText.empty() ? line.stdoutText : line.stderrText;
     return false;
   }
-  config = line.options.MachineConfig(localTime);
+  options = line.options;
   return true;
 }
 
@@ -75,10 +75,12 @@ EMSCRIPTEN_KEEPALIVE int SkRunPresentation(const char* words, double leadNs, int
   message.clear();
   digestJson.clear();
   activeHost.reset();
-  machine::MachineConfig config;
-  if (!ConfigFromWords(words, TimeOfDay(hours, minutes, seconds, hundredths), config)) return -1;
+  host::Options options;
+  if (!OptionsFromWords(words, options)) return -1;
+  const machine::MachineConfig config = options.MachineConfig(TimeOfDay(hours, minutes, seconds, hundredths));
   activeHost = std::make_unique<host::WebHost>(static_cast<int64_t>(leadNs));
-  const machine::RunResult result = host::RunPresentation(config, *activeHost);
+  // The final screen stands as in the window (a key ends it sooner).
+  const machine::RunResult result = host::RunPresentation(config, *activeHost, options.LingerNs());
   return Finish(*activeHost, result.exitCode);
 }
 
@@ -89,8 +91,9 @@ EMSCRIPTEN_KEEPALIVE int SkRunSong(const uint8_t* song, int songBytes, const cha
   message.clear();
   digestJson.clear();
   activeHost.reset();
-  machine::MachineConfig config;
-  if (!ConfigFromWords(words, TimeOfDay(12, 0, 0, 0), config)) return -1;
+  host::Options options;
+  if (!OptionsFromWords(words, options)) return -1;
+  const machine::MachineConfig config = options.MachineConfig(TimeOfDay(12, 0, 0, 0));
   if (songBytes <= 0 || static_cast<size_t>(songBytes) > kModMaxSongBytes) {
     message = "the player takes songs of 1 to " + std::to_string(kModMaxSongBytes) + " bytes";
     return 1;

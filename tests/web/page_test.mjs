@@ -16,10 +16,6 @@ import puppeteer from 'puppeteer-core';
 const kClock = '12:00:00';
 const kSceneSeconds = 20;
 const kRunTimeoutMs = 150_000;
-// The VGA text screen of the credits at the end. Waiting for the VGA's text
-// mode: until it draws the 720 x 400 text picture, the end of the run shows
-// a black 320 x 200 frame. Switch this on when text mode draws.
-const kCheckCreditsScreen = false;
 
 const [siteDir, referenceProgram, outDir] = process.argv.slice(2);
 if (!siteDir || !referenceProgram || !outDir) {
@@ -244,19 +240,12 @@ try {
                   'the last frame is shown', last[0]);
     await screen.screenshot({ path: path.join(outDir, 'end.png') });
     const end = await page.evaluate(() => sammalkuuTest.shown());
-    if (kCheckCreditsScreen) {
-      const endColours = await page.evaluate(() => sammalkuuTest.canvasColours());
-      const endMatch = await page.evaluate(() => sammalkuuTest.canvasMatchesFrame(24));
-      check('the run ends on the credits\' 720 x 400 text screen',
-            !end.graphicsMode && end.width === 720 && end.height === 400 && end.hash === last[4] && endColours >= 2,
-            `${end.width} x ${end.height}, ${endColours} colours`);
-      check('the canvas shows the text screen at each of its pixels', endMatch >= 0.97, `${(100 * endMatch).toFixed(1)} %`);
-    } else {
-      // Skipped until the VGA draws text mode; this says when it does.
-      check('the credits check is waiting for text mode, which has not landed', last[2] !== 720,
-            'the native run now ends on a 720 x 400 frame: switch on kCheckCreditsScreen');
-      console.log('skip the credits\' text screen (waiting for the VGA\'s text mode)');
-    }
+    const endColours = await page.evaluate(() => sammalkuuTest.canvasColours());
+    const endMatch = await page.evaluate(() => sammalkuuTest.canvasMatchesFrame(24));
+    check('the run ends on the credits\' 720 x 400 text screen',
+          !end.graphicsMode && end.width === 720 && end.height === 400 && end.hash === last[4] && endColours >= 2,
+          `${end.width} x ${end.height}, ${endColours} colours, page ${end.hash}, native ${last[4]}`);
+    check('the canvas shows the text screen at each of its dots', endMatch >= 0.97, `${(100 * endMatch).toFixed(1)} %`);
   }
 
   // The song player: a small song chosen in the page plays once through

@@ -22,7 +22,7 @@ void Usage(std::FILE* out) {
                "Usage: %s [--song FILE] [OPTION]...\n"
                "Prints the digest (frame hashes, sound and stdout hashes) of one run as one\n"
                "line of JSON. OPTION: any of sammalkuu's options that choose the PC\n"
-               "(--clock, --machine, --heap-kb, --gus-port, --gus-memory-kb).\n"
+               "(--clock, --machine, --heap-kb, --gus-port, --gus-memory-kb, --linger).\n"
                "With --song, the song alone as the page plays it (the clock: 12:00:00).\n",
                kName);
 }
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   if (songPath.empty()) {
     const machine::MachineConfig config = line.options.MachineConfig(DosTime{12, 0, 0, 0});
-    exitCode = host::RunPresentation(config, digest).exitCode;
+    exitCode = host::RunPresentation(config, digest, line.options.LingerNs()).exitCode;
   } else {
     std::vector<uint8_t> song;
     std::string error;
