@@ -224,8 +224,10 @@ var sammalkuuPage = (function () {
 
   function drawFrame(info) {
     const w = info.width, h = info.height;
-    const pixels = new Uint8ClampedArray(HEAPU8.buffer, info.rgba, w * h * 4).slice();
-    lastFrame = new ImageData(pixels, w, h);
+    // One picture of each size, filled afresh: a new one for every frame
+    // would keep the garbage collector busy.
+    if (!lastFrame || lastFrame.width !== w || lastFrame.height !== h) lastFrame = new ImageData(w, h);
+    lastFrame.data.set(HEAPU8.subarray(info.rgba, info.rgba + w * h * 4));
     if (!frameCanvas || frameCanvas.width !== w || frameCanvas.height !== h) {
       frameCanvas = document.createElement('canvas');
       frameCanvas.width = w;
