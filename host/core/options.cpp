@@ -177,7 +177,23 @@ RecordingRequest::Screenshot ParseScreenshot(std::string_view value) {
   return {*time, std::string(path)};
 }
 
-enum class Flag { kHelp, kVersion, kHeadless, kFullscreen };
+Scaling ParseScaling(std::string_view value) {
+  if (value == "sharp") return Scaling::kSharp;
+  if (value == "nearest") return Scaling::kNearest;
+  if (value == "smooth") return Scaling::kSmooth;
+  throw UsageError{"--scaling wants sharp, nearest or smooth, not " + Quoted(value)};
+}
+
+int ParseWindowScale(std::string_view value) {
+  const std::optional<uint64_t> scale = AllDigits(value) ? ParseUnsigned(value) : std::nullopt;
+  if (!scale || *scale < 1 || *scale > static_cast<uint64_t>(kMaxWindowScale)) {
+    throw UsageError{"--window-scale wants a whole number from 1 to " + std::to_string(kMaxWindowScale) +
+                     " (times 320 x 240), not " + Quoted(value)};
+  }
+  return static_cast<int>(*scale);
+}
+
+enum class Flag { kHelp, kVersion, kHeadless, kFullscreen, kScanlines };
 
 struct Switch {
   std::string_view name;
@@ -188,6 +204,7 @@ constexpr Switch kSwitches[] = {
     {"--version", Flag::kVersion},
     {"--headless", Flag::kHeadless},
     {"--fullscreen", Flag::kFullscreen},
+    {"--scanlines", Flag::kScanlines},
 };
 
 using ValueHandler = void (*)(std::string_view value, Options& options);
@@ -202,6 +219,8 @@ constexpr ValueOption kValueOptions[] = {
     {"--clock", [](std::string_view v, Options& o) { o.clock = ParseClock(v); }},
     {"--gus-port", [](std::string_view v, Options& o) { o.gusPort = ParseGusPort(v); }},
     {"--gus-memory-kb", [](std::string_view v, Options& o) { o.gusMemoryKb = ParseGusMemoryKb(v); }},
+    {"--scaling", [](std::string_view v, Options& o) { o.window.scaling = ParseScaling(v); }},
+    {"--window-scale", [](std::string_view v, Options& o) { o.window.windowScale = ParseWindowScale(v); }},
     {"--record", [](std::string_view v, Options& o) { o.recording.mediaPath = ParseRecordPath(v); }},
     {"--record-size", [](std::string_view v, Options& o) { ParseRecordSize(v, o.recording); }},
     {"--frames",
@@ -242,6 +261,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   CommandLine result;
   Options& options = result.options;
   bool sizeGiven = false;
+  std::string_view windowAsked;  // the last option that only the window takes
   try {
     for (size_t i = 0; i < args.size(); ++i) {
       std::string_view word = args[i];
@@ -259,6 +279,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
           case Flag::kVersion: result.stdoutText = VersionText(); return result;
           case Flag::kHeadless: options.headless = true; break;
           case Flag::kFullscreen: options.fullscreen = true; break;
+          case Flag::kScanlines: options.window.scanlines = true; windowAsked = word; break;
         }
         continue;
       }
@@ -277,6 +298,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
         throw UsageError{std::string(word) + " needs a value"};
       }
       if (word == "--record-size") sizeGiven = true;
+      if (word == "--scaling" || word == "--window-scale") windowAsked = word;
       isValue->apply(value, options);
     }
     if (sizeGiven && !RecordsVideo(options.recording)) {
@@ -287,6 +309,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     }
     if (options.fullscreen && !options.Windowed()) {
       throw UsageError{"--fullscreen needs the window (not with --headless or recording)"};
+    }
+    if (!windowAsked.empty() && !options.Windowed()) {
+      throw UsageError{std::string(windowAsked) + " needs the window (not with --headless or recording)"};
     }
   } catch (const UsageError& error) {
     result.exitCode = kExitUsage;
@@ -314,6 +339,11 @@ std::string UsageText() {
          "  --linger SECONDS         keep the final screen (the credits) for that long after\n"
          "                           the program ends, 0 to close at once (default 5; a key\n"
          "                           ends it early); recordings include it\n"
+         "  --scaling MODE           sharp (default: whole pixels, then smoothed to 4:3),\n"
+         "                           nearest (whole multiples only) or smooth\n"
+         "  --scanlines              darken every other screen line, as a VGA monitor did\n"
+         "  --window-scale N         first window size, N x 320 x 240 (1 to 12; default:\n"
+         "                           the largest that fits in 80% of the desktop)\n"
          "The emulated PC:\n"
          "  --machine NAME           the PC's speed:\n" +
          machines +
@@ -334,10 +364,20 @@ std::string UsageText() {
          "  --help                   show this help and exit\n"
          "  --version                show the version and exit\n"
          "\n"
-         "Closing the window or Ctrl+C ends the run. Exit status: the presentation's own\n"
-         "(0 at its end, 203 when its heap is too small, 101 when the credits could not\n"
-         "be written), 1 for a host error, 2 for a bad command line, 128 + the signal\n"
-         "after Ctrl+C (130), SIGTERM, SIGHUP or SIGQUIT.\n";
+         "Keys in the window (the emulated PC never sees them):\n"
+         "  F11, Alt+Enter           full screen on and off\n"
+         "  Space, P                 pause and resume\n"
+         "  F12                      screenshot: the VGA picture and the window's, as\n"
+         "                           sammalkuu-SECONDS.png and sammalkuu-SECONDS-window.png\n"
+         "                           in the current directory\n"
+         "  +, -, M                  sound louder, softer (3 dB steps), mute\n"
+         "  Esc, Q                   end the run\n"
+         "\n"
+         "Closing the window ends the run; Esc, Q and Ctrl+C end it early. Exit status:\n"
+         "the presentation's own (0 at its end, 203 when its heap is too small, 101 when\n"
+         "the credits could not be written), 1 for a host error, 2 for a bad command\n"
+         "line, 128 + the signal after Ctrl+C (130), SIGTERM, SIGHUP or SIGQUIT, and 130\n"
+         "after Esc or Q.\n";
 }
 
 std::string VersionText() { return std::string(kProgramName) + " " SAMMALKUU_VERSION "\n"; }

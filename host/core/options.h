@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/core/recording_request.h"
+#include "host/core/window_settings.h"
 #include "platform/dos.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/profiles.h"
@@ -31,6 +32,7 @@ inline constexpr uint64_t kMaxLingerSeconds = 3600;
 struct Options {
   bool headless = false;
   bool fullscreen = false;
+  WindowSettings window;
   const machine::Profile* profile = &machine::kProfile486;
   uint32_t heapKb = 512;
   std::optional<DosTime> clock;     // none: the local time when the run starts

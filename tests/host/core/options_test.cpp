@@ -42,6 +42,22 @@ TEST(OptionsTest, AcceptsEveryOptionInBothSpellings) {
   const std::vector<GoodCase> cases = {
       {{"--headless"}, [](const Options& o) { EXPECT_FALSE(o.Windowed()); }},
       {{"--fullscreen"}, [](const Options& o) { EXPECT_TRUE(o.fullscreen && o.Windowed()); }},
+      {{}, [](const Options& o) {
+         EXPECT_EQ(o.window.scaling, Scaling::kSharp);
+         EXPECT_FALSE(o.window.scanlines);
+         EXPECT_EQ(o.window.windowScale, 0);
+       }},
+      {{"--scaling", "nearest", "--scanlines", "--window-scale=12"},
+       [](const Options& o) {
+         EXPECT_EQ(o.window.scaling, Scaling::kNearest);
+         EXPECT_TRUE(o.window.scanlines);
+         EXPECT_EQ(o.window.windowScale, 12);
+       }},
+      {{"--scaling=smooth", "--window-scale", "1"},
+       [](const Options& o) {
+         EXPECT_EQ(o.window.scaling, Scaling::kSmooth);
+         EXPECT_EQ(o.window.windowScale, 1);
+       }},
       {{"--machine", "386"}, [](const Options& o) { EXPECT_EQ(o.profile, &machine::kProfile386); }},
       {{"--machine=486"}, [](const Options& o) { EXPECT_EQ(o.profile, &machine::kProfile486); }},
       {{"--heap-kb", "0"}, [](const Options& o) { EXPECT_EQ(o.MachineConfig({}).heapBytes, 0u); }},
@@ -161,6 +177,15 @@ TEST(OptionsTest, ABadCommandLineGivesOneLineAndTheUsageAndExitCode2) {
       {{"--linger", "3600.5"}, "--linger"},
       {{"--linger", "five"}, "--linger"},
       {{"--linger", "5", "--headless"}, "--linger needs the window or a recording"},
+      {{"--scaling", "linear"}, "--scaling wants sharp, nearest or smooth, not 'linear'"},
+      {{"--scaling"}, "--scaling needs a value"},
+      {{"--scanlines=1"}, "--scanlines takes no value"},
+      {{"--window-scale", "0"}, "--window-scale wants a whole number from 1 to 12"},
+      {{"--window-scale", "13"}, "--window-scale"},
+      {{"--window-scale", "2x"}, "--window-scale"},
+      {{"--scaling", "smooth", "--headless"}, "--scaling needs the window"},
+      {{"--record", "a.wav", "--scanlines"}, "--scanlines needs the window"},
+      {{"--window-scale", "2", "--screenshot", "1=a.png"}, "--window-scale needs the window"},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -186,8 +211,12 @@ TEST(OptionsTest, HelpAndVersionPrintToStdoutAndExit0) {
   EXPECT_TRUE(help.stdoutText.starts_with("Usage: sammalkuu [OPTION]...\n"));
   for (std::string_view option : {"--headless", "--fullscreen", "--machine", "--heap-kb", "--clock", "--gus-port",
                                   "--gus-memory-kb", "--record", "--record-size", "--frames", "--screenshot",
-                                  "--help", "--version"}) {
+                                  "--scaling", "--scanlines", "--window-scale", "--help", "--version"}) {
     EXPECT_NE(help.stdoutText.find("  " + std::string(option) + " "), std::string::npos) << option;
+  }
+
+  for (std::string_view key : {"F11", "Alt+Enter", "Space", "F12", "Esc"}) {
+    EXPECT_NE(help.stdoutText.find(key), std::string::npos) << key;
   }
 
   const CommandLine version = Parse({"--version"});

@@ -1,0 +1,21 @@
+// How the window shows the picture, as the command line asks for it. SDL-free,
+// so that the options can be parsed and checked without a display.
+#pragma once
+
+namespace host {
+
+enum class Scaling {
+  kSharp,    // whole-multiple repetition, then a smooth scale to the 4:3 area
+  kNearest,  // whole multiples only, centred in the 4:3 area
+  kSmooth,   // one smooth scale from the VGA picture to the 4:3 area
+};
+
+inline constexpr int kMaxWindowScale = 12;  // 3840 x 2880, beyond any desktop of today
+
+struct WindowSettings {
+  Scaling scaling = Scaling::kSharp;
+  bool scanlines = false;  // darken the second screen line of each doubled VGA line
+  int windowScale = 0;     // first window size in multiples of 320 x 240; 0 picks by the desktop
+};
+
+}  // namespace host
