@@ -47,6 +47,10 @@ class Pacer {
   // when the queue that the lead is meant to keep full is still empty.
   void TakeAudio(int64_t heardNs, int64_t wallNs);
 
+  // Everything still to be shown and heard comes delayNs later: the run
+  // was paused for that long, and goes on where it stopped.
+  void Delay(int64_t delayNs) { anchorNs_ += delayNs; }
+
   bool Started() const { return started_; }
   int64_t LeadNs() const { return leadNs_; }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -26,7 +27,7 @@
 #endif
 #include "host/record/recorder.h"
 #ifdef SAMMALKUU_HAVE_WINDOW
-#include "host/window/window_host.h"
+#include "host/window/window_run.h"
 #endif
 
 namespace {
@@ -71,25 +72,18 @@ int RunHeadless(const machine::MachineConfig& config) {
 
 #ifdef SAMMALKUU_HAVE_WINDOW
 
-int RunWindowed(const machine::MachineConfig& config, bool fullscreen, machine::VirtualTime lingerNs) {
-  std::string error;
-  std::string audioWarning;
-  std::unique_ptr<host::WindowHost> window = host::WindowHost::Open(fullscreen, error, audioWarning);
-  if (!window) {
-    Complain(error);
-    return host::kExitHostError;
-  }
-  if (!audioWarning.empty()) Complain(audioWarning);
-  host::ConsoleHost console(stdout, &stopRequested);
-  host::FanOutSink sink{&console, window.get()};
-  const machine::RunResult result = host::RunPresentation(config, sink, lingerNs);
-  if (!result.stoppedByHost) window->Drain();
-  return ExitStatus(result);
+int RunWindowed(const machine::MachineConfig& config, const host::Options& options) {
+  const host::WindowRunEnd end = host::RunInWindow(config, options.fullscreen, options.window, options.LingerNs(),
+                                                     stopRequested);
+  if (end.hostError) return host::kExitHostError;
+  // Esc and Q end the run early, as Ctrl+C does, and say so the same way.
+  if (end.quitByKey) return 128 + SIGINT;
+  return ExitStatus(end.result);
 }
 
 #else
 
-int RunWindowed(const machine::MachineConfig&, bool, machine::VirtualTime) {
+int RunWindowed(const machine::MachineConfig&, const host::Options&) {
   Complain("the window was not built (it needs the SDL2 development files); use --headless to run without one");
   return host::kExitHostError;
 }
@@ -191,5 +185,5 @@ int main(int argc, char** argv) {
   const machine::MachineConfig config = options.MachineConfig(LocalTimeOfDay());
   if (options.Recording()) return RunRecording(config, options.recording, options.LingerNs());
   if (options.headless) return RunHeadless(config);
-  return RunWindowed(config, options.fullscreen, options.LingerNs());
+  return RunWindowed(config, options);
 }

@@ -89,6 +89,10 @@ void AudioOut::Clear() {
   if (device_ != 0) SDL_ClearQueuedAudio(device_);
 }
 
+void AudioOut::Pause(bool paused) {
+  if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
 void AudioOut::QueueFrames(const int16_t* samples, uint32_t frames) {
   SDL_QueueAudio(device_, samples, frames * kFrameBytes);
 }

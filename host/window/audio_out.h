@@ -36,6 +36,8 @@ class AudioOut {
   int64_t QueuedNs() const;
   uint32_t QueuedBytes() const;
   void Clear();
+  // Holds the sound where it is; what is queued stays for the resume.
+  void Pause(bool paused);
 
   void QueueSilence(int64_t ns);
   void Queue(const machine::AudioBlock& block);

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "host/core/letterbox.h"
 #include "host/window/sdl_reason.h"
 #include "platform/machine/vga_dac.h"
 
@@ -14,25 +13,24 @@ namespace host {
 
 namespace {
 
-// The VGA monitor shows both of its pictures on a 4:3 screen.
-constexpr int kAspectWidth = 4;
-constexpr int kAspectHeight = 3;
-constexpr int kWindowWidth = 960;
-constexpr int kWindowHeight = 720;
-constexpr int kMinWindowWidth = 320;
-constexpr int kMinWindowHeight = 240;
+constexpr int kBaseWindowWidth = 320;
+constexpr int kBaseWindowHeight = 240;
+// A VGA monitor at 31 kHz scans a 200-line mode twice per line; the second
+// scan of each is drawn this much darker (out of 255).
+constexpr Uint8 kScanlineDarkness = 112;
+constexpr int kDoubledLines = 200;
+constexpr int kOverlayInset = 8;         // screen pixels from the picture's corner
+constexpr int kOverlayLinesPerDot = 240;  // one overlay dot per this many picture lines, at least 1
 
 uint32_t Argb(const uint8_t* rgb) {
   uint32_t argb = 0xFF000000u;
-  for (int i = 0; i < 3; ++i) {
-    argb |= uint32_t{machine::WidenDacComponent(rgb[i])} << (16 - 8 * i);
-  }
+  for (int i = 0; i < 3; ++i) argb |= uint32_t{machine::WidenDacComponent(rgb[i])} << (16 - 8 * i);
   return argb;
 }
 
 // SDL falls back on drivers that draw nowhere when no display answers; a
 // window there would be a run that nobody sees. Those count only when the
-// user asks for them by name (SDL_VIDEODRIVER).
+// user asks for them by name (SDL_VIDEODRIVER); an empty name is no name.
 bool InitDisplay(std::string& reason) {
   const char* chosen = std::getenv("SDL_VIDEODRIVER");
   if (chosen != nullptr && *chosen != '\0') {
@@ -40,6 +38,9 @@ bool InitDisplay(std::string& reason) {
     reason = SdlReason();
     return false;
   }
+  // SDL reads the variable before its hint: an empty one would hide the
+  // driver chosen below and let SDL try every driver, the blind ones too.
+  if (chosen != nullptr) unsetenv("SDL_VIDEODRIVER");
   // Without a runtime directory a Wayland client library complains on
   // stderr before it fails; there is no compositor to find anyway.
   const bool waylandPossible = std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr;
@@ -58,7 +59,20 @@ bool InitDisplay(std::string& reason) {
 
 }  // namespace
 
-bool VideoOut::Open(bool fullscreen, std::string& error) {
+void HeldFrame::Take(const machine::VgaFrame& frame) {
+  time = frame.time;
+  width = frame.width;
+  height = frame.height;
+  pixels.assign(frame.pixels, frame.pixels + static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height));
+  std::copy_n(frame.palette, kPaletteBytes, palette.begin());
+}
+
+bool HeldFrame::SamePicture(const HeldFrame& other) const {
+  return width == other.width && height == other.height && palette == other.palette && pixels == other.pixels;
+}
+
+bool VideoOut::Open(bool fullscreen, const WindowSettings& settings, std::string& error) {
+  settings_ = settings;
   const auto fail = [&](std::string_view what) {
     error = std::string(what) + " (" + SdlReason() + "); use --headless to run without a window";
     return false;
@@ -68,78 +82,217 @@ bool VideoOut::Open(bool fullscreen, std::string& error) {
     return false;
   }
 
-  int width = kWindowWidth;
-  int height = kWindowHeight;
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-    // A smaller screen gets the largest 4:3 window that fits it.
-    width = std::min(width, usable.w * 9 / 10);
-    height = std::min(height, usable.h * 9 / 10);
-    width = std::max(kMinWindowWidth, std::min(width, height * kAspectWidth / kAspectHeight));
-    height = std::max(kMinWindowHeight, width * kAspectHeight / kAspectWidth);
+  int scale = settings.windowScale;
+  if (scale == 0) {
+    SDL_DisplayMode desktop;
+    scale = SDL_GetDesktopDisplayMode(0, &desktop) == 0 ? DefaultWindowScale(desktop.w, desktop.h) : 3;
   }
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("sammalkuu", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  window_ = SDL_CreateWindow("sammalkuu", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kBaseWindowWidth * scale,
+                             kBaseWindowHeight * scale, flags);
   if (window_ == nullptr) return fail("cannot open a window");
-  SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
+  SDL_SetWindowMinimumSize(window_, kBaseWindowWidth, kBaseWindowHeight);
 
-  // Pacing is ours: a renderer waiting for the monitor's retrace would hold
-  // the machine at the monitor's rate instead of the VGA's 70 Hz.
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  // On the display's refresh where there is one: the host then shows, at
+  // each refresh, the frame due by then, and skips one now and then.
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
+                                                  SDL_RENDERER_TARGETTEXTURE);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ == nullptr) return fail("cannot draw in the window");
-  if (!FitTexture(machine::kFrameWidth, machine::kFrameHeight)) return fail("cannot draw in the window");
-  if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
-
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    if ((info.flags & SDL_RENDERER_TARGETTEXTURE) == 0 && settings_.scaling == Scaling::kSharp) {
+      // Without a picture to draw into, the whole multiples cannot be made
+      // first: smooth is the nearest look.
+      settings_.scaling = Scaling::kSmooth;
+    }
+  }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);
-  return true;
-}
-
-bool VideoOut::FitTexture(int width, int height) {
-  if (texture_ != nullptr && width == textureWidth_ && height == textureHeight_) return true;
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-  textureWidth_ = texture_ != nullptr ? width : 0;
-  textureHeight_ = texture_ != nullptr ? height : 0;
-  if (texture_ == nullptr) return false;
-  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-  argb_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  if (fullscreen) ToggleFullscreen();
   return true;
 }
 
 void VideoOut::Close() {
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  for (SDL_Texture** texture : {&source_, &stage_, &scanlines_, &overlay_}) {
+    if (*texture != nullptr) SDL_DestroyTexture(*texture);
+    *texture = nullptr;
+  }
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
-  texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
 }
 
-void VideoOut::Present(const FramePixels& pixels, const FramePalette& palette, bool stale) {
-  // Most retraces show what the last one showed (a still title, a fade at
-  // rest); drawing it again would only keep the display busy.
-  if (!stale && shownAny_ && pixels == shownPixels_ && palette == shownPalette_) return;
-  if (!FitTexture(pixels.width, pixels.height)) return;
-  shownAny_ = true;
-  shownPixels_ = pixels;
-  shownPalette_ = palette;
-  std::array<uint32_t, 256> colours;
-  for (size_t i = 0; i < colours.size(); ++i) colours[i] = Argb(&palette[3 * i]);
-  for (size_t i = 0; i < argb_.size(); ++i) argb_[i] = colours[pixels.indices[i]];
-  SDL_UpdateTexture(texture_, nullptr, argb_.data(), pixels.width * static_cast<int>(sizeof(uint32_t)));
+void VideoOut::ToggleFullscreen() {
+  fullscreen_ = !fullscreen_;
+  SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+}
 
+void VideoOut::SetOverlay(const std::string& text) {
+  if (text == overlayText_) return;
+  overlayText_ = text;
+  overlayChanged_ = true;
+  if (overlay_ != nullptr) SDL_DestroyTexture(overlay_);
+  overlay_ = nullptr;
+  if (text.empty()) return;
+  const OverlayPicture picture = DrawOverlayText(text);
+  overlay_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, picture.width,
+                               picture.height);
+  if (overlay_ == nullptr) return;
+  SDL_UpdateTexture(overlay_, nullptr, picture.argb.data(), picture.width * static_cast<int>(sizeof(uint32_t)));
+  SDL_SetTextureBlendMode(overlay_, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(overlay_, SDL_ScaleModeNearest);
+  overlayWidth_ = picture.width;
+  overlayHeight_ = picture.height;
+}
+
+bool VideoOut::Upload(const HeldFrame& frame) {
+  if (source_ == nullptr || sourceWidth_ != frame.width || sourceHeight_ != frame.height) {
+    if (source_ != nullptr) SDL_DestroyTexture(source_);
+    source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame.width,
+                                frame.height);
+    if (source_ == nullptr) return false;
+    SDL_SetTextureScaleMode(source_, settings_.scaling == Scaling::kSmooth ? SDL_ScaleModeLinear
+                                                                           : SDL_ScaleModeNearest);
+    sourceWidth_ = frame.width;
+    sourceHeight_ = frame.height;
+  }
+  std::array<uint32_t, 256> colours;
+  for (size_t i = 0; i < colours.size(); ++i) colours[i] = Argb(&frame.palette[3 * i]);
+  argb_.resize(frame.pixels.size());
+  for (size_t i = 0; i < argb_.size(); ++i) argb_[i] = colours[frame.pixels[i]];
+  SDL_UpdateTexture(source_, nullptr, argb_.data(), frame.width * static_cast<int>(sizeof(uint32_t)));
+  return true;
+}
+
+bool VideoOut::EnsureStage(int width, int height) {
+  if (stage_ != nullptr && stageWidth_ == width && stageHeight_ == height) return true;
+  if (stage_ != nullptr) SDL_DestroyTexture(stage_);
+  stage_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+  if (stage_ == nullptr) return false;
+  SDL_SetTextureScaleMode(stage_, SDL_ScaleModeLinear);
+  stageWidth_ = width;
+  stageHeight_ = height;
+  return true;
+}
+
+bool VideoOut::EnsureScanlines(int rows) {
+  if (scanlines_ != nullptr && scanlineRows_ == rows) return true;
+  if (scanlines_ != nullptr) SDL_DestroyTexture(scanlines_);
+  scanlines_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, rows);
+  if (scanlines_ == nullptr) return false;
+  // Each VGA line covers rows / 200 rows; its first half is the first scan.
+  const int perLine = rows / kDoubledLines;
+  std::vector<uint32_t> column(static_cast<size_t>(rows));
+  for (int y = 0; y < rows; ++y) {
+    const bool second = y % perLine >= (perLine + 1) / 2;
+    column[static_cast<size_t>(y)] = second ? uint32_t{kScanlineDarkness} << 24 : 0u;
+  }
+  SDL_UpdateTexture(scanlines_, nullptr, column.data(), static_cast<int>(sizeof(uint32_t)));
+  SDL_SetTextureBlendMode(scanlines_, SDL_BLENDMODE_BLEND);
+  scanlineRows_ = rows;
+  return true;
+}
+
+void VideoOut::DrawScanlines(const PictureLayout& layout, bool onStage) {
+  if (!settings_.scanlines || sourceHeight_ != kDoubledLines) return;
+  // On the stage each scan has whole rows; elsewhere the two scans of each
+  // line are scaled with the picture.
+  const bool wholeRows = onStage && layout.repeatY >= 2;
+  if (!EnsureScanlines(wholeRows ? kDoubledLines * layout.repeatY : 2 * kDoubledLines)) return;
+  SDL_SetTextureScaleMode(scanlines_, wholeRows ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+  if (wholeRows) {
+    SDL_RenderCopy(renderer_, scanlines_, nullptr, nullptr);
+  } else {
+    const SDL_Rect target{layout.target.x, layout.target.y, layout.target.width, layout.target.height};
+    SDL_RenderCopy(renderer_, scanlines_, nullptr, &target);
+  }
+}
+
+void VideoOut::Draw(const HeldFrame& frame) {
   int outputWidth = 0;
   int outputHeight = 0;
   SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-  const PictureRect picture = Letterbox(outputWidth, outputHeight);
-  const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
+  const PictureLayout layout = LayOutPicture(settings_.scaling, frame.width, frame.height, outputWidth, outputHeight);
+  const SDL_Rect target{layout.target.x, layout.target.y, layout.target.width, layout.target.height};
+  const bool staged = settings_.scaling == Scaling::kSharp &&
+                      (layout.stageWidth != target.w || layout.stageHeight != target.h) &&
+                      EnsureStage(layout.stageWidth, layout.stageHeight);
+  SDL_SetRenderTarget(renderer_, nullptr);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  if (staged) {
+    SDL_SetRenderTarget(renderer_, stage_);
+    SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
+    DrawScanlines(layout, true);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderCopy(renderer_, stage_, nullptr, &target);
+  } else {
+    SDL_RenderCopy(renderer_, source_, nullptr, &target);
+    DrawScanlines(layout, settings_.scaling != Scaling::kSmooth);
+  }
+}
+
+bool VideoOut::Present(const HeldFrame& frame, bool stale) {
+  const bool changed = !shownAny_ || !frame.SamePicture(shown_);
+  // Most retraces show what the last one showed (a still title, a fade at
+  // rest); drawing it again would only keep the display busy.
+  if (!changed && !stale && !overlayChanged_) return false;
+  overlayChanged_ = false;
+  if (changed) {
+    if (!Upload(frame)) return false;
+    shown_ = frame;
+    shownAny_ = true;
+  }
+  Draw(shown_);
+  if (overlay_ != nullptr) {
+    int outputWidth = 0;
+    int outputHeight = 0;
+    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+    const PictureRect area = Letterbox(outputWidth, outputHeight);
+    const int dot = std::max(1, area.height / kOverlayLinesPerDot);
+    const SDL_Rect where{area.x + kOverlayInset, area.y + kOverlayInset, overlayWidth_ * dot, overlayHeight_ * dot};
+    SDL_RenderCopy(renderer_, overlay_, nullptr, &where);
+  }
   SDL_RenderPresent(renderer_);
+  return true;
+}
+
+void VideoOut::Redraw(bool stale) {
+  if ((stale || overlayChanged_) && shownAny_) Present(shown_, true);
+}
+
+bool VideoOut::Capture(RgbPicture& vga, RgbPicture& window, std::string& error) {
+  if (!shownAny_) {
+    error = "no picture shown yet";
+    return false;
+  }
+  vga.width = shown_.width;
+  vga.height = shown_.height;
+  vga.rgb.resize(shown_.pixels.size() * 3);
+  for (size_t i = 0; i < shown_.pixels.size(); ++i) {
+    const uint8_t* dac = &shown_.palette[3 * shown_.pixels[i]];
+    for (size_t c = 0; c < 3; ++c) vga.rgb[3 * i + c] = machine::WidenDacComponent(dac[c]);
+  }
+  // The window's picture as drawn now, before the overlay goes on it.
+  Draw(shown_);
+  int outputWidth = 0;
+  int outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+  const PictureRect area = Letterbox(outputWidth, outputHeight);
+  window.width = area.width;
+  window.height = area.height;
+  window.rgb.resize(static_cast<size_t>(area.width) * static_cast<size_t>(area.height) * 3);
+  const SDL_Rect rect{area.x, area.y, area.width, area.height};
+  if (area.width <= 0 || area.height <= 0 ||
+      SDL_RenderReadPixels(renderer_, &rect, SDL_PIXELFORMAT_RGB24, window.rgb.data(), area.width * 3) != 0) {
+    error = "cannot read the window's picture (" + SdlReason() + ")";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace host

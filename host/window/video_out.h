@@ -1,6 +1,8 @@
-// The picture through SDL2: a resizable window that shows the frame 4:3, as
-// on a VGA monitor (320 x 200 in mode 13h, a pixel 1.2 times taller than
-// wide; 720 x 400 in text mode), with nearest-neighbour scaling, letterboxed.
+// The picture through SDL2: a resizable window that shows the VGA frame on
+// a 4:3 area (a 320 x 200 pixel is 1.2 times taller than wide, as on a VGA
+// monitor), letterboxed, scaled as picture_layout.h says, with the
+// scanlines and the host's overlay on top. Only a frame that differs from
+// the last one is converted and uploaded.
 #pragma once
 
 #include <array>
@@ -8,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "host/core/window_settings.h"
+#include "host/window/overlay_text.h"
+#include "host/window/picture_layout.h"
+#include "host/window/screenshot_files.h"
 #include "platform/machine/host_sink.h"
 
 struct SDL_Renderer;
@@ -18,14 +24,18 @@ namespace host {
 
 inline constexpr int kPaletteBytes = 256 * 3;
 
-// A frame's DAC indices, row by row, at its own size.
-struct FramePixels {
+// A frame kept by the host until its time comes: the DAC indices at the
+// frame's own size and the 6-bit palette then in force.
+struct HeldFrame {
+  machine::VirtualTime time = 0;
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> indices;
-  bool operator==(const FramePixels&) const = default;
+  std::vector<uint8_t> pixels;
+  std::array<uint8_t, kPaletteBytes> palette{};
+
+  void Take(const machine::VgaFrame& frame);
+  bool SamePicture(const HeldFrame& other) const;
 };
-using FramePalette = std::array<uint8_t, kPaletteBytes>;
 
 class VideoOut {
  public:
@@ -35,25 +45,53 @@ class VideoOut {
   VideoOut& operator=(const VideoOut&) = delete;
 
   // Finds a display and opens the window on it; false with a one-line reason.
-  bool Open(bool fullscreen, std::string& error);
+  bool Open(bool fullscreen, const WindowSettings& settings, std::string& error);
   void Close();
 
-  // Draws the frame unless the window shows it already. stale: the window
-  // was resized or uncovered, so even an unchanged frame is drawn.
-  void Present(const FramePixels& pixels, const FramePalette& palette, bool stale);
+  // Shows the frame. Unless it differs from the one shown, or the window
+  // needs a redraw (stale: resized, uncovered, overlay changed), nothing is
+  // done. True when it was presented.
+  bool Present(const HeldFrame& frame, bool stale);
+  // Draws the frame shown last again, if stale; for a window uncovered or
+  // an overlay changed while no new frame comes (paused).
+  void Redraw(bool stale);
+  const HeldFrame* Shown() const { return shownAny_ ? &shown_ : nullptr; }
+  // The host's message over the picture; empty for none.
+  void SetOverlay(const std::string& text);
+
+  void ToggleFullscreen();
+  bool Fullscreen() const { return fullscreen_; }
+  // Presents wait for the display's refresh.
+  bool Vsync() const { return vsync_; }
+
+  // F12: the frame shown last at its own size, and the window's picture
+  // (the 4:3 area, without the overlay).
+  bool Capture(RgbPicture& vga, RgbPicture& window, std::string& error);
 
  private:
-  // The texture takes the frame's size; false when it cannot be made.
-  bool FitTexture(int width, int height);
+  bool Upload(const HeldFrame& frame);
+  void Draw(const HeldFrame& frame);
+  void DrawScanlines(const PictureLayout& layout, bool onStage);
+  bool EnsureStage(int width, int height);
+  bool EnsureScanlines(int rows);
 
+  WindowSettings settings_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int textureWidth_ = 0;
-  int textureHeight_ = 0;
+  SDL_Texture* source_ = nullptr;     // the frame at its own size
+  SDL_Texture* stage_ = nullptr;      // the whole-multiple picture (sharp)
+  SDL_Texture* scanlines_ = nullptr;  // one column of dark rows, alpha-blended
+  SDL_Texture* overlay_ = nullptr;
+  int sourceWidth_ = 0, sourceHeight_ = 0;
+  int stageWidth_ = 0, stageHeight_ = 0;
+  int scanlineRows_ = 0;
+  int overlayWidth_ = 0, overlayHeight_ = 0;
+  std::string overlayText_;
+  bool overlayChanged_ = false;  // drawn with the next present, even of the same frame
+  bool fullscreen_ = false;
+  bool vsync_ = false;
   bool shownAny_ = false;
-  FramePixels shownPixels_{};
-  FramePalette shownPalette_{};
+  HeldFrame shown_;
   std::vector<uint32_t> argb_;
 };
 

@@ -67,3 +67,23 @@ TEST(PacerTest, FollowsTheAudioClockSlowlyAndSnapsToItWhenFarOff) {
 
 }  // namespace
 }  // namespace host
+
+namespace host {
+namespace {
+
+TEST(PacerTest, APauseDelaysEverythingStillToComeWithoutAJump) {
+  Pacer pacer(40 * kMs);
+  pacer.ResumeAt(0, 0);
+  EXPECT_EQ(pacer.ResumeAt(100 * kMs, 60 * kMs), 100 * kMs);
+  // Paused at wall 60 ms, where 20 ms were being shown, for three seconds.
+  pacer.Delay(3'000 * kMs);
+  const int64_t resumed = 3'060 * kMs;
+  EXPECT_EQ(pacer.ShownTime(resumed), 20 * kMs);
+  // The machine waits as before the pause: no restart of the pace (far
+  // behind as it looks), no frames rushed through to catch up.
+  EXPECT_EQ(pacer.ResumeAt(114 * kMs, resumed), resumed + 54 * kMs);
+  EXPECT_EQ(pacer.WallTimeOf(100 * kMs), resumed + 80 * kMs);
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,41 @@
+// Figures of one run in the window, for measuring the host rather than for
+// the user: how late each frame was presented against its VGA time, how
+// many were skipped, whether the sound queue ran dry, and how much CPU time
+// the host's own thread took, with the share spent inside the graphics
+// driver's calls. Printed on stderr at the end when SAMMALKUU_WINDOW_STATS
+// is set in the environment.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// CPU time of the calling thread, in nanoseconds.
+int64_t ThreadCpuNs();
+
+class WindowStats {
+ public:
+  static bool Wanted();
+
+  void Presented(int64_t latenessNs) { latenessNs_.push_back(latenessNs); }
+  void Skipped(uint64_t frames) { skipped_ += frames; }
+  void Underrun() { ++underruns_; }
+  void QueueSeen(int64_t queuedNs);
+  // Adds the thread time spent in a driver call that began at startCpuNs.
+  void InDriver(int64_t startCpuNs) { driverCpuNs_ += ThreadCpuNs() - startCpuNs; }
+
+  // The summary, over wallNs of run and the thread's CPU time since startCpuNs.
+  std::string Summary(int64_t wallNs, int64_t threadCpuNs) const;
+
+ private:
+  std::vector<int64_t> latenessNs_;
+  uint64_t skipped_ = 0;
+  uint64_t underruns_ = 0;
+  int64_t leastQueuedNs_ = INT64_MAX;
+  int64_t mostQueuedNs_ = 0;
+  int64_t driverCpuNs_ = 0;
+};
+
+}  // namespace host

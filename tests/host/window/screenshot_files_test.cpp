@@ -1,0 +1,86 @@
+#include "host/window/screenshot_files.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+RgbPicture Picture(int width, int height, uint8_t shade) {
+  RgbPicture p{width, height, {}};
+  p.rgb.assign(static_cast<size_t>(width) * height * 3, shade);
+  return p;
+}
+
+// The size and first pixel of a PNG file, read back with libpng.
+RgbPicture ReadPng(const fs::path& path) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  RgbPicture p;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
+  image.format = PNG_FORMAT_RGB;
+  p.width = static_cast<int>(image.width);
+  p.height = static_cast<int>(image.height);
+  p.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) p = {};
+  return p;
+}
+
+class ScreenshotFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("sammalkuu-shots-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST(ScreenshotStemTest, SecondsToTheMillisecond) {
+  EXPECT_EQ(ScreenshotStem(0), "sammalkuu-000.000");
+  EXPECT_EQ(ScreenshotStem(12'345'678'901), "sammalkuu-012.345");
+  EXPECT_EQ(ScreenshotStem(1234'000'000'000), "sammalkuu-1234.000");
+}
+
+TEST_F(ScreenshotFilesTest, BothPicturesAtTheirSizesAndNothingReplaced) {
+  const RgbPicture vga = Picture(320, 200, 0x40);
+  const RgbPicture window = Picture(960, 720, 0x80);
+  std::string names, error;
+  ASSERT_TRUE(SaveScreenshots(dir_.string(), 20'000'000'000, vga, window, names, error)) << error;
+  const fs::path first = dir_ / "sammalkuu-020.000.png";
+  EXPECT_EQ(names, first.string() + " and " + (dir_ / "sammalkuu-020.000-window.png").string());
+  const RgbPicture readVga = ReadPng(first);
+  EXPECT_EQ(readVga.width, 320);
+  EXPECT_EQ(readVga.height, 200);
+  EXPECT_EQ(readVga.rgb, vga.rgb);
+  EXPECT_EQ(ReadPng(dir_ / "sammalkuu-020.000-window.png").width, 960);
+
+  // The same moment again (paused), and a file of the user's in the way of
+  // the third: neither is overwritten.
+  ASSERT_TRUE(SaveScreenshots(dir_.string(), 20'000'000'000, vga, window, names, error)) << error;
+  EXPECT_TRUE(fs::exists(dir_ / "sammalkuu-020.000-2-window.png"));
+  std::ofstream(dir_ / "sammalkuu-020.000-3-window.png") << "mine";
+  ASSERT_TRUE(SaveScreenshots(dir_.string(), 20'000'000'000, vga, window, names, error)) << error;
+  EXPECT_TRUE(fs::exists(dir_ / "sammalkuu-020.000-4.png"));
+  EXPECT_FALSE(fs::exists(dir_ / "sammalkuu-020.000-3.png"));
+  EXPECT_EQ(fs::file_size(dir_ / "sammalkuu-020.000-3-window.png"), 4u);
+}
+
+TEST_F(ScreenshotFilesTest, AMissingDirectoryIsAnErrorWithItsName) {
+  std::string names, error;
+  EXPECT_FALSE(SaveScreenshots((dir_ / "absent").string(), 0, Picture(320, 200, 0), Picture(4, 3, 0), names, error));
+  EXPECT_NE(error.find("absent/sammalkuu-000.000.png"), std::string::npos) << error;
+  EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace host
