@@ -57,6 +57,25 @@ bool InitDisplay(std::string& reason) {
   return false;
 }
 
+// OpenGL that draws on the CPU (Mesa's llvmpipe, on a virtual display or a
+// machine without a graphics driver) spreads each present over a thread per
+// core and costs several times what SDL's own software renderer does for
+// the same picture.
+bool DrawsOnTheCpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name).substr(0, 6) != "opengl") return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
+  if (name == nullptr) return false;
+  const std::string_view rendererName(reinterpret_cast<const char*>(name));
+  for (std::string_view software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
+    if (rendererName.find(software) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void HeldFrame::Take(const machine::VgaFrame& frame) {
@@ -97,6 +116,14 @@ bool VideoOut::Open(bool fullscreen, const WindowSettings& settings, std::string
   // each refresh, the frame due by then, and skips one now and then.
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
                                                   SDL_RENDERER_TARGETTEXTURE);
+  const char* chosenRenderer = std::getenv("SDL_RENDER_DRIVER");
+  const bool rendererChosen = chosenRenderer != nullptr && *chosenRenderer != '\0';
+  if (renderer_ != nullptr && !rendererChosen && DrawsOnTheCpu(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    // The window's own surface, not one more GL texture behind it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ == nullptr) return fail("cannot draw in the window");
   SDL_RendererInfo info;

@@ -119,7 +119,9 @@ void SdlWindowHost::OpenAudio(std::string& warning) {
 
 void SdlWindowHost::PollEvents(bool keysToMachine) {
   events_.keyPresses = 0;
+  const int64_t cpuStart = statsWanted_ ? ThreadCpuNs() : 0;
   PollWindowEvents(events_);
+  if (statsWanted_) stats_.InDriver(cpuStart);
   if (keysToMachine) keyPresses_ += events_.keyPresses;
   HandleHostKeys();
 }

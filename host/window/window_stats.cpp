@@ -34,7 +34,7 @@ std::string WindowStats::Summary(int64_t wallNs, int64_t threadCpuNs) const {
   std::snprintf(text, sizeof text,
                 "window stats: %zu frames presented, %llu skipped; presented late by %.2f ms (least), %.2f "
                 "(median), %.2f (99th percentile), %.2f (most); sound queue %.1f to %.1f ms, %llu underruns; "
-                "host thread %.2f%% of a core, of it %.2f%% in the graphics driver's calls",
+                "host thread %.2f%% of a core, of it %.2f%% inside SDL's drawing and event calls",
                 sorted.size(), static_cast<unsigned long long>(skipped_), at(0), at(50), at(99), at(100),
                 leastQueuedNs_ == INT64_MAX ? 0.0 : static_cast<double>(leastQueuedNs_) / 1e6,
                 static_cast<double>(mostQueuedNs_) / 1e6, static_cast<unsigned long long>(underruns_),
