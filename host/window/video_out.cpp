@@ -1,6 +1,11 @@
 #include "host/window/video_out.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#ifdef SAMMALKUU_HAVE_X11
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -74,6 +79,34 @@ bool DrawsOnTheCpu(SDL_Renderer* renderer) {
     if (rendererName.find(software) != std::string_view::npos) return true;
   }
   return false;
+}
+
+// Desktop full screen is a request to the window manager; with none
+// running (a bare X server, a kiosk), nobody grants it, SDL draws for the
+// screen's size all the same, and the window shows the top left of that.
+// The EWMH way to know: a manager names its own window on the root window.
+bool WindowManagerRunning(SDL_Window* window) {
+#ifdef SAMMALKUU_HAVE_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return true;
+  Display* display = info.info.x11.display;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                        &format, &items, &after, &data) == Success &&
+                     type == XA_WINDOW && items == 1;
+  if (data != nullptr) XFree(data);
+  return found;
+#else
+  (void)window;
+  return true;
+#endif
 }
 
 }  // namespace
@@ -155,8 +188,29 @@ void VideoOut::Close() {
 
 void VideoOut::ToggleFullscreen() {
   fullscreen_ = !fullscreen_;
-  SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+  if (fullscreen_ && !WindowManagerRunning(window_)) {
+    // Without a manager the window is ours to place: borderless, over the
+    // whole screen it is on, and back again.
+    SDL_Rect screen;
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) == 0) {
+      SDL_GetWindowPosition(window_, &windowedBounds_.x, &windowedBounds_.y);
+      SDL_GetWindowSize(window_, &windowedBounds_.w, &windowedBounds_.h);
+      SDL_SetWindowBordered(window_, SDL_FALSE);
+      SDL_SetWindowPosition(window_, screen.x, screen.y);
+      SDL_SetWindowSize(window_, screen.w, screen.h);
+      placedFullscreen_ = true;
+      return;
+    }
+  }
+  if (!fullscreen_ && placedFullscreen_) {
+    SDL_SetWindowSize(window_, windowedBounds_.w, windowedBounds_.h);
+    SDL_SetWindowPosition(window_, windowedBounds_.x, windowedBounds_.y);
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    placedFullscreen_ = false;
+    return;
+  }
+  SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 void VideoOut::SetOverlay(const std::string& text) {

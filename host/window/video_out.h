@@ -89,6 +89,10 @@ class VideoOut {
   std::string overlayText_;
   bool overlayChanged_ = false;  // drawn with the next present, even of the same frame
   bool fullscreen_ = false;
+  bool placedFullscreen_ = false;  // full screen by our own hand, no window manager
+  struct {
+    int x = 0, y = 0, w = 0, h = 0;
+  } windowedBounds_;
   bool vsync_ = false;
   bool shownAny_ = false;
   HeldFrame shown_;

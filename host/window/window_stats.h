@@ -2,8 +2,8 @@
 // the user: how late each frame was presented against its VGA time, how
 // many were skipped, whether the sound queue ran dry, and how much CPU time
 // the host's own thread took, with the share spent inside SDL's calls that
-// draw and take events (the graphics driver's work on this thread). Printed on stderr at the end when SAMMALKUU_WINDOW_STATS
-// is set in the environment.
+// draw and take events (the graphics driver's work on this thread).
+// Printed on stderr at the end when SAMMALKUU_WINDOW_STATS is set.
 #pragma once
 
 #include <cstdint>
