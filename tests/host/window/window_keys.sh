@@ -1,0 +1,168 @@
+#!/bin/bash
+# The window's keys on a virtual display, as a user presses them: with a
+# window manager (openbox), F11 makes the window the screen's size and back,
+# Space pauses (the picture holds still and the run ends that much later),
+# F12 writes both screenshots, sharp scaling gives every VGA row one height,
+# and Esc ends the run at once with the status of an early end. Without a
+# window manager, --fullscreen shows the whole picture letterboxed.
+#
+# usage: window_keys.sh PROGRAM
+# Installs what it needs from Debian where missing (as root, or with sudo).
+set -euo pipefail
+
+needed=(xvfb openbox xdotool imagemagick python3)
+missing=()
+for package in "${needed[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  echo "window keys: installing ${missing[*]}" >&2
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+program=$(realpath "$1")
+here=$(dirname "$(realpath "$0")")
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+
+fail() {
+  echo "window keys: $*" >&2
+  exit 1
+}
+
+# A virtual screen of 1280 x 1024 on a free display number.
+start_display() {
+  exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+  pids+=($!)
+  read -r -t 10 number <&3 || fail "Xvfb did not start"
+  export DISPLAY=":$number"
+}
+
+window_id() { xdotool search --sync --onlyvisible --name '^sammalkuu$' | head -1; }
+
+# The window's size as "WIDTHxHEIGHT".
+window_size() { xdotool getwindowgeometry "$1" | awk '/Geometry/ {print $2}'; }
+
+wait_for_size() {
+  for _ in $(seq 50); do
+    [ "$(window_size "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "the window is $(window_size "$1"), not $2"
+}
+
+run() {
+  SDL_AUDIODRIVER=dummy "$program" --clock 12:00:00 "$@" > stdout.txt 2> stderr.txt &
+  app=$!
+}
+
+# The length of the run in virtual time, from a recording of its sound.
+length=$("$program" --clock 12:00:00 --record length.wav 2>&1 >/dev/null |
+  sed -n 's/.*recorded \([0-9.]*\) s.*/\1/p')
+[ -n "$length" ] || fail "could not learn the run's length"
+
+start_display
+openbox > /dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+echo "window keys: F11, Space, F12 and the end of a whole run, with a window manager"
+started=$(date +%s.%N)
+run --window-scale 3
+id=$(window_id)
+wait_for_size "$id" 960x720
+sleep 8
+xdotool windowactivate --sync "$id"
+xdotool key --window "$id" F11
+wait_for_size "$id" 1280x1024
+xdotool key --window "$id" F11
+wait_for_size "$id" 960x720
+sleep 1
+
+xdotool key --window "$id" space
+paused=$(date +%s.%N)
+sleep 0.5
+import -window root paused-1.png
+sleep 2
+import -window root paused-2.png
+cmp -s paused-1.png paused-2.png || fail "the picture moved while paused"
+xdotool key --window "$id" F12
+sleep 0.5
+shots=(sammalkuu-*[0-9].png)
+[ -f "${shots[0]}" ] || fail "F12 wrote no screenshot"
+vga=${shots[0]}
+window=${vga%.png}-window.png
+[ -f "$window" ] || fail "F12 wrote $vga but not $window"
+[ "$(identify -format %wx%h "$vga")" = 320x200 ] || fail "$vga is not 320 x 200"
+[ "$(identify -format %wx%h "$window")" = 960x720 ] || fail "$window is not 960 x 720"
+grep -q "screenshot: ./$vga and ./$window" stderr.txt || fail "stderr does not name the screenshots"
+python3 "$here/row_heights.py" "$vga" "$window" || fail "the VGA rows are not all of one height"
+sleep 1
+xdotool key --window "$id" space
+resumed=$(date +%s.%N)
+
+status=0
+wait "$app" || status=$?
+ended=$(date +%s.%N)
+[ "$status" -eq 0 ] || fail "the run ended with status $status: $(cat stderr.txt)"
+lines=$(grep -c $'\r$' stdout.txt || true)
+[ "$lines" -eq 8 ] || fail "expected 8 credit lines, got $lines"
+# The run took its own length and the pause on top, give or take start-up
+# and SDL's dummy sound device, whose clock runs a few percent fast.
+python3 - "$started" "$paused" "$resumed" "$ended" "$length" <<'PY' || fail "the pause did not delay the end"
+import sys
+started, paused, resumed, ended, length = map(float, sys.argv[1:])
+pause = resumed - paused
+late = (ended - started) - length - pause
+print(f"window keys: run of {length:.1f} s paused {pause:.1f} s ended {late:+.2f} s after both")
+sys.exit(0 if -2.5 < late < 3.0 else 1)
+PY
+
+echo "window keys: Esc ends the run at once"
+run
+id=$(window_id)
+sleep 3
+xdotool key --window "$id" Escape
+pressed=$(date +%s.%N)
+status=0
+wait "$app" || status=$?
+[ "$status" -eq 130 ] || fail "Esc ended the run with status $status, not 130"
+python3 -c "import sys, time; sys.exit(0 if time.time() - $pressed < 1.5 else 1)" || fail "Esc took too long"
+
+echo "window keys: --fullscreen without a window manager"
+kill "${pids[@]}" 2>/dev/null || true
+pids=()
+sleep 0.5
+start_display
+run --fullscreen
+id=$(window_id)
+wait_for_size "$id" 1280x1024
+sleep 7
+xdotool key --window "$id" space
+sleep 0.5
+xdotool key --window "$id" F12
+sleep 0.5
+import -window root screen.png
+xdotool key --window "$id" Escape
+wait "$app" || true
+shot=$(ls sammalkuu-*[0-9].png | tail -1)
+# 1280 x 1024 is 5:4: the 4:3 picture is 1280 x 960, with 32 black rows
+# above and below, and all of the VGA picture in it.
+for bar in 1280x32+0+0 1280x32+0+992; do
+  mean=$(convert screen.png -crop "$bar" +repage -format '%[fx:mean]' info:)
+  python3 -c "import sys; sys.exit(0 if $mean < 0.001 else 1)" || fail "the bar at $bar is not black"
+done
+convert screen.png -crop 1280x960+0+32 +repage -filter box -resize '320x200!' picture.png
+difference=$(compare -metric RMSE picture.png "$shot" null: 2>&1 | sed 's/.*(\(.*\))/\1/')
+python3 -c "import sys; sys.exit(0 if $difference < 0.05 else 1)" ||
+  fail "the full screen picture is not the whole VGA picture (RMSE $difference)"
+echo "window keys: passed"
