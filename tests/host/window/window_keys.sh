@@ -161,8 +161,13 @@ for bar in 1280x32+0+0 1280x32+0+992; do
   mean=$(convert screen.png -crop "$bar" +repage -format '%[fx:mean]' info:)
   python3 -c "import sys; sys.exit(0 if $mean < 0.001 else 1)" || fail "the bar at $bar is not black"
 done
-convert screen.png -crop 1280x960+0+32 +repage -filter box -resize '320x200!' picture.png
-difference=$(compare -metric RMSE picture.png "$shot" null: 2>&1 | sed 's/.*(\(.*\))/\1/')
+# The overlay ("paused") covers the top left: the picture is compared below
+# its first 40 VGA rows (192 screen rows at 4.8 a row).
+convert screen.png -crop 1280x768+0+224 +repage -filter box -resize '320x160!' picture.png
+convert "$shot" -crop 320x160+0+40 +repage expected.png
+# compare's status says only whether the two differ at all.
+difference=$({ compare -metric RMSE picture.png expected.png null: 2>&1 || true; } | sed 's/.*(\(.*\))/\1/')
 python3 -c "import sys; sys.exit(0 if $difference < 0.05 else 1)" ||
   fail "the full screen picture is not the whole VGA picture (RMSE $difference)"
+echo "window keys: full screen picture against the VGA's: RMSE $difference"
 echo "window keys: passed"
