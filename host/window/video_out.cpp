@@ -25,7 +25,7 @@ constexpr int kBaseWindowHeight = 240;
 constexpr Uint8 kScanlineDarkness = 112;
 constexpr int kDoubledLines = 200;
 constexpr int kOverlayInset = 8;         // screen pixels from the picture's corner
-constexpr int kOverlayLinesPerDot = 240;  // one overlay dot per this many picture lines, at least 1
+constexpr int kOverlayLinesPerDot = 360;  // one overlay dot per this many picture lines, at least 1
 
 uint32_t Argb(const uint8_t* rgb) {
   uint32_t argb = 0xFF000000u;

@@ -154,7 +154,7 @@ sleep 0.5
 import -window root screen.png
 xdotool key --window "$id" Escape
 wait "$app" || true
-shot=$(ls sammalkuu-*[0-9].png | tail -1)
+shot=$(ls -t sammalkuu-*[0-9].png | head -1)  # this run's, not the first run's
 # 1280 x 1024 is 5:4: the 4:3 picture is 1280 x 960, with 32 black rows
 # above and below, and all of the VGA picture in it.
 for bar in 1280x32+0+0 1280x32+0+992; do
