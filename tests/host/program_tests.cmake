@@ -3,7 +3,7 @@
 set(SAMMALKUU_RUN_PROGRAM ${CMAKE_CURRENT_LIST_DIR}/run_program.cmake)
 
 function(sammalkuu_program_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 test "" "CODE;STDOUT;STDERR;STDOUT_FILE" "ARGS;UNSET")
+  cmake_parse_arguments(PARSE_ARGV 1 test "" "CODE;STDOUT;STDERR;STDOUT_FILE" "ARGS;UNSET;EMPTY")
   set(checks -DEXPECT_CODE=${test_CODE})
   if(DEFINED test_STDOUT)
     list(APPEND checks "-DEXPECT_STDOUT=${test_STDOUT}")
@@ -17,6 +17,9 @@ function(sammalkuu_program_test name)
   set(environment)
   foreach(variable IN LISTS test_UNSET)
     list(APPEND environment --unset=${variable})
+  endforeach()
+  foreach(variable IN LISTS test_EMPTY)
+    list(APPEND environment ${variable}=)
   endforeach()
   string(REPLACE ";" "|" arguments "${test_ARGS}")
   add_test(NAME program.${name}
@@ -37,6 +40,9 @@ sammalkuu_program_test(bad_value ARGS --gus-port 0x300 CODE 2 STDERR "^sammalkuu
 if(TARGET sammalkuu_window)
   sammalkuu_program_test(no_display CODE 1 UNSET DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
     STDERR "^sammalkuu: cannot open a window[^\n]*--headless[^\n]*\n$")
+  # An empty driver name is no name: not a run on a driver that draws nowhere.
+  sammalkuu_program_test(no_display_empty_driver CODE 1 UNSET DISPLAY WAYLAND_DISPLAY EMPTY SDL_VIDEODRIVER
+    ARGS --linger 0 STDERR "^sammalkuu: cannot open a window[^\n]*--headless[^\n]*\n$")
 endif()
 # The credits: eight lines with CR LF ends.
 sammalkuu_program_test(headless_run ARGS --headless --clock 12:34:56 CODE 0
