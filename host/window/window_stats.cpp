@@ -18,26 +18,27 @@ bool WindowStats::Wanted() {
   return wanted != nullptr && *wanted != '\0';
 }
 
-void WindowStats::QueueSeen(int64_t queuedNs) {
-  leastQueuedNs_ = std::min(leastQueuedNs_, queuedNs);
-  mostQueuedNs_ = std::max(mostQueuedNs_, queuedNs);
-}
+void WindowStats::QueueSeen(int64_t queuedNs) { queuedNs_.push_back(queuedNs); }
 
 std::string WindowStats::Summary(int64_t wallNs, int64_t threadCpuNs) const {
   std::vector<int64_t> sorted = latenessNs_;
   std::sort(sorted.begin(), sorted.end());
-  const auto at = [&](size_t percent) {
-    return sorted.empty() ? 0.0 : static_cast<double>(sorted[(sorted.size() - 1) * percent / 100]) / 1e6;
+  std::vector<int64_t> queued = queuedNs_;
+  std::sort(queued.begin(), queued.end());
+  // Milliseconds at a percentile of a sorted list.
+  const auto percentile = [](const std::vector<int64_t>& values, size_t percent) {
+    return values.empty() ? 0.0 : static_cast<double>(values[(values.size() - 1) * percent / 100]) / 1e6;
   };
+  const auto at = [&](size_t percent) { return percentile(sorted, percent); };
   const double seconds = static_cast<double>(std::max<int64_t>(wallNs, 1)) / 1e9;
   char text[512];
   std::snprintf(text, sizeof text,
                 "window stats: %zu frames presented, %llu skipped; presented late by %.2f ms (least), %.2f "
-                "(median), %.2f (99th percentile), %.2f (most); sound queue %.1f to %.1f ms, %llu underruns; "
+                "(median), %.2f (99th percentile), %.2f (most); sound queue %.1f ms (median), %.1f (99th percentile), %.1f (most), %llu underruns; "
                 "host thread %.2f%% of a core, of it %.2f%% inside SDL's drawing and event calls",
                 sorted.size(), static_cast<unsigned long long>(skipped_), at(0), at(50), at(99), at(100),
-                leastQueuedNs_ == INT64_MAX ? 0.0 : static_cast<double>(leastQueuedNs_) / 1e6,
-                static_cast<double>(mostQueuedNs_) / 1e6, static_cast<unsigned long long>(underruns_),
+                percentile(queued, 50), percentile(queued, 99), percentile(queued, 100),
+                static_cast<unsigned long long>(underruns_),
                 static_cast<double>(threadCpuNs) / 1e7 / seconds, static_cast<double>(driverCpuNs_) / 1e7 / seconds);
   return text;
 }

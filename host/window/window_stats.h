@@ -33,8 +33,7 @@ class WindowStats {
   std::vector<int64_t> latenessNs_;
   uint64_t skipped_ = 0;
   uint64_t underruns_ = 0;
-  int64_t leastQueuedNs_ = INT64_MAX;
-  int64_t mostQueuedNs_ = 0;
+  std::vector<int64_t> queuedNs_;
   int64_t driverCpuNs_ = 0;
 };
 
