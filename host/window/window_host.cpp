@@ -26,9 +26,11 @@ namespace {
 // The device's own buffer: small, so that the queue, not the device, holds
 // the lead (512 frames are 11.6 ms).
 constexpr uint16_t kDeviceBufferFrames = 512;
-// How far the machine runs ahead of what is shown and heard: with the
-// device's buffer, what is heard is at most about 52 ms behind the machine.
-constexpr int64_t kLeadNs = 40'000'000;
+// How far the machine runs ahead of what is shown and heard. What is heard
+// is that far behind the machine, plus at most the one frame that the
+// machine runs past it: 45 to 60 ms. Less leaves too little sound queued
+// to ride over a busy moment on a loaded machine.
+constexpr int64_t kLeadNs = 45'000'000;
 // More than this in the queue means the sound is stuck behind (a device that
 // stopped pulling); it is dropped rather than heard late.
 constexpr int64_t kMaxQueuedNs = 500'000'000;
@@ -91,6 +93,8 @@ class SdlWindowHost final : public WindowHost {
   bool audioStarted_ = false;
   int64_t audioEndNs_ = 0;      // virtual time at the end of the sound queued so far
   uint64_t nextAudioFrame_ = 0;  // the card's frame that continues the sound queued so far
+  int64_t lastQueuedAtNs_ = 0;   // wall time of the last block queued
+  int64_t lastQueuedNs_ = 0;     // the queue's length just after it
   std::string message_;
   int64_t messageUntilNs_ = 0;
 
@@ -193,7 +197,9 @@ void SdlWindowHost::HoldWhilePaused() {
   }
   // Everything still to come comes as much later as the pause took: the
   // same sample and the same frame follow, with no frames rushed through.
-  pacer_.Delay(WallNs() - pausedAt);
+  const int64_t pausedNs = WallNs() - pausedAt;
+  pacer_.Delay(pausedNs);
+  lastQueuedAtNs_ += pausedNs;  // the device took nothing meanwhile
   audio_.Pause(false);
 }
 
@@ -221,11 +227,15 @@ void SdlWindowHost::OnAudio(const machine::AudioBlock& block) {
   if (!pacer_.Started()) pacer_.ResumeAt(block.firstFrameTime, WallNs());
   if (audio_.QueuedNs() > kMaxQueuedNs) audio_.Clear();
   const int64_t queuedNs = audio_.QueuedNs();
-  if (statsWanted_ && audioStarted_) stats_.QueueSeen(queuedNs);
+  const int64_t nowNs = WallNs();
+  if (statsWanted_ && audioStarted_ && block.firstFrame == nextAudioFrame_) {
+    stats_.QueueSeen(queuedNs);
+    // The card's sound comes without a break: if more wall time passed
+    // since the last block than the queue and the device's buffer held
+    // then, the device ran dry and a gap was heard.
+    if (nowNs - lastQueuedAtNs_ > lastQueuedNs_ + audio_.DeviceBufferNs()) stats_.Underrun();
+  }
   if (queuedNs == 0) {
-    // The card's sound comes without a break, so an empty queue in the
-    // middle of it was heard as a gap.
-    if (statsWanted_ && audioStarted_ && block.firstFrame == nextAudioFrame_) stats_.Underrun();
     // Sound starting (or starting again after running dry) waits in the
     // queue until its picture is shown: silence fills the time between.
     const int64_t waitNs = startNs - pacer_.ShownTime(WallNs()) - audio_.DeviceBufferNs();
@@ -243,6 +253,8 @@ void SdlWindowHost::OnAudio(const machine::AudioBlock& block) {
   } else {
     audio_.Queue(block);
   }
+  lastQueuedAtNs_ = nowNs;
+  lastQueuedNs_ = audio_.QueuedNs();
 }
 
 void SdlWindowHost::FollowAudio(machine::VirtualTime now) {
