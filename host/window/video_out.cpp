@@ -304,7 +304,11 @@ void VideoOut::Draw(const HeldFrame& frame) {
                       (layout.stageWidth != target.w || layout.stageHeight != target.h) &&
                       EnsureStage(layout.stageWidth, layout.stageHeight);
   SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_RenderClear(renderer_);
+  // The bars only: a picture that fills the window covers all of it (the
+  // software renderer spends a sixth of its time clearing otherwise).
+  if (target.x != 0 || target.y != 0 || target.w != outputWidth || target.h != outputHeight) {
+    SDL_RenderClear(renderer_);
+  }
   if (staged) {
     SDL_SetRenderTarget(renderer_, stage_);
     SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
