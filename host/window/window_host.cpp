@@ -1,11 +1,15 @@
 #include "host/window/window_host.h"
 
 #include <SDL.h>
+#include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -28,16 +32,15 @@ namespace {
 constexpr uint16_t kDeviceBufferFrames = 512;
 // How far the machine runs ahead of what is shown and heard. What is heard
 // is that far behind the machine, plus at most the one frame that the
-// machine runs past it: 45 to 60 ms. Less leaves too little sound queued
-// to ride over a busy moment on a loaded machine.
+// machine runs past it: 45 to 60 ms.
 constexpr int64_t kLeadNs = 45'000'000;
 // More than this in the queue means the sound is stuck behind (a device that
 // stopped pulling); it is dropped rather than heard late.
 constexpr int64_t kMaxQueuedNs = 500'000'000;
-// Frames waiting to be shown: the lead holds about three.
+// Frames waiting to be shown: the lead holds about four.
 constexpr size_t kMaxPendingFrames = 32;
-// The longest sleep between two looks at the window's events.
-constexpr int64_t kMaxSleepNs = 10'000'000;
+// The longest wait between two looks at the window's events.
+constexpr int64_t kMaxSleepNs = 5'000'000;
 // While paused nothing moves but the overlay and the keys.
 constexpr int64_t kPausedPollNs = 15'000'000;
 constexpr int64_t kDrainLimitNs = 1'000'000'000;
@@ -47,6 +50,10 @@ constexpr int64_t kMessageNs = 2'500'000'000;
 void SleepUntil(int64_t wallNs, int64_t mostNs = kMaxSleepNs) {
   const int64_t now = WallNs();
   if (wallNs > now) std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(wallNs - now, mostNs)));
+}
+
+std::chrono::steady_clock::time_point WallPoint(int64_t wallNs) {
+  return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(wallNs));
 }
 
 void Say(const std::string& message) { std::fprintf(stderr, "%s: %s\n", kProgramName.data(), message.c_str()); }
@@ -61,11 +68,15 @@ class SdlWindowHost final : public WindowHost {
   }
   void OpenAudio(std::string& warning);
 
+  // The machine's thread.
   void OnFrame(const machine::VgaFrame& frame) override;
   void OnAudio(const machine::AudioBlock& block) override;
-  bool StopRequested() override { return events_.closed; }
-  uint32_t TakeKeyPresses() override { return std::exchange(keyPresses_, 0); }
-  bool Closed() const override { return events_.closed; }
+  bool StopRequested() override { return closed_.load(); }
+  uint32_t TakeKeyPresses() override { return keyPresses_.exchange(0); }
+
+  // The window's thread.
+  machine::RunResult Run(const std::function<machine::RunResult()>& run) override;
+  bool Closed() const override { return closed_.load(); }
   bool QuitByKey() const override { return quitByKey_; }
   void Drain() override;
 
@@ -77,39 +88,48 @@ class SdlWindowHost final : public WindowHost {
   void SaveScreenshot();
   void ShowMessage(std::string message);
   void UpdateOverlay();
-  void HoldWhilePaused();
-  void FollowAudio(machine::VirtualTime now);
   void ShowDueFrames();
-  bool PresentTimed(const HeldFrame& frame, bool stale);
+  void Close();
+  void FollowAudio(machine::VirtualTime now);  // with mutex_ held
 
+  // The window's thread alone.
   VideoOut video_;
-  AudioOut audio_;
-  Volume volume_;
-  std::vector<int16_t> scaled_;
   WindowEvents events_;
-  uint32_t keyPresses_ = 0;
   bool quitByKey_ = false;
-  bool paused_ = false;
-  bool audioStarted_ = false;
-  int64_t audioEndNs_ = 0;      // virtual time at the end of the sound queued so far
-  uint64_t nextAudioFrame_ = 0;  // the card's frame that continues the sound queued so far
-  int64_t lastQueuedAtNs_ = 0;   // wall time of the last block queued
-  int64_t lastQueuedNs_ = 0;     // the queue's length just after it
+  bool stale_ = false;
   std::string message_;
   int64_t messageUntilNs_ = 0;
+  int64_t pausedAtNs_ = 0;
 
+  // Both threads.
+  std::atomic<bool> closed_ = false;
+  std::atomic<uint32_t> keyPresses_ = 0;
+  std::mutex mutex_;  // guards what follows
+  std::condition_variable wake_;  // the machine's wait: paused, resumed, closed
+  bool paused_ = false;
+  AudioOut audio_;
+  Volume volume_;
   Pacer pacer_{kLeadNs};
   std::deque<std::unique_ptr<HeldFrame>> pending_;
   std::vector<std::unique_ptr<HeldFrame>> spare_;
-
+  bool audioStarted_ = false;
+  int64_t audioEndNs_ = 0;       // virtual time at the end of the sound queued so far
+  uint64_t nextAudioFrame_ = 0;  // the card's frame that continues the sound queued so far
+  int64_t lastQueuedAtNs_ = 0;   // wall time of the last block queued
+  int64_t lastQueuedNs_ = 0;     // the queue's length just after it
   bool statsWanted_;
   WindowStats stats_;
+
+  // The machine's thread alone.
+  std::vector<int16_t> scaled_;
+
   int64_t startWallNs_;
   int64_t startCpuNs_;
+  int64_t machineCpuNs_ = 0;  // written by the machine's thread before it ends
 };
 
 SdlWindowHost::~SdlWindowHost() {
-  if (statsWanted_) Say(stats_.Summary(WallNs() - startWallNs_, ThreadCpuNs() - startCpuNs_));
+  if (statsWanted_) Say(stats_.Summary(WallNs() - startWallNs_, ThreadCpuNs() - startCpuNs_, machineCpuNs_));
   audio_.Close();
   video_.Close();
   SDL_Quit();
@@ -121,45 +141,87 @@ void SdlWindowHost::OpenAudio(std::string& warning) {
   }
 }
 
+void SdlWindowHost::Close() {
+  closed_.store(true);
+  std::lock_guard lock(mutex_);
+  wake_.notify_all();
+}
+
+machine::RunResult SdlWindowHost::Run(const std::function<machine::RunResult()>& run) {
+  std::atomic<bool> done = false;
+  machine::RunResult result{0, false};
+  std::thread machineThread([&] {
+    // Named for profilers and top: the window's thread keeps the program's name.
+    pthread_setname_np(pthread_self(), "machine");
+    const int64_t cpuStart = ThreadCpuNs();
+    result = run();
+    machineCpuNs_ = ThreadCpuNs() - cpuStart;
+    done.store(true);
+  });
+  while (!done.load()) {
+    PollEvents();
+    ShowDueFrames();
+    int64_t wakeAt = WallNs() + (paused_ ? kPausedPollNs : kMaxSleepNs);
+    {
+      std::lock_guard lock(mutex_);
+      if (!paused_ && !pending_.empty()) wakeAt = std::min(wakeAt, pacer_.WallTimeOf(pending_.front()->time));
+    }
+    SleepUntil(wakeAt, kPausedPollNs);
+  }
+  machineThread.join();
+  return result;
+}
+
 void SdlWindowHost::PollEvents(bool keysToMachine) {
   events_.keyPresses = 0;
   const int64_t cpuStart = statsWanted_ ? ThreadCpuNs() : 0;
   PollWindowEvents(events_);
-  if (statsWanted_) stats_.InDriver(cpuStart);
+  if (statsWanted_) {
+    std::lock_guard lock(mutex_);
+    stats_.InDriver(cpuStart);
+  }
   if (keysToMachine) keyPresses_ += events_.keyPresses;
+  if (events_.closed) Close();
+  stale_ = stale_ || events_.stale;
+  events_.stale = false;
   HandleHostKeys();
 }
 
 void SdlWindowHost::HandleHostKeys() {
-  // Taken out first: a pause waits for more keys inside.
-  std::vector<HostKey> keys = std::exchange(events_.hostKeys, {});
+  const std::vector<HostKey> keys = std::exchange(events_.hostKeys, {});
   for (const HostKey key : keys) {
     switch (key) {
       case HostKey::kFullscreen:
         video_.ToggleFullscreen();
-        events_.stale = true;
+        stale_ = true;
         break;
       case HostKey::kPause: TogglePause(); break;
       case HostKey::kScreenshot: SaveScreenshot(); break;
       case HostKey::kLouder:
-        volume_.Louder();
-        ShowMessage(volume_.Describe());
-        break;
       case HostKey::kSofter:
-        volume_.Softer();
-        ShowMessage(volume_.Describe());
+      case HostKey::kMute: {
+        std::string level;
+        {
+          std::lock_guard lock(mutex_);
+          if (key == HostKey::kLouder) volume_.Louder();
+          if (key == HostKey::kSofter) volume_.Softer();
+          if (key == HostKey::kMute) volume_.ToggleMute();
+          level = volume_.Describe();
+        }
+        ShowMessage(level);
         break;
-      case HostKey::kMute:
-        volume_.ToggleMute();
-        ShowMessage(volume_.Describe());
-        break;
+      }
       case HostKey::kQuit:
         quitByKey_ = true;
-        events_.closed = true;
+        Close();
         break;
     }
   }
   UpdateOverlay();
+  if (paused_) {
+    video_.Redraw(stale_);
+    stale_ = false;
+  }
 }
 
 void SdlWindowHost::ShowMessage(std::string message) {
@@ -178,29 +240,23 @@ void SdlWindowHost::UpdateOverlay() {
 }
 
 void SdlWindowHost::TogglePause() {
-  // The host's pause: the machine is held inside this sink call, so its
-  // virtual clock stops with the picture and the sound.
+  // The host's pause: the machine waits in its next OnFrame, so its virtual
+  // clock stops with the picture and the sound; everything still to come
+  // comes as much later as the pause took, from the same frame and sample,
+  // with no frames rushed through.
+  std::lock_guard lock(mutex_);
   paused_ = !paused_;
-  events_.stale = true;
-}
-
-void SdlWindowHost::HoldWhilePaused() {
-  if (!paused_) return;
-  audio_.Pause(true);
-  const int64_t pausedAt = WallNs();
-  while (paused_ && !events_.closed) {
-    UpdateOverlay();
-    video_.Redraw(events_.stale);
-    events_.stale = false;
-    SleepUntil(WallNs() + kPausedPollNs, kPausedPollNs);
-    PollEvents();
+  if (paused_) {
+    pausedAtNs_ = WallNs();
+    audio_.Pause(true);
+  } else {
+    const int64_t pausedNs = WallNs() - pausedAtNs_;
+    pacer_.Delay(pausedNs);
+    lastQueuedAtNs_ += pausedNs;  // the device took nothing meanwhile
+    audio_.Pause(false);
+    wake_.notify_all();
   }
-  // Everything still to come comes as much later as the pause took: the
-  // same sample and the same frame follow, with no frames rushed through.
-  const int64_t pausedNs = WallNs() - pausedAt;
-  pacer_.Delay(pausedNs);
-  lastQueuedAtNs_ += pausedNs;  // the device took nothing meanwhile
-  audio_.Pause(false);
+  stale_ = true;
 }
 
 void SdlWindowHost::SaveScreenshot() {
@@ -217,10 +273,11 @@ void SdlWindowHost::SaveScreenshot() {
     Say("screenshot: " + names);
     ShowMessage("saved " + ScreenshotStem(shown->time) + ".png");
   }
-  events_.stale = true;
+  stale_ = true;
 }
 
 void SdlWindowHost::OnAudio(const machine::AudioBlock& block) {
+  std::lock_guard lock(mutex_);
   if (!audio_.IsOpen() || block.frames == 0 || block.rateHz == 0) return;
   const int64_t startNs = static_cast<int64_t>(block.firstFrameTime);
   // Sound before the first retrace starts the pace as a frame would.
@@ -238,7 +295,7 @@ void SdlWindowHost::OnAudio(const machine::AudioBlock& block) {
   if (queuedNs == 0) {
     // Sound starting (or starting again after running dry) waits in the
     // queue until its picture is shown: silence fills the time between.
-    const int64_t waitNs = startNs - pacer_.ShownTime(WallNs()) - audio_.DeviceBufferNs();
+    const int64_t waitNs = startNs - pacer_.ShownTime(nowNs) - audio_.DeviceBufferNs();
     if (waitNs > 0 && waitNs < kMaxQueuedNs) audio_.QueueSilence(waitNs);
   }
   audioStarted_ = true;
@@ -267,10 +324,8 @@ void SdlWindowHost::FollowAudio(machine::VirtualTime now) {
 }
 
 void SdlWindowHost::OnFrame(const machine::VgaFrame& frame) {
-  PollEvents();
-  HoldWhilePaused();
-  if (events_.closed) return;
-
+  std::unique_lock lock(mutex_);
+  if (closed_.load()) return;
   std::unique_ptr<HeldFrame> held;
   if (!spare_.empty()) {
     held = std::move(spare_.back());
@@ -284,58 +339,73 @@ void SdlWindowHost::OnFrame(const machine::VgaFrame& frame) {
     spare_.push_back(std::move(pending_.front()));
     pending_.pop_front();
   }
-
   FollowAudio(frame.time);
-  const int64_t resumeAt = pacer_.ResumeAt(frame.time, WallNs());
-  for (;;) {
-    ShowDueFrames();
-    int64_t wakeAt = resumeAt;
-    if (!pending_.empty()) wakeAt = std::min(wakeAt, pacer_.WallTimeOf(pending_.front()->time));
-    if (WallNs() >= resumeAt || events_.closed) break;
-    SleepUntil(wakeAt);
-    PollEvents();
-    HoldWhilePaused();
+  // The pace may move while waiting (a pause), so the time to go on is
+  // asked again after every wake.
+  while (!closed_.load()) {
+    if (paused_) {
+      wake_.wait(lock);
+      continue;
+    }
+    const int64_t resumeAt = pacer_.ResumeAt(frame.time, WallNs());
+    if (WallNs() >= resumeAt) break;
+    wake_.wait_until(lock, WallPoint(resumeAt));
   }
-}
-
-bool SdlWindowHost::PresentTimed(const HeldFrame& frame, bool stale) {
-  const int64_t cpuStart = statsWanted_ ? ThreadCpuNs() : 0;
-  const bool presented = video_.Present(frame, stale);
-  if (statsWanted_) {
-    stats_.InDriver(cpuStart);
-    if (presented) stats_.Presented(WallNs() - pacer_.WallTimeOf(frame.time));
-  }
-  return presented;
 }
 
 void SdlWindowHost::ShowDueFrames() {
-  const int64_t shownNs = pacer_.ShownTime(WallNs());
-  size_t due = 0;
-  while (due < pending_.size() && static_cast<int64_t>(pending_[due]->time) <= shownNs) ++due;
-  if (due == 0) {
-    if (events_.stale) video_.Redraw(true);
-    events_.stale = false;
+  std::unique_ptr<HeldFrame> newest;
+  int64_t dueWallNs = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (paused_) return;
+    const int64_t shownNs = pacer_.ShownTime(WallNs());
+    size_t due = 0;
+    while (due < pending_.size() && static_cast<int64_t>(pending_[due]->time) <= shownNs) ++due;
+    if (due > 0) {
+      // Frames that came due together (a stall, or a display slower than
+      // the VGA) show only as the newest.
+      for (size_t i = 0; i + 1 < due; ++i) {
+        spare_.push_back(std::move(pending_.front()));
+        pending_.pop_front();
+      }
+      newest = std::move(pending_.front());
+      pending_.pop_front();
+      dueWallNs = pacer_.WallTimeOf(newest->time);
+      if (statsWanted_) stats_.Skipped(due - 1);
+    }
+  }
+  if (newest == nullptr) {
+    video_.Redraw(stale_);
+    stale_ = false;
     return;
   }
-  // Frames that came due together (a stall, or a display slower than the
-  // VGA) show only as the newest.
-  PresentTimed(*pending_[due - 1], events_.stale);
-  if (statsWanted_) stats_.Skipped(due - 1);
-  events_.stale = false;
-  for (size_t i = 0; i < due; ++i) {
-    spare_.push_back(std::move(pending_.front()));
-    pending_.pop_front();
+  // Outside the lock: a present may wait for the display or the X server,
+  // and the machine goes on filling the sound queue meanwhile.
+  const int64_t cpuStart = statsWanted_ ? ThreadCpuNs() : 0;
+  const bool presented = video_.Present(*newest, stale_);
+  stale_ = false;
+  std::lock_guard lock(mutex_);
+  if (statsWanted_) {
+    stats_.InDriver(cpuStart);
+    if (presented) stats_.Presented(WallNs() - dueWallNs);
   }
+  spare_.push_back(std::move(newest));
 }
 
 void SdlWindowHost::Drain() {
-  const int64_t giveUpAt = WallNs() + kDrainLimitNs;
-  while (!events_.closed && WallNs() < giveUpAt) {
+  int64_t giveUpAt = WallNs() + kDrainLimitNs;
+  while (!closed_.load() && WallNs() < giveUpAt) {
     ShowDueFrames();
-    if (audio_.QueuedBytes() == 0 && pending_.empty()) break;
+    bool empty = false;
+    {
+      std::lock_guard lock(mutex_);
+      empty = audio_.QueuedBytes() == 0 && pending_.empty();
+    }
+    if (empty) break;
     SleepUntil(WallNs() + kMaxSleepNs);
     PollEvents(false);
-    HoldWhilePaused();
+    if (paused_) giveUpAt = WallNs() + kDrainLimitNs;  // the rest waits for the resume
   }
 }
 

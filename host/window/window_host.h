@@ -1,7 +1,10 @@
 // The window host: the emulated VGA in an SDL2 window and the sound card on
-// the speakers, paced to the wall clock. Everything happens on the machine's
-// own thread, inside the sink's calls: the machine never sleeps, this host
-// sleeps for it when virtual time runs ahead, and holds it while paused.
+// the speakers, paced to the wall clock. The machine runs on a thread of its
+// own and calls the sink there; the window's thread takes the events, keys
+// and frames. So a present that waits (for the display, for a busy X
+// server) never holds up the sound: the machine keeps the queue filled.
+// The machine never sleeps; this host makes its thread wait, in OnFrame,
+// while virtual time runs ahead or while paused.
 //
 // The picture (video_out.h) is the frame of each retrace, shown at its own
 // time; the sound (audio_out.h) goes out through a queue a little longer
@@ -10,11 +13,13 @@
 // handed to the machine when it asks at the next retrace (TakeKeyPresses).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "host/core/window_settings.h"
 #include "platform/machine/host_sink.h"
+#include "platform/machine/machine.h"
 
 namespace host {
 
@@ -25,6 +30,9 @@ class WindowHost : public machine::HostSink {
   static std::unique_ptr<WindowHost> Open(bool fullscreen, const WindowSettings& settings, std::string& error,
                                           std::string& audioWarning);
 
+  // Runs run (the machine, calling this sink) on its own thread while this
+  // thread shows the window, and returns what it returned.
+  virtual machine::RunResult Run(const std::function<machine::RunResult()>& run) = 0;
   // True once the window was closed or a quit key pressed: the run ends at
   // the next retrace.
   virtual bool Closed() const = 0;

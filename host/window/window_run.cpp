@@ -29,7 +29,7 @@ WindowRunEnd RunInWindow(const machine::MachineConfig& config, bool fullscreen, 
   if (!audioWarning.empty()) say(audioWarning);
   ConsoleHost console(stdout, &stop);
   FanOutSink sink{&console, window.get()};
-  end.result = RunPresentation(config, sink, lingerNs);
+  end.result = window->Run([&] { return RunPresentation(config, sink, lingerNs); });
   if (!end.result.stoppedByHost) window->Drain();
   end.quitByKey = window->QuitByKey();
   return end;

@@ -20,7 +20,7 @@ bool WindowStats::Wanted() {
 
 void WindowStats::QueueSeen(int64_t queuedNs) { queuedNs_.push_back(queuedNs); }
 
-std::string WindowStats::Summary(int64_t wallNs, int64_t threadCpuNs) const {
+std::string WindowStats::Summary(int64_t wallNs, int64_t windowCpuNs, int64_t machineCpuNs) const {
   std::vector<int64_t> sorted = latenessNs_;
   std::sort(sorted.begin(), sorted.end());
   std::vector<int64_t> queued = queuedNs_;
@@ -35,11 +35,13 @@ std::string WindowStats::Summary(int64_t wallNs, int64_t threadCpuNs) const {
   std::snprintf(text, sizeof text,
                 "window stats: %zu frames presented, %llu skipped; presented late by %.2f ms (least), %.2f "
                 "(median), %.2f (99th percentile), %.2f (most); sound queue %.1f ms (median), %.1f (99th percentile), %.1f (most), %llu underruns; "
-                "host thread %.2f%% of a core, of it %.2f%% inside SDL's drawing and event calls",
+                "window's thread %.2f%% of a core, of it %.2f%% inside SDL's drawing and event calls; machine's "
+                "thread %.2f%%",
                 sorted.size(), static_cast<unsigned long long>(skipped_), at(0), at(50), at(99), at(100),
                 percentile(queued, 50), percentile(queued, 99), percentile(queued, 100),
                 static_cast<unsigned long long>(underruns_),
-                static_cast<double>(threadCpuNs) / 1e7 / seconds, static_cast<double>(driverCpuNs_) / 1e7 / seconds);
+                static_cast<double>(windowCpuNs) / 1e7 / seconds, static_cast<double>(driverCpuNs_) / 1e7 / seconds,
+                static_cast<double>(machineCpuNs) / 1e7 / seconds);
   return text;
 }
 

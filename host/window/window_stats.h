@@ -1,8 +1,9 @@
 // Figures of one run in the window, for measuring the host rather than for
 // the user: how late each frame was presented against its VGA time, how
 // many were skipped, whether the sound queue ran dry, and how much CPU time
-// the host's own thread took, with the share spent inside SDL's calls that
-// draw and take events (the graphics driver's work on this thread).
+// the window's thread took, with the share spent inside SDL's calls that
+// draw and take events (the graphics driver's work on this thread), and the
+// machine's thread beside it.
 // Printed on stderr at the end when SAMMALKUU_WINDOW_STATS is set.
 #pragma once
 
@@ -26,8 +27,9 @@ class WindowStats {
   // Adds the thread time spent in a driver call that began at startCpuNs.
   void InDriver(int64_t startCpuNs) { driverCpuNs_ += ThreadCpuNs() - startCpuNs; }
 
-  // The summary, over wallNs of run and the thread's CPU time since startCpuNs.
-  std::string Summary(int64_t wallNs, int64_t threadCpuNs) const;
+  // The summary, over wallNs of run, with the CPU time of the window's
+  // thread and of the machine's.
+  std::string Summary(int64_t wallNs, int64_t windowCpuNs, int64_t machineCpuNs) const;
 
  private:
   std::vector<int64_t> latenessNs_;
