@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <string_view>
+
 #include "host/window/sdl_reason.h"
 
 namespace host {
@@ -68,6 +70,9 @@ bool AudioOut::Open(uint16_t bufferFrames, std::string& reason) {
     return false;
   }
   deviceBufferNs_ = FramesToNs(have.samples, kRateHz);
+  const char* driver = SDL_GetCurrentAudioDriver();
+  const std::string_view name = driver != nullptr ? driver : "";
+  keepsRealTime_ = name != "dummy" && name != "disk";
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }

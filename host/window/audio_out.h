@@ -29,6 +29,9 @@ class AudioOut {
   // Closes the device; what is still queued is dropped.
   void Close();
   bool IsOpen() const { return device_ != 0; }
+  // False for SDL's dummy and disk devices, which take sound at a pace of
+  // their own making, not the speakers': no clock to follow.
+  bool KeepsRealTime() const { return keepsRealTime_; }
 
   // The device's own buffer, as time.
   int64_t DeviceBufferNs() const { return deviceBufferNs_; }
@@ -48,6 +51,7 @@ class AudioOut {
   uint32_t device_ = 0;
   bool subsystemStarted_ = false;
   int64_t deviceBufferNs_ = 0;
+  bool keepsRealTime_ = false;
   struct Resampler;
   std::unique_ptr<Resampler> resampler_;
   std::vector<int16_t> silence_;

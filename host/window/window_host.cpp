@@ -315,7 +315,7 @@ void SdlWindowHost::OnAudio(const machine::AudioBlock& block) {
 }
 
 void SdlWindowHost::FollowAudio(machine::VirtualTime now) {
-  if (!audio_.IsOpen() || !audioStarted_) return;
+  if (!audio_.IsOpen() || !audio_.KeepsRealTime() || !audioStarted_) return;
   // Only while the sound flows: a card that went quiet, or a queue that ran
   // dry, says nothing about the device's clock.
   const int64_t queuedNs = audio_.QueuedNs();

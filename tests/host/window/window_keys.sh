@@ -116,15 +116,14 @@ ended=$(date +%s.%N)
 [ "$status" -eq 0 ] || fail "the run ended with status $status: $(cat stderr.txt)"
 lines=$(grep -c $'\r$' stdout.txt || true)
 [ "$lines" -eq 8 ] || fail "expected 8 credit lines, got $lines"
-# The run took its own length and the pause on top, give or take start-up
-# and SDL's dummy sound device, whose clock runs a few percent fast.
+# The run took its own length and the pause on top, give or take start-up.
 python3 - "$started" "$paused" "$resumed" "$ended" "$length" <<'PY' || fail "the pause did not delay the end"
 import sys
 started, paused, resumed, ended, length = map(float, sys.argv[1:])
 pause = resumed - paused
 late = (ended - started) - length - pause
 print(f"window keys: run of {length:.1f} s paused {pause:.1f} s ended {late:+.2f} s after both")
-sys.exit(0 if -2.5 < late < 3.0 else 1)
+sys.exit(0 if -1.0 < late < 2.0 else 1)
 PY
 
 echo "window keys: Esc ends the run at once"
