@@ -55,7 +55,7 @@ void ApplyRowStartEffect(uint8_t c, const PatternCell& cell, TriggerWork& work) 
         channel.vibratoWaveform = y;
       } else if (x == kNoteCut && y == 0) {
         work.decision = Decision::kKeep;
-        GusStopVoice(ChannelVoice(c));
+        SilenceChannelVoice(c, work.ins);
       } else if (x == kNoteDelay) {
         work.decision = y > 0 ? Decision::kDelay : Decision::kStart;
       }
@@ -162,7 +162,7 @@ void StartChannelNote(uint8_t c, uint32_t offset, bool delayedNote) {
   // straight to its loop, a one-shot sample stays silent.
   if (offset >= record.length) {
     if (!looping) {
-      GusStopVoice(voice);
+      SilenceChannelVoice(c, ins);
       return;
     }
     offset = record.loopStart;

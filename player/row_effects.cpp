@@ -96,7 +96,7 @@ void MoveToSampleOffset(uint8_t c, uint32_t offset) {
     if (record.loopEnd > 2) {
       GusSetPosition(voice, a + record.loopStart);
     } else {
-      GusStopVoice(voice);
+      SilenceChannelVoice(c, ins);
     }
     return;
   }

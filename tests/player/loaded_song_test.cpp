@@ -108,5 +108,50 @@ TEST(LoadedSong, PlaybackAfterAFailedLoadReadsNoMissingBlock) {
   }
 }
 
+// A stopped voice still sounds the byte under it at its volume: a note that
+// has nothing to play must leave its voice where no later volume effect turns
+// that byte into a constant level.
+TEST(LoadedSong, ASilentStartStaysSilentThroughLaterVolumeEffects) {
+  const struct {
+    const char* name;
+    ModCell silentStart;  // row 1
+    ModCell volumeEffect;  // row 2
+  } cases[] = {
+      {"2-byte instrument, then C40", {.period = 428, .instrument = 2}, {.effect = 0xC, .param = 0x40}},
+      {"9xx past a one-shot's end, then A40", {.period = 428, .instrument = 1, .effect = 9, .param = 0x10},
+       {.effect = 0xA, .param = 0x40}},
+      {"9xx past the end without a note, then EAF", {.effect = 9, .param = 0x10},
+       {.effect = 0xE, .param = 0xAF}},
+      {"empty instrument, then its number alone", {.period = 428, .instrument = 3}, {.instrument = 3}},
+      {"EC0 with a note, then C40", {.period = 428, .instrument = 1, .effect = 0xE, .param = 0xC0},
+       {.effect = 0xC, .param = 0x40}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> image =
+        ModBuilder("M.K.")
+            .Instrument(1, {.data = std::vector<uint8_t>(4000, 0x50), .volume = 32})
+            .Instrument(2, {.data = {0, 0}})
+            .Instrument(3, {.data = {}, .volume = 64})
+            .Cell(0, 0, 0, {.period = 428, .instrument = 1})
+            .Cell(0, 1, 0, c.silentStart)
+            .Cell(0, 2, 0, c.volumeEffect)
+            .Build();
+    LoadedSong s(image);
+    ASSERT_EQ(loadError, kLoadErrorNone);
+    // Row 0's note plays a while, well inside its sample, when row 1 comes.
+    s.Ticks(6);
+    s.machine.pc.Idle(machine::VirtualTime{20} * 1000000);
+    s.Ticks(6);
+    s.machine.pc.Idle(machine::VirtualTime{20} * 1000000);
+    s.Ticks(6);
+    s.machine.pc.Idle(machine::VirtualTime{30} * 1000000);
+    const std::vector<int16_t>& audio = s.machine.host.Audio();
+    ASSERT_GT(audio.size(), 2u * 441);
+    const auto last = std::vector<int16_t>(audio.end() - 2 * 441, audio.end());
+    EXPECT_EQ(last, std::vector<int16_t>(2 * 441, 0));
+  }
+}
+
 }  // namespace
 }  // namespace test

@@ -99,6 +99,7 @@ TEST_F(NoteTrigger, SetVolumeAndNoteCutAtTheStart) {
                           Start(2, 0, kOneShotAddress + 2, kOneShotAddress + 2, kOneShotEnd,
                                 Freq(428), Vol(32)),
                           Stop(3),
+                          Position(3, kOneShotAddress - 1),
                           Volume(3, Vol(40)),
                           Volume(1, Vol(64)),  // the row effects' C50
                           Volume(2, Vol(32)),
@@ -182,7 +183,9 @@ TEST_F(NoteTrigger, AWaveformSetWithTheNoteDecidesTheVibratoRestart) {
 TEST_F(NoteTrigger, EmptyInstrumentsStaySilent) {
   Put(0, 0, NoteCell(13, 7));  // record 7 is empty
   Put(0, 1, NoteCell(13));     // no instrument yet: record 0, empty too
-  EXPECT_EQ(Ticks(1), (std::vector<VoiceOp>{Stop(1), Stop(2)}));
+  // Each voice is stopped on the zero byte in front of its sample.
+  EXPECT_EQ(Ticks(1), (std::vector<VoiceOp>{Stop(1), Position(1, kEmptyRecordParking), Stop(2),
+                                            Position(2, kEmptyRecordParking)}));
   EXPECT_EQ(channels[0].instrument, 7);
   EXPECT_EQ(channels[0].period, 428);
 }
@@ -194,6 +197,7 @@ TEST_F(NoteTrigger, OffsetAtOrBeyondTheSamplesEnd) {
   Put(0, 2, NoteCell(13, 1, 9, 3));  // 768: still inside
   EXPECT_EQ(Ticks(1), (std::vector<VoiceOp>{
                           Stop(1),
+                          Position(1, kOneShotAddress - 1),
                           Pan(2, 11),
                           Start(2, 8, kLoopedAddress + 200, kLoopedAddress + 200,
                                 kLoopedAddress + 1600, Freq(428), Vol(50)),
@@ -213,6 +217,7 @@ TEST_F(NoteTrigger, OutOfRangeInstrumentFields) {
                      Pan(1, 3),
                      Start(1, 0, 0xB002, 0xB002, 0xB000 + 1000, Freq(periodTable[5][12]), Vol(64)),
                      Stop(3),
+                     Position(3, kEmptyRecordParking),
                  }));
   EXPECT_EQ(channels[0].volume, 64);
   EXPECT_EQ(channels[1].instrument, 0);

@@ -150,6 +150,9 @@ inline machine::MachineConfig TracingConfig() {
 inline constexpr int32_t kOneShotAddress = 0x1000;  // instrument 1
 inline constexpr int32_t kLoopedAddress = 0x4000;   // instrument 2
 inline constexpr int32_t kTunedAddress = 0x8000;    // instrument 3
+// Where a silenced voice of an empty record (address 0) is left: the byte in
+// front of its sample, in the card's 20 address bits.
+inline constexpr int32_t kEmptyRecordParking = 0xFFFFF;
 
 // A four-channel song of one pattern held in the test, played from the start
 // state: the card found and reset, PlayerInit, the instruments below,

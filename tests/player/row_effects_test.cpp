@@ -242,6 +242,7 @@ TEST_F(RowEffects, SampleOffsetWithoutANote) {
                           Position(2, kLoopedAddress + 200),
                           Position(3, kOneShotAddress + 0x300),
                           Stop(4),
+                          Position(4, kOneShotAddress - 1),
                       }));
   EXPECT_EQ(channels[0].effect, 9);
   EXPECT_EQ(channels[0].param, 3);

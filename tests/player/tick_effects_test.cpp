@@ -166,7 +166,7 @@ TEST_F(TickEffects, NoteDelayStartsOnItsTickOnce) {
   std::vector<std::vector<VoiceOp>> ticks;
   for (int i = 0; i < 6; ++i) ticks.push_back(Ticks(1));
   EXPECT_TRUE(ticks[0].empty());
-  EXPECT_EQ(ticks[1], std::vector<VoiceOp>{Stop(3)});
+  EXPECT_EQ(ticks[1], (std::vector<VoiceOp>{Stop(3), Position(3, kEmptyRecordParking)}));
   // One byte further than the trigger's one-shot end, and from the sample's byte 0.
   EXPECT_EQ(ticks[2], (std::vector<VoiceOp>{
                           Pan(1, 3),
