@@ -153,8 +153,14 @@ void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
       voice.volume = value;
       Gf1UpdateGains(voice, tables_);
       break;
-    case kGf1RegAddressHigh: voice.position = Gf1WithHighWord(voice.position, value); break;
-    case kGf1RegAddressLow: voice.position = Gf1WithLowWord(voice.position, value); break;
+    case kGf1RegAddressHigh:
+      voice.position = Gf1WithHighWord(voice.position, value);
+      voice.positionLowBit = 0;
+      break;
+    case kGf1RegAddressLow:
+      voice.position = Gf1WithLowWord(voice.position, value);
+      voice.positionLowBit = 0;
+      break;
     case kGf1RegPan:
       voice.pan = byte & (kGf1PanPositions - 1);
       Gf1UpdateGains(voice, tables_);

@@ -54,16 +54,18 @@ void MixGf1Voice(Gf1Voice& voice, const uint8_t* memory, uint32_t frames, int64_
     return;
   }
 
-  const uint32_t step = voice.frequency >> 1;
-  const uint32_t loopStart = voice.loopStart;
-  const uint32_t loopEnd = voice.loopEnd;
+  // Stepping is done at the frequency word's own resolution, 1/1024 byte: the
+  // addresses with one bit more, the word as the step.
+  const uint32_t step = voice.frequency;
+  const uint32_t loopStart = voice.loopStart << 1;
+  const uint32_t loopEnd = voice.loopEnd << 1;
   const bool looping = (voice.control & kGf1ControlLoop) != 0;
-  uint32_t position = voice.position;
+  uint32_t position = (voice.position << 1) | (voice.positionLowBit & 1u);
   const bool audible = gainLeft != 0 || gainRight != 0;
 
   for (uint32_t i = 0; i < frames; ++i) {
     if (audible) {
-      const int64_t value = Interpolate(memory, position);
+      const int64_t value = Interpolate(memory, position >> 1);
       left[i] += value * gainLeft;
       right[i] += value * gainRight;
     }
@@ -84,16 +86,17 @@ void MixGf1Voice(Gf1Voice& voice, const uint8_t* memory, uint32_t frames, int64_
         const uint32_t length = loopEnd > loopStart ? loopEnd - loopStart : 0;
         position = loopStart + (length != 0 ? overshoot % length : 0);
       } else {
-        position = loopEnd;
         voice.control |= kGf1ControlStopped | kGf1ControlStop;
-        voice.position = position;
+        voice.position = voice.loopEnd;
+        voice.positionLowBit = 0;
         // The rest of the block: a stopped voice at its end.
         MixGf1Voice(voice, memory, frames - i - 1, left + i + 1, right + i + 1);
         return;
       }
     }
   }
-  voice.position = position;
+  voice.position = position >> 1;
+  voice.positionLowBit = static_cast<uint8_t>(position & 1u);
 }
 
 }  // namespace machine

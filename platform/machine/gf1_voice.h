@@ -29,7 +29,7 @@ inline constexpr uint8_t kGf1ControlLoop = 0x08;     // loop enable
 
 struct Gf1Voice {
   uint8_t control;      // 0x00 voice control
-  uint16_t frequency;   // 0x01 frequency control: (frequency >> 1) / 512 bytes a sample
+  uint16_t frequency;   // 0x01 frequency control: frequency / 1024 bytes a sample
   uint32_t loopStart;   // 0x02/0x03 start address, 20.9 fixed point
   uint32_t loopEnd;     // 0x04/0x05 end address, 20.9 fixed point
   uint8_t rampRate;     // 0x06 volume ramp rate (stored only)
@@ -37,6 +37,10 @@ struct Gf1Voice {
   uint8_t rampEnd;      // 0x08 volume ramp end (stored only)
   uint16_t volume;      // 0x09 current volume: level in bits 4..15
   uint32_t position;    // 0x0A/0x0B current address, 20.9 fixed point
+  // The frequency word steps the voice by frequency / 1024 bytes, one bit finer
+  // than the address fraction: that bit is kept here, below what the address
+  // registers show, so every word plays its own pitch. 0 on an address write.
+  uint8_t positionLowBit;
   uint8_t pan;          // 0x0C pan position, 0 (left) .. 15 (right)
   uint8_t rampControl;  // 0x0D volume ramp control (stored only)
   // Derived from volume and pan whenever either is written.

@@ -282,16 +282,33 @@ TEST_F(Gf1CardTest, LoopedSamplePlaysAtThePitchOfItsFrequencyWord) {
     PokeSigned(kStart + i, static_cast<int>(std::lround(100 * std::sin(2 * std::numbers::pi * (i % kPeriod) / kPeriod))));
   }
   PowerUp();
-  // Bytes a sample: (frequency >> 1) / 512.
-  const uint16_t frequencies[] = {512, 1024, 1025, 1536, 3000, 7777};
+  // Bytes a sample: frequency / 1024.
+  const uint16_t frequencies[] = {97, 512, 1024, 1025, 1536, 3000, 7777};
   for (const uint16_t frequency : frequencies) {
     StartVoice(1, kGf1ControlLoop, kStart, kStart, kStart + kPeriod, frequency, 0xF000, 0);
     const uint64_t from = NextFrame();
     constexpr uint64_t kFrames = 44100;
     RenderTo(from + kFrames);
-    const double expectedHz = 44100.0 * ((frequency >> 1) / 512.0) / kPeriod;
+    const double expectedHz = 44100.0 * (frequency / 1024.0) / kPeriod;
     const int crossings = RisingCrossings(sink, from, from + kFrames);
     EXPECT_NEAR(crossings, expectedHz, 1.5) << "frequency word " << frequency;
+  }
+}
+
+TEST_F(Gf1CardTest, EveryFrequencyWordStepsByItsOwnThousandTwentyFourthsOfAByte) {
+  // After 1024 output samples a voice has moved by exactly its word in bytes,
+  // odd words too (C-1's 97 among them); after one sample the address shows
+  // the step to the register's 1/512 byte.
+  PowerUp();
+  const uint16_t frequencies[] = {1, 97, 1024, 1025, 7777, 65535};
+  for (const uint16_t frequency : frequencies) {
+    StartVoice(1, 0, 0, 0, 0xFFFFF, frequency, 0, 0);
+    const uint64_t from = NextFrame();
+    RenderTo(from + 1);
+    EXPECT_EQ(card.PeekVoice(1).position, frequency / 2u) << "frequency word " << frequency;
+    RenderTo(from + 1024);
+    EXPECT_EQ(card.PeekVoice(1).position, uint32_t{frequency} << kGf1AddressFractionBits)
+        << "frequency word " << frequency;
   }
 }
 
