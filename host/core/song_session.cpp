@@ -29,11 +29,14 @@ const SessionSettings* activeSettings = nullptr;
 SessionOutcome* activeOutcome = nullptr;
 InterruptHandler playerHandler = nullptr;
 bool songDone = false;
+bool songHalted = false;  // the last row started set speed 0
 std::bitset<256 * kPatternRows> rowsSeen;
 
 void ObserveTick(machine::VirtualTime tickTime) {
   // The player has just run its tick; tick 1 means the tick started a row.
-  if (speed == 0 || tick != 1) return;
+  // A halted song stays on tick 1 without starting rows: only the tick that
+  // ran the halting row counts.
+  if (songHalted || tick != 1) return;
   const uint32_t key = uint32_t{currentOrder} * kPatternRows + (currentRow % kPatternRows);
   if (activeSettings->stopAfterOnePass && rowsSeen.test(key)) {
     songDone = true;
@@ -44,6 +47,7 @@ void ObserveTick(machine::VirtualTime tickTime) {
   }
   rowsSeen.set(key);
   ++activeOutcome->rowsPlayed;
+  songHalted = speed == 0;
   if (!activeSettings->onRow) return;
 
   RowStart start{};
@@ -65,6 +69,12 @@ void ObserveTick(machine::VirtualTime tickTime) {
 // In front of the player's handler, as the presentation's frame tick hook is.
 void SessionTimerHandler() {
   const machine::VirtualTime tickTime = machine::Current().Now();
+  if (songHalted && !songDone && activeSettings->stopAfterOnePass) {
+    // The halting row has had its tick; nothing will ever start again.
+    songDone = true;
+    activeOutcome->stop = StopReason::kHalted;
+    activeOutcome->stopTime = tickTime;
+  }
   CallAsInterrupt(playerHandler);
   if (songDone) return;
   ++activeOutcome->ticksPlayed;
@@ -148,10 +158,12 @@ void RunSongSession(machine::Machine& pc, const SessionSettings& settings, Sessi
   activeOutcome = &outcome;
   playerHandler = nullptr;
   songDone = false;
+  songHalted = false;
   rowsSeen.reset();
 
   const machine::RunResult result = machine::RunProgram(pc, LoadProgramImage, SessionEntry);
-  if (result.stoppedByHost && outcome.stop != StopReason::kOnePass) {
+  if (result.stoppedByHost && outcome.stop != StopReason::kOnePass &&
+      outcome.stop != StopReason::kHalted) {
     outcome.stop = StopReason::kHost;
     outcome.stopTime = pc.Now();
   }

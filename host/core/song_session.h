@@ -37,7 +37,7 @@ struct SessionSettings {
   uint8_t masterVolume = 16;
   bool loadOnly = false;                          // stop after LoadModule (info)
   machine::VirtualTime maxSongTime = kMaxSongTime;  // --seconds, at most kMaxSongTime
-  bool stopAfterOnePass = true;  // stop when a row starts that was played before
+  bool stopAfterOnePass = true;  // stop when a row starts that was played before, or the song halts
   uint32_t maxTicks = 0;         // stop after this many player ticks; 0: no limit
   // Start playback even after a failed load, to drive the player's paths on
   // what a broken load left behind.
@@ -48,7 +48,9 @@ struct SessionSettings {
   std::function<void(const RowStart&)> onRow;  // called in the timer interrupt
 };
 
-enum class StopReason { kNotStarted, kOnePass, kTimeLimit, kTickLimit, kHost };
+// kHalted: a speed of 0 (F00) stopped the sequencer; the pass ends one tick
+// after the row that halted it, as no row can follow.
+enum class StopReason { kNotStarted, kOnePass, kHalted, kTimeLimit, kTickLimit, kHost };
 
 // What the load left and how the playback ended.
 struct SessionOutcome {

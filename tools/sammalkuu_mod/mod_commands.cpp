@@ -62,6 +62,8 @@ const char* StopText(host::StopReason reason) {
   switch (reason) {
     case host::StopReason::kOnePass:
       return "one pass";
+    case host::StopReason::kHalted:
+      return "halted by F00";
     case host::StopReason::kTimeLimit:
       return "time limit";
     case host::StopReason::kTickLimit:

@@ -68,17 +68,27 @@ double MeasuredHz(const SongRun& run, size_t from, size_t to) {
 }
 
 TEST(SongSession, LoopedSquarePlaysAtThePitchOfItsNote) {
-  // Notes C-2 (period 428) then C-3 (214), one per pattern row 0 and 32.
+  // Notes C-1 (period 856, an odd frequency word), C-2 (428) and C-3 (214)
+  // on rows 0, 21 and 42: each an exact octave of the one before.
   test::ModBuilder song = SquareSong();
-  song.Orders({0}).Cell(0, 0, 0, {.period = 428, .instrument = 1}).Cell(0, 32, 0, {.period = 214});
+  song.Orders({0})
+      .Cell(0, 0, 0, {.period = 856, .instrument = 1})
+      .Cell(0, 21, 0, {.period = 428})
+      .Cell(0, 42, 0, {.period = 214});
   const SongRun run(song.Build());
   ASSERT_EQ(run.outcome.stop, host::StopReason::kOnePass);
-  // 32-byte cycle; the voice steps (freq >> 1) / 512 bytes per output sample.
-  const double expectedLow = (194 >> 1) / 512.0 * 44100.0 / 32.0;
-  const double expectedHigh = (388 >> 1) / 512.0 * 44100.0 / 32.0;
+  // 32-byte cycle; the voice steps frequency / 1024 bytes per output sample.
   const size_t rowFrames = 44100 * 6 / 50;  // speed 6 at 50 ticks a second
-  EXPECT_NEAR(MeasuredHz(run, rowFrames, 30 * rowFrames), expectedLow, 0.5);
-  EXPECT_NEAR(MeasuredHz(run, 33 * rowFrames, 62 * rowFrames), expectedHigh, 1.0);
+  const struct {
+    uint16_t word;
+    size_t firstRow;
+  } notes[] = {{97, 1}, {194, 22}, {388, 43}};
+  for (const auto& note : notes) {
+    const double expectedHz = note.word / 1024.0 * 44100.0 / 32.0;
+    EXPECT_NEAR(MeasuredHz(run, note.firstRow * rowFrames, (note.firstRow + 19) * rowFrames),
+                expectedHz, 0.1)
+        << "word " << note.word;
+  }
 }
 
 TEST(SongSession, OnePassStopsWhenTheSongComesBackToAPlayedRow) {
@@ -93,6 +103,24 @@ TEST(SongSession, OnePassStopsWhenTheSongComesBackToAPlayedRow) {
   const double tickNs = 1e9 * 23863 / 1193182;
   const double songNs = double(run.outcome.stopTime - run.outcome.startTime);
   EXPECT_NEAR(songNs - double(run.rows[0].songTime), 128 * 6 * tickNs, 1e4);
+  EXPECT_NEAR(double(run.Frames()), songNs * 44100 / 1e9, 2);
+}
+
+TEST(SongSession, AHaltingRowEndsThePassOneTickLaterAndIsTraced) {
+  // F00 on row 5 of the first of two entries: no row ever starts again, so
+  // the pass ends after that row's tick instead of at the time limit.
+  test::ModBuilder song = SquareSong();
+  song.Orders({0, 1}).Cell(0, 0, 0, {.period = 428, .instrument = 1});
+  song.Cell(0, 5, 2, {.effect = 0xF, .param = 0});
+  const SongRun run(song.Build());
+  EXPECT_EQ(run.outcome.stop, host::StopReason::kHalted);
+  EXPECT_EQ(run.outcome.rowsPlayed, 6u);
+  ASSERT_EQ(run.rows.size(), 6u);
+  EXPECT_EQ(run.rows[5].row, 5);
+  EXPECT_NE(modtool::TraceLine(run.rows[5]).find("--- .. F00"), std::string::npos);
+  const double tickNs = 1e9 * 23863 / 1193182;
+  const double songNs = double(run.outcome.stopTime - run.outcome.startTime);
+  EXPECT_NEAR(songNs - double(run.rows[0].songTime), (5 * 6 + 1) * tickNs, 1e4);
   EXPECT_NEAR(double(run.Frames()), songNs * 44100 / 1e9, 2);
 }
 
