@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -70,6 +71,21 @@ TEST_F(EmbeddedPicturesTest, RestorePutsBackWhatMainRewrites) {
   RestoreEmbeddedAssets();
   EXPECT_EQ(std::vector<uint8_t>(firstPicture, firstPicture + kRixPictureBytes), pristine);
   EXPECT_EQ(secondPicture[0], 'R');
+}
+
+TEST(EmbeddedSprites, RectanglesAreThePresentationsTable) {
+  // x1, y1, x2, y2 as the artwork was cut, written out here rather than
+  // taken from the generator's layout, so a changed number in either shows.
+  const SpriteRect expected[] = {
+      {0, 0, 84, 110}, {90, 0, 202, 145}, {205, 0, 310, 150}, {221, 16, 310, 120}, {17, 122, 76, 186},
+  };
+  ASSERT_EQ(std::size(expected), size_t{kSpriteRectCount});
+  for (int n = 0; n < kSpriteRectCount; ++n) {
+    const SpriteRect& r = spriteRects[n];
+    EXPECT_EQ((std::array<int16_t, 4>{r.x1, r.y1, r.x2, r.y2}),
+              (std::array<int16_t, 4>{expected[n].x1, expected[n].y1, expected[n].x2, expected[n].y2}))
+        << "rectangle " << n;
+  }
 }
 
 TEST_F(EmbeddedPicturesTest, EachSpriteIsCutOutCleanlyInsideItsPicture) {

@@ -93,6 +93,12 @@ class RecordingHost final : public machine::HostSink {
       inRetrace_ = inRetrace;
       return;
     }
+    // The GF1 at 0x220: voice selects, and the volume words of register 0x09.
+    if (a.write && a.port == 0x322) gf1Voices.push_back({index, a});
+    if (a.write && a.port == 0x323) gf1Register_ = static_cast<uint8_t>(a.value);
+    if (a.write && a.port == 0x324 && a.widthBits == 16 && gf1Register_ == 0x09) {
+      gf1VolumeWords.push_back(a.value);
+    }
     const bool kept = a.port == 0x20 || a.port == 0x21 || a.port == 0x40 || a.port == 0x43 ||
                       (a.port >= 0x3C7 && a.port <= 0x3C9);
     if (kept) accesses.push_back({index, a});
@@ -101,6 +107,8 @@ class RecordingHost final : public machine::HostSink {
   host::MemoryHost memory;
   std::vector<Frame> frames;
   std::vector<Access> accesses;
+  std::vector<Access> gf1Voices;        // voice select writes
+  std::vector<uint16_t> gf1VolumeWords;  // every volume word written
   uint64_t accessCount = 0;
   std::vector<size_t> waitFrames;                     // for each WaitRetrace, its retrace's frame
   std::set<size_t> keepWaitPixels;                    // wait numbers whose frame to keep
@@ -110,6 +118,7 @@ class RecordingHost final : public machine::HostSink {
 
  private:
   bool inRetrace_ = false;
+  uint8_t gf1Register_ = 0;
   std::vector<uint8_t> lastPixels_;
 };
 

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "demo/demo_sequence/demo_run.h"
+#include "platform/machine/bios_font.h"
+#include "platform/machine/gf1_card.h"
 
 namespace {
 
@@ -18,6 +22,23 @@ const std::string kCredits =
     "\r\n"
     "tes loves kopu\r\n"
     "\r\n";
+
+// A 320 x 200 screen of colour 0 with a line of the machine's 8 x 8 font drawn
+// in colour 10 at (x, y): what the title and the dedication must show.
+std::vector<uint8_t> TextScreen(int x, int y, const std::vector<uint8_t>& text) {
+  std::vector<uint8_t> screen(64000, 0);
+  for (size_t k = 0; k < text.size(); ++k) {
+    for (int row = 0; row < 8; ++row) {
+      const uint8_t bits = machine::biosFont8x8[8 * text[k] + static_cast<size_t>(row)];
+      for (int col = 0; col < 8; ++col) {
+        if ((bits & (0x80 >> col)) != 0) {
+          screen[static_cast<size_t>(320 * (y + row) + x + 8 * static_cast<int>(k) + col)] = 10;
+        }
+      }
+    }
+  }
+  return screen;
+}
 
 // One whole run, shared by the tests that look at its parts.
 class WholeRunTest : public ::testing::Test {
@@ -35,6 +56,8 @@ class WholeRunTest : public ::testing::Test {
     std::memcpy(secondPixels, secondPicture, kFrameBufferBytes);
     std::memcpy(firstPixels, firstPicture, kFrameBufferBytes);
     RestoreEmbeddedAssets();
+    timerVectorAfter = run->pc.Vector(0x08);
+    tickVectorAfter = run->pc.Vector(0x99);
   }
   static void TearDownTestSuite() {
     DumpKeptFrames();
@@ -78,6 +101,8 @@ class WholeRunTest : public ::testing::Test {
   static uint8_t endRow;
   static uint8_t firstPixels[kFrameBufferBytes];
   static uint8_t secondPixels[kFrameBufferBytes];
+  static InterruptHandler timerVectorAfter;
+  static InterruptHandler tickVectorAfter;
 };
 
 WholeRun* WholeRunTest::run = nullptr;
@@ -87,6 +112,52 @@ uint16_t WholeRunTest::endTicks = 0;
 uint8_t WholeRunTest::endRow = 0;
 uint8_t WholeRunTest::firstPixels[kFrameBufferBytes];
 uint8_t WholeRunTest::secondPixels[kFrameBufferBytes];
+InterruptHandler WholeRunTest::timerVectorAfter = nullptr;
+InterruptHandler WholeRunTest::tickVectorAfter = nullptr;
+
+TEST_F(WholeRunTest, EveryVolumeWordIsATableEntryTimesMasterVolume16) {
+  std::set<uint16_t> words;
+  for (int v = 0; v <= 64; ++v) words.insert(static_cast<uint16_t>(volumeTable[v] * 16));
+  size_t loud = 0;
+  for (const uint16_t w : Host().gf1VolumeWords) {
+    EXPECT_TRUE(words.count(w)) << "volume word " << w;
+    loud += w != 0;
+  }
+  EXPECT_GT(loud, 100u);
+}
+
+TEST_F(WholeRunTest, PicturesAreRewrittenFromTheirFilesPixelBytes) {
+  // RestoreEmbeddedAssets has put back the pictures as the files hold them:
+  // the run must have left each one's 64000 bytes from offset 778 at byte 0.
+  for (const auto& [name, rewritten, original] :
+       {std::tuple{"first", firstPixels, firstPicture}, std::tuple{"second", secondPixels, secondPicture}}) {
+    EXPECT_EQ(std::memcmp(rewritten, original + 778, kFrameBufferBytes), 0) << name << " picture";
+  }
+}
+
+TEST_F(WholeRunTest, TheHooksComeOutAndTheVoicesAreStoppedAtTheEnd) {
+  // The timer and the tick vectors hold what the machine started with.
+  EXPECT_EQ(timerVectorAfter, machine::Machine::BiosTimerHandler());
+  EXPECT_EQ(tickVectorAfter, machine::Machine::UnusedVectorHandler());
+  // After StopPlayback has put the PIT back (its last write), the shut-down
+  // stops all 14 voices: 9..14 are selected by nothing else then.
+  uint64_t lastPitWrite = 0;
+  for (const auto& a : Host().accesses) {
+    if (a.access.port == 0x40 || a.access.port == 0x43) lastPitWrite = a.index;
+  }
+  std::set<int> selectedAfter;
+  for (const auto& a : Host().gf1Voices) {
+    if (a.index > lastPitWrite) selectedAfter.insert(int(a.access.value));
+  }
+  for (int voice = 1; voice <= 14; ++voice) EXPECT_TRUE(selectedAfter.count(voice)) << "voice " << voice;
+  // The card's voices 1..14 are stopped and silent.
+  const machine::Gf1Card* card = run->pc.Gf1();
+  ASSERT_NE(card, nullptr);
+  for (uint8_t voice = 1; voice <= 14; ++voice) {
+    EXPECT_FALSE(machine::Gf1VoiceRunning(card->PeekVoice(voice))) << "voice " << int(voice);
+    EXPECT_EQ(card->PeekVoice(voice).volume, 0) << "voice " << int(voice);
+  }
+}
 
 TEST_F(WholeRunTest, EndsWithExitCode0TheCreditsAndTheMaskAsFound) {
   EXPECT_EQ(result.exitCode, 0);
@@ -140,6 +211,9 @@ void WholeRunTest::CheckTitle() {
     }
   }
   EXPECT_GT(lit, 100);
+  const std::string line = "Sammalkuu vallitta";
+  EXPECT_TRUE(title == TextScreen(0, 0, std::vector<uint8_t>(line.begin(), line.end())))
+      << "the title is not the line in the font at (0, 0)";
 }
 
 // The background fades in, dims and jumps to full colour.
@@ -291,6 +365,11 @@ void WholeRunTest::CheckDedication() {
     }
   }
   EXPECT_GT(lit, 100);
+  const std::vector<uint8_t> line = {0x54, 0xF9, 0x45, 0xF9, 0x53, 0x20, 0x20, 0x20, 0x4C, 0xF9,
+                                     0x4F, 0xF9, 0x56, 0xF9, 0x45, 0xF9, 0x53, 0x20, 0x20, 0x20,
+                                     0x20, 0x4B, 0xF9, 0x4F, 0xF9, 0x50, 0xF9, 0x55};
+  EXPECT_TRUE(dedication == TextScreen(45, 80, line))
+      << "the dedication is not its 28 bytes in the font at (45, 80)";
 }
 
 TEST_F(WholeRunTest, PhasesComeInOrderWithTheirFrameCounts) {
