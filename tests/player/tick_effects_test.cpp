@@ -106,6 +106,43 @@ TEST_F(TickEffects, TonePortamentoReachesTheTarget) {
   EXPECT_EQ(channels[0].period, 400);
 }
 
+TEST_F(TickEffects, CombinedEffectsPlayTheirPitchHalfOnEveryTick) {
+  // 5xy slides the pitch to the target with the last portamento speed, 6xy
+  // plays the last vibrato, both from tick 0, beside their volume slides.
+  channels[0].period = 428;
+  channels[0].targetPeriod = 400;
+  channels[0].portaSpeed = 8;
+  Put(0, 0, EffectCell(5, 0x10));
+  EXPECT_EQ(PerTick(6, VoiceOp::kFrequency, 1),
+            (std::vector<int>{Freq(420), Freq(412), Freq(404), Freq(400), Freq(400), Freq(400)}));
+
+  tick = 0;
+  currentRow = nextRow = 0;
+  channels[1].period = 428;
+  channels[1].vibratoParam = 0x88;  // rate 8, depth 8
+  channels[1].vibratoWaveform = 1;  // ramp
+  channels[1].vibratoPosition = 0;
+  Put(0, 0, {});
+  Put(0, 1, EffectCell(6, 0x01));
+  std::vector<int> expected;
+  for (int t = 0; t < 6; ++t) {
+    const int d = vibratoWaveforms[1][8 * t] * 8 / 64;
+    expected.push_back(Freq(static_cast<uint16_t>(428 + d)));
+  }
+  EXPECT_EQ(PerTick(6, VoiceOp::kFrequency, 2), expected);
+  EXPECT_EQ(channels[1].period, 428);  // the vibrato leaves the period as it was
+}
+
+TEST_F(TickEffects, TonePortamentoTargetTakesTheInstrumentsFinetune) {
+  // Instrument 3 has finetune 5: note 13's target is row 5's 413, not 428.
+  Put(0, 0, NoteCell(25, 3));
+  Put(1, 0, NoteCell(13, 3, 3, 0x40));
+  Ticks(6);
+  Ticks(1);
+  EXPECT_EQ(channels[0].targetPeriod, periodTable[5][12]);
+  EXPECT_EQ(periodTable[5][12], 413);
+}
+
 TEST_F(TickEffects, VolumeSlides) {
   const struct {
     uint8_t effect;
