@@ -1,0 +1,297 @@
+#!/usr/bin/env python3
+"""A small mutation run: plausible faults, one at a time, against the suite.
+
+Each fault below is a source edit (a file, a text that must occur exactly
+once, its replacement). A worker takes a scratch copy of the tree and of an
+already built build directory, and, for each fault it is given, applies the
+edit, builds incrementally, runs ctest (stopping at the first failure) and
+puts the file back. The scratch copies live under a temporary directory and
+are removed at the end; the tree itself is never touched.
+
+A build directory keeps absolute paths, so each worker sees its copies at
+the tree's own path through a private mount namespace (unshare -m, bind
+mounts): that needs root, or a user namespace that allows it.
+
+  scripts/mutate.py [--build-dir build] [--workers 8] [--only SUBSTRING]
+
+The build directory must be built and its tests passing. A fault that
+survives without a reason below is a gap in the suite; those that cannot
+change what a user sees or hears say why in their reason.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from dataclasses import dataclass
+
+
+@dataclass
+class Fault:
+    path: str
+    old: str
+    new: str
+    what: str
+    # Why the fault cannot change what a user sees or hears; None when it can.
+    unobservable: str | None = None
+
+
+FAULTS = [
+    # ---- demo/ --------------------------------------------------------------
+    Fault("demo/demo_sequence.cpp", "BlockMove(firstPicture, firstPicture + kRixPixelOffset, kFrameBufferBytes);",
+          "BlockMove(firstPicture, firstPicture + kRixPixelOffset + 1, kFrameBufferBytes - 1);",
+          "first picture moved from the wrong offset"),
+    Fault("demo/demo_sequence.cpp", "  BlockMove(secondPicture, secondPicture + kRixPixelOffset, kFrameBufferBytes);\n", "",
+          "second picture not rewritten"),
+    Fault("demo/demo_sequence.cpp", "CopyRect(secondPicture, backgroundBuffer, 0, 0, 210, 140, 50, 10, kScreenWidth);",
+          "CopyRect(secondPicture, backgroundBuffer, 0, 0, 210, 140, 50, 11, kScreenWidth);",
+          "background one row low"),
+    Fault("demo/demo_sequence.cpp", "  masterVolume = 16;\n}", "  masterVolume = 14;\n}",
+          "masterVolume left at 14"),
+    Fault("demo/demo_sequence.cpp", "LoadModule(songBlob, songBlobSize);", "LoadModule(songBlob, static_cast<uint16_t>(songBlobSize - 1));",
+          "song's size one short"),
+    Fault("demo/demo_sequence.cpp", "SetDacColour(kTextColour, 50, 20, 30);", "SetDacColour(kTextColour, 50, 30, 20);",
+          "title colour swapped"),
+    Fault("demo/demo_sequence.cpp", "WaitRetraces(201);", "WaitRetraces(200);", "title stands a frame short"),
+    Fault("demo/demo_sequence.cpp", "DrawText(45, 80, kTextColour", "DrawText(44, 80, kTextColour",
+          "dedication at x 44"),
+    Fault("demo/demo_sequence.cpp", "DrawText(45, 80, kTextColour", "DrawText(45, 81, kTextColour",
+          "dedication at y 81"),
+    Fault("demo/demo_sequence.cpp", "0x54, 0xF9, 0x45", "0x54, 0xFA, 0x45", "a dot 0xFA for 0xF9"),
+    Fault("demo/demo_sequence.cpp", "SetDacColour(kTextColour, 0, 0, 0);", "SetDacColour(kTextColour, 0, 0, 1);",
+          "dedication starts faintly visible"),
+    Fault("demo/demo_sequence.cpp", "  RandomSeedFromClock();\n  StartPlayback();", "  StartPlayback();\n  RandomSeedFromClock();",
+          "seed taken after playback starts",
+          "the seed reads the BIOS tick count, which StartPlayback does not change "
+          "(its first tick comes a whole timer period later): the same seed"),
+    Fault("demo/demo_sequence.cpp", "  TickHookRemove();\n", "",
+          "tick hook never removed"),
+    Fault("demo/demo_sequence.cpp", "  GusStopAllVoices();\n", "", "no GusStopAllVoices at shut-down"),
+    Fault("demo/demo_sequence.cpp", "firstSpriteX = 110;", "firstSpriteX = 111;", "sprite A one pixel right"),
+    Fault("demo/demo_sequence.cpp", "secondSpriteX = 380;", "secondSpriteX = 390;", "sprite B enters from further right"),
+    Fault("demo/demo_sequence.cpp", "firstSpriteX = Moved(firstSpriteX, 2 * elapsed);",
+          "firstSpriteX = Moved(firstSpriteX, 3 * elapsed);", "stage 3 too fast"),
+    Fault("demo/demo_sequence.cpp", "secondSpriteX = 170;", "secondSpriteX = 171;", "stage 5 B position"),
+    Fault("demo/demo_sequence.cpp",
+          "  if (RandomBelow(20) == 1) SetEntriesToTarget(kFirstFlashEntry, kLastFlashEntry, true);\n"
+          "  if (RandomBelow(50) == 1) SetEntriesToTarget(kFirstFlashEntry, kLastFlashEntry, false);",
+          "  const bool halfFlash = RandomBelow(20) == 1;\n"
+          "  if (RandomBelow(50) == 1) SetEntriesToTarget(kFirstFlashEntry, kLastFlashEntry, false);\n"
+          "  if (halfFlash) SetEntriesToTarget(kFirstFlashEntry, kLastFlashEntry, true);",
+          "both flashes in a frame end at half brightness"),
+    Fault("demo/demo_sequence.cpp", "constexpr uint16_t kSceneEndsAfter = 1500;", "constexpr uint16_t kSceneEndsAfter = 1400;",
+          "scene ends too early"),
+    Fault("demo/demo_sequence.cpp", "constexpr uint8_t kSceneEndRow = 62;", "constexpr uint8_t kSceneEndRow = 61;",
+          "scene end row"),
+    Fault("demo/screen.cpp", "  DisableInterrupts();\n  for (int64_t row = 0; row < height; ++row) {",
+          "  for (int64_t row = 0; row < height; ++row) {", "CopyRect lets ticks in"),
+    Fault("demo/screen.cpp", "  int64_t position = int64_t{stride} * y + x;\n  DisableInterrupts();",
+          "  int64_t position = int64_t{stride} * y + x;", "DrawGlyph lets ticks in"),
+    Fault("demo/screen.cpp", "  OutPortByte(kDacWriteIndexPort, index);\n  OutPortByte(kDacDataPort, red);\n  OutPortByte(kDacDataPort, green);",
+          "  OutPortByte(kDacWriteIndexPort, index);\n  OutPortByte(kDacDataPort, green);\n  OutPortByte(kDacDataPort, red);",
+          "DAC components swapped"),
+    Fault("demo/screen.cpp", "    position += int64_t{stride} - 8;", "    position += int64_t{stride} - 7;", "glyph rows skewed"),
+    Fault("demo/tick_hook.cpp", "  DosSetVector(kTickProcedureVector, savedTickVector);\n", "",
+          "vector 0x99 not restored"),
+    Fault("demo/tick_hook.cpp", "  ++frameTicks;\n}", "}", "frameTicks never counted"),
+    Fault("demo/tick_hook.cpp", "  SoftwareInterrupt(kTickProcedureVector);\n  CallAsInterrupt(chainedTimerVector);",
+          "  CallAsInterrupt(chainedTimerVector);\n  SoftwareInterrupt(kTickProcedureVector);",
+          "tick counted after the song's tick"),
+    # ---- gus/ ---------------------------------------------------------------
+    Fault("gus/voice.cpp", "((static_cast<uint32_t>(address) >> 7) & 0x1FFF)", "((static_cast<uint32_t>(address) >> 7) & 0x0FFF)",
+          "address high word loses bit 19"),
+    Fault("gus/voice.cpp", "((static_cast<uint32_t>(address) & 0x7F) << 9)", "((static_cast<uint32_t>(address) & 0x7F) << 8)",
+          "address low word shifted wrong"),
+    Fault("gus/voice.cpp", "constexpr uint8_t kStopKeepMask = 0xDF;", "constexpr uint8_t kStopKeepMask = 0xD7;",
+          "stop clears the loop bit"),
+    Fault("gus/voice.cpp", "WriteRegister8(kGf1VoiceControl, static_cast<uint8_t>(mode & kStartModeMask));",
+          "WriteRegister8(kGf1VoiceControl, mode);", "start mode bit 0 kept"),
+    Fault("gus/sample_memory.cpp", "  if (end > limit && gusMemoryPointer < limit) {", "  if (end >= limit && gusMemoryPointer < limit) {",
+          "a sample ending at the bank's limit moves"),
+    Fault("gus/sample_memory.cpp", "  GusPoke(s + record.loopEnd + 1, GusPeek(s + record.loopStart));\n", "",
+          "no loop repair behind the loop end"),
+    Fault("gus/sample_memory.cpp", "OutPortWord(gusDataHighPort, static_cast<uint16_t>((a >> 16) & 0xFF));",
+          "OutPortWord(gusDataHighPort, static_cast<uint16_t>((a >> 16) & 0x0F));", "upload loses address bits 20..23",
+          "the card decodes 20 address bits, so bits 20..23 never reach its memory"),
+    # ---- modload/ -----------------------------------------------------------
+    Fault("modload/module_header.cpp", "record.length = static_cast<uint16_t>(2 * BigEndianWord(h + 22));",
+          "record.length = static_cast<uint16_t>(BigEndianWord(h + 22));", "sample length not doubled"),
+    Fault("modload/module_header.cpp", "record.loopStart = static_cast<uint16_t>(2 * BigEndianWord(h + 26));",
+          "record.loopStart = static_cast<uint16_t>(2 * BigEndianWord(h + 24));", "loop start from the wrong field"),
+    Fault("modload/module_header.cpp", "    if (record.loopEnd > record.length) record.loopEnd = record.length;\n", "",
+          "loop end not limited to the sample"),
+    Fault("modload/module_header.cpp", "  if (channels > kMaxChannels) {", "  if (channels >= kMaxChannels) {",
+          "8 channels refused"),
+    Fault("modload/pattern_conversion.cpp", "cell.period = static_cast<uint16_t>((b[0] & 0x0F) << 8 | b[1]);",
+          "cell.period = static_cast<uint16_t>((b[0] & 0x07) << 8 | b[1]);", "period loses bit 11"),
+    Fault("modload/pattern_conversion.cpp", "cell.instrument = static_cast<uint8_t>((b[0] & 0xF0) | b[2] >> 4);",
+          "cell.instrument = static_cast<uint8_t>(b[2] >> 4);", "instruments 16..31 lost"),
+    Fault("modload/pattern_conversion.cpp", "    if (orders[i] > highest) highest = orders[i];",
+          "    if (i < songLength && orders[i] > highest) highest = orders[i];", "patterns counted from the song length only"),
+    Fault("modload/memory_stream.cpp", "    std::memset(static_cast<uint8_t*>(destination) + copied, 0, count - copied);\n", "",
+          "a read past the end leaves stale bytes"),
+    # ---- player/ ------------------------------------------------------------
+    Fault("player/row_effects.cpp", "  const int32_t ticksPerSecond = tempo * 4 / 10;\n  timerDivisor = static_cast<uint16_t>(kPitInputHz / ticksPerSecond);",
+          "  const int32_t ticksPerSecond = tempo * 4 / 10;\n  timerDivisor = static_cast<uint16_t>((kPitInputHz + ticksPerSecond / 2) / ticksPerSecond);",
+          "tempo divisor rounded"),
+    Fault("player/row_effects.cpp", "      if (p < patternCount) {", "      if (p <= patternCount) {", "jump to patternCount taken"),
+    Fault("player/tick_effects.cpp", "    period += channel.portaSpeed;\n    if (period > channel.targetPeriod) {",
+          "    period += channel.portaSpeed;\n    if (period > channel.targetPeriod + 1) {", "portamento overshoots by one"),
+    Fault("player/tick_effects.cpp", "vibratoWaveforms[waveform][channel.vibratoPosition & 63] * depth / 64",
+          "vibratoWaveforms[waveform][channel.vibratoPosition & 63] * depth / 128", "vibrato half as deep"),
+    Fault("player/tick_effects.cpp", "  if (position > 63) {", "  if (position >= 63) {", "vibrato wraps a step early"),
+    Fault("player/tick_effects.cpp", "  const uint8_t step = static_cast<uint8_t>(channel.arpeggioStep % 3);",
+          "  const uint8_t step = static_cast<uint8_t>(channel.arpeggioStep % 2);", "arpeggio of two notes"),
+    Fault("player/tick_effects.cpp", "      case kPortamentoVolumeSlide:\n        VolumeSlide(c);\n        TonePortamento(c);",
+          "      case kPortamentoVolumeSlide:\n        VolumeSlide(c);", "5xy without its portamento"),
+    Fault("player/tick_effects.cpp", "      case kVibratoVolumeSlide:\n        Vibrato(c);\n        VolumeSlide(c);",
+          "      case kVibratoVolumeSlide:\n        VolumeSlide(c);", "6xy without its vibrato"),
+    Fault("player/tick_effects.cpp", "        GusSetPosition(voice, sampleAddresses[channel.instrument & (kInstrumentRecords - 1)] + 2);",
+          "        GusSetPosition(voice, sampleAddresses[channel.instrument & (kInstrumentRecords - 1)]);", "retrigger from byte 0"),
+    Fault("player/tick_effects.cpp", "        StartChannelNote(c, 2, true);", "        StartChannelNote(c, 2, false);",
+          "delayed note plays as a trigger's note"),
+    Fault("player/note_trigger.cpp", "      channel.targetPeriod = LimitPeriod(NotePeriod(record.finetune, work.note));",
+          "      channel.targetPeriod = LimitPeriod(NotePeriod(0, work.note));", "portamento target without finetune"),
+    Fault("player/note_trigger.cpp", "  if (record.length > 0) {\n    work.offset = 2;", "  if (record.length > 0) {\n    work.offset = 0;",
+          "notes start at byte 0"),
+    Fault("player/note_trigger.cpp", "    if (work.ins != channel.instrument) {\n      work.decision = Decision::kStart;",
+          "    if (work.ins != channel.instrument) {\n      work.decision = Decision::kKeep;", "a new instrument alone does not start"),
+    Fault("player/note_trigger.cpp", "  GusSetPosition(voice, sampleAddresses[instrument & kLastInstrument] - 1);\n", "",
+          "a silenced voice is left where it stopped"),
+    Fault("player/note_trigger.cpp", "    GusStartVoice(voice, kVoiceModeOneShot, start, start, a + record.length, frequency, volume);",
+          "    GusStartVoice(voice, kVoiceModeOneShot, start, start, a + record.length - 1, frequency, volume);",
+          "one-shot end one byte short"),
+    Fault("player/sequencer.cpp", "    if (currentOrder >= songLength) {\n        currentOrder = 0;",
+          "    if (currentOrder > songLength) {\n        currentOrder = 0;", "song wraps one entry late"),
+    Fault("player/player_clock.cpp", "  for (int c = 0; c < kPlayerChannels; ++c) {\n    channels[c].pan = pans[c % 4];",
+          "  for (int c = 0; c < kPlayerChannels; ++c) {\n    channels[c].pan = pans[(c + 1) % 4];", "pans rotated"),
+    Fault("player/player_clock.cpp", "  EnableInterrupts();\n  PlayerTick();", "  PlayerTick();",
+          "song tick with interrupts held off",
+          "no interrupt of the machine is due during a tick's few microseconds in these runs "
+          "(the retrace is polled, not an interrupt), so holding them changes no output"),
+    # ---- platform/machine/ --------------------------------------------------
+    Fault("platform/machine/gf1_voice.cpp", "  const uint32_t step = voice.frequency;", "  const uint32_t step = voice.frequency & 0xFFFE;",
+          "the frequency word's lowest bit dropped"),
+    Fault("platform/machine/gf1_voice.cpp", "        position = loopStart + (length != 0 ? overshoot % length : 0);",
+          "        position = loopStart;", "loop drops the overshoot"),
+    Fault("platform/machine/gf1_voice.cpp", "    if (value == 0 || (gainLeft == 0 && gainRight == 0)) return;",
+          "    return;", "stopped voice silent"),
+    Fault("platform/machine/gf1_card.cpp", "      voice.positionLowBit = 0;\n      break;\n    case kGf1RegAddressLow:",
+          "      break;\n    case kGf1RegAddressLow:", "address high write keeps the step's low bit",
+          "the low word is always written right after the high word, and it clears the bit too"),
+    Fault("platform/machine/pic8259.cpp", "    isr_ &= static_cast<uint8_t>(~LowestBit(isr_));", "    isr_ = 0;",
+          "non-specific EOI clears every level",
+          "only IRQ 0 is ever in service (IRQ 1 is masked), so clearing all equals clearing the lowest"),
+    Fault("platform/machine/pic8259.cpp", "  imr_ = 0xFC;", "  imr_ = 0xFE;", "keyboard unmasked at power-on"),
+]
+
+
+def Run(cmd, **kw):
+    return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **kw)
+
+
+def Worker(index, repo, build, scratch, queue, lock, results, timeout):
+    src = os.path.join(scratch, f"w{index}", "src")
+    bld = os.path.join(scratch, f"w{index}", "build")
+    # The tree as committed and edited, without build directories; mtimes
+    # kept, so the copied build is up to date with it.
+    files = Run(["git", "-C", repo, "ls-files", "-co", "--exclude-standard"]).stdout.split("\n")
+    for rel in filter(None, files):
+        if not os.path.isfile(os.path.join(repo, rel)):
+            continue
+        os.makedirs(os.path.dirname(os.path.join(src, rel)), exist_ok=True)
+        shutil.copy2(os.path.join(repo, rel), os.path.join(src, rel))
+    shutil.copytree(build, bld, symlinks=True)
+    mountPoint = os.path.join(repo, os.path.relpath(build, repo))
+    os.makedirs(os.path.join(src, os.path.relpath(build, repo)), exist_ok=True)
+    while True:
+        with lock:
+            if not queue:
+                return
+            n, fault = queue.pop(0)
+        path = os.path.join(src, fault.path)
+        with open(path) as f:
+            text = f.read()
+        count = text.count(fault.old)
+        if count != 1:
+            results[n] = ("stale", f"the text occurs {count} times")
+            continue
+        stat = os.stat(path)
+        with open(path, "w") as f:
+            f.write(text.replace(fault.old, fault.new))
+        script = (f"mount --bind {src} {repo} && mount --bind {bld} {mountPoint} && "
+                  f"cmake --build {mountPoint} -j1 >/dev/null 2>&1 || exit 90; "
+                  f"ctest --test-dir {mountPoint} -j1 --stop-on-failure --timeout {timeout} "
+                  f"--output-on-failure 2>&1 | grep -m1 -E '^[0-9]+/[0-9]+ Test +#[0-9]+: .*(Failed|Timeout|Exception)|Failed  |\\*\\*\\*' ; "
+                  f"exit ${{PIPESTATUS[0]}}")
+        started = time.time()
+        r = Run(["unshare", "-m", "--propagation", "private", "bash", "-c", script])
+        seconds = time.time() - started
+        if r.returncode == 90:
+            results[n] = ("caught", f"does not build ({seconds:.0f} s)")
+        elif r.returncode != 0:
+            results[n] = ("caught", f"{(r.stdout.strip().splitlines() or ['a test fails'])[0][:100]} ({seconds:.0f} s)")
+        else:
+            results[n] = ("survived", f"({seconds:.0f} s)")
+        with open(path, "w") as f:
+            f.write(text)
+        os.utime(path, ns=(stat.st_atime_ns, stat.st_mtime_ns))
+        with lock:
+            print(f"[{n + 1:3}/{len(FAULTS)}] {results[n][0]:8} {fault.path}: {fault.what}", flush=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--build-dir", default="build", help="a built build directory inside the tree")
+    parser.add_argument("--workers", type=int, default=8, help="faults built and run at once, one build job each")
+    parser.add_argument("--only", default="", help="only faults whose file or text contains this")
+    parser.add_argument("--timeout", type=int, default=120, help="seconds a test may take")
+    args = parser.parse_args()
+
+    repo = Run(["git", "rev-parse", "--show-toplevel"]).stdout.strip()
+    build = os.path.realpath(os.path.join(repo, args.build_dir))
+    if not os.path.isfile(os.path.join(build, "CMakeCache.txt")):
+        sys.exit(f"mutate.py: {build} is not a build directory; build the tree first")
+    if not build.startswith(repo + os.sep):
+        sys.exit("mutate.py: the build directory must lie inside the tree")
+    chosen = [(n, f) for n, f in enumerate(FAULTS) if args.only in f.path or args.only in f.what]
+    scratch = tempfile.mkdtemp(prefix="sammalkuu-mutants-")
+    results = {}
+    lock = threading.Lock()
+    queue = list(chosen)
+    print(f"{len(chosen)} faults, {args.workers} workers, scratch {scratch}", flush=True)
+    threads = [threading.Thread(target=Worker,
+                                args=(i, repo, build, scratch, queue, lock, results, args.timeout))
+               for i in range(min(args.workers, len(chosen)))]
+    try:
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+    print("\nSummary")
+    caught = survivedExplained = 0
+    gaps = []
+    for n, fault in chosen:
+        state, detail = results.get(n, ("not run", ""))
+        if state == "caught":
+            caught += 1
+        elif state == "survived" and fault.unobservable:
+            survivedExplained += 1
+            print(f"  survived, cannot be seen or heard: {fault.path}: {fault.what}: {fault.unobservable}")
+        else:
+            gaps.append((fault, state, detail))
+    for fault, state, detail in gaps:
+        print(f"  {state.upper()}: {fault.path}: {fault.what} {detail}")
+    print(f"{caught} caught, {survivedExplained} survived with a reason, {len(gaps)} survived without one")
+    return 1 if gaps else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
