@@ -41,6 +41,10 @@ class Fault:
 
 
 FAULTS = [
+    # The control: an edit that changes nothing must survive, or the run
+    # itself is broken.
+    Fault("player/sequencer.cpp", "  ++tick;\n", "  ++tick;  // unchanged\n", "no change at all (the control)",
+          "the control: the same code"),
     # ---- demo/ --------------------------------------------------------------
     Fault("demo/demo_sequence.cpp", "BlockMove(firstPicture, firstPicture + kRixPixelOffset, kFrameBufferBytes);",
           "BlockMove(firstPicture, firstPicture + kRixPixelOffset + 1, kFrameBufferBytes - 1);",
@@ -223,11 +227,11 @@ def Worker(index, repo, build, scratch, queue, lock, results, timeout):
         stat = os.stat(path)
         with open(path, "w") as f:
             f.write(text.replace(fault.old, fault.new))
+        log = os.path.join(scratch, f"w{index}", "ctest.log")
         script = (f"mount --bind {src} {repo} && mount --bind {bld} {mountPoint} && "
                   f"cmake --build {mountPoint} -j1 >/dev/null 2>&1 || exit 90; "
-                  f"ctest --test-dir {mountPoint} -j1 --stop-on-failure --timeout {timeout} "
-                  f"--output-on-failure 2>&1 | grep -m1 -E '^[0-9]+/[0-9]+ Test +#[0-9]+: .*(Failed|Timeout|Exception)|Failed  |\\*\\*\\*' ; "
-                  f"exit ${{PIPESTATUS[0]}}")
+                  f"ctest --test-dir {mountPoint} -j1 --stop-on-failure --timeout {timeout} >{log} 2>&1; "
+                  f"code=$?; grep -m1 -E '[*]{{3}}(Failed|Timeout|Exception|Not Run)' {log}; exit $code")
         started = time.time()
         r = Run(["unshare", "-m", "--propagation", "private", "bash", "-c", script])
         seconds = time.time() - started
@@ -241,7 +245,8 @@ def Worker(index, repo, build, scratch, queue, lock, results, timeout):
             f.write(text)
         os.utime(path, ns=(stat.st_atime_ns, stat.st_mtime_ns))
         with lock:
-            print(f"[{n + 1:3}/{len(FAULTS)}] {results[n][0]:8} {fault.path}: {fault.what}", flush=True)
+            print(f"[{n + 1:3}/{len(FAULTS)}] {results[n][0]:8} {fault.path}: {fault.what}: {results[n][1]}",
+                  flush=True)
 
 
 def main():
