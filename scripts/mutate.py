@@ -21,6 +21,7 @@ change what a user sees or hears say why in their reason.
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -121,6 +122,23 @@ FAULTS = [
     Fault("gus/sample_memory.cpp", "OutPortWord(gusDataHighPort, static_cast<uint16_t>((a >> 16) & 0xFF));",
           "OutPortWord(gusDataHighPort, static_cast<uint16_t>((a >> 16) & 0x0F));", "upload loses address bits 20..23",
           "the card decodes 20 address bits, so bits 20..23 never reach its memory"),
+    Fault("gus/gf1.cpp", "  SetRegister8(kGf1ActiveVoices, kActiveVoices14);\n", "",
+          "active voices never set (the card's power-on count stays)"),
+    Fault("gus/gf1.cpp", "constexpr uint8_t kActiveVoices14 = 0xC0 | (14 - 1);", "constexpr uint8_t kActiveVoices14 = 0xC0 | 14;",
+          "15 active voices: output rate 41160 Hz"),
+    Fault("gus/gf1.cpp", "  OutPortByte(Port(kGusMixControl), kMixLineOutOn);", "  OutPortByte(Port(kGusMixControl), kMixLineOff);",
+          "line output left off"),
+    Fault("gus/gf1.cpp", "constexpr int kDelayReads = 7;", "constexpr int kDelayReads = 6;", "GusDelay of six reads"),
+    Fault("gus/gf1.cpp", "  const uint8_t read = GusPeek(0);\n  gusBasePort = saved;\n  return read == kProbePattern;",
+          "  const uint8_t read = GusPeek(0);\n  gusBasePort = saved;\n  return read != kProbeComplement;",
+          "probe takes any answer for a card"),
+    Fault("gus/voice.cpp", "  for (uint8_t voice = kFirstVoice; voice <= kLastVoice; ++voice) GusStopVoice(voice);",
+          "  for (uint8_t voice = kFirstVoice; voice < kLastVoice; ++voice) GusStopVoice(voice);",
+          "GusStopAllVoices leaves voice 14"),
+    Fault("gus/sample_memory.cpp", "  GusPoke(gusMemoryPointer, 0);\n  ++gusMemoryPointer;\n\n  const int32_t end",
+          "  ++gusMemoryPointer;\n\n  const int32_t end", "the second zero byte in front of a sample not written"),
+    Fault("gus/sample_memory.cpp", "    OutPortByte(gusDramPort, loadBuffer[i]);\n    ++a;",
+          "    OutPortByte(gusDramPort, loadBuffer[i]);\n    a += 2;", "upload skips every other byte"),
     # ---- modload/ -----------------------------------------------------------
     Fault("modload/module_header.cpp", "record.length = static_cast<uint16_t>(2 * BigEndianWord(h + 22));",
           "record.length = static_cast<uint16_t>(BigEndianWord(h + 22));", "sample length not doubled"),
@@ -177,6 +195,29 @@ FAULTS = [
           "song tick with interrupts held off",
           "no interrupt of the machine is due during a tick's few microseconds in these runs "
           "(the retrace is polled, not an interrupt), so holding them changes no output"),
+    Fault("player/row_effects.cpp", "  return y != 0 ? y : p;", "  return x != 0 ? p : y;", "volume slide: up wins over down"),
+    Fault("player/row_effects.cpp", "      channel.period = channel.period < kMinPeriod + y ? kMinPeriod",
+          "      channel.period = channel.period < kMinPeriod + y + 1 ? kMinPeriod", "fine slide up stops one short of 20"),
+    Fault("player/row_effects.cpp", "      instruments[channel.instrument & (kInstrumentRecords - 1)].finetune = y;", "",
+          "E5y does nothing"),
+    Fault("player/row_effects.cpp", "      channel.volume = y > channel.volume ? 0 : static_cast<uint8_t>(channel.volume - y);",
+          "      channel.volume = y >= channel.volume ? 0 : static_cast<uint8_t>(channel.volume - y);",
+          "EBy equal to the volume (gives 0 either way)",
+          "y equal to the volume gives 0 by either branch: the same result"),
+    Fault("player/row_effects.cpp", "        speed = p;", "        speed = p == 0 ? 1 : p;", "F00 does not halt"),
+    Fault("player/player_clock.cpp", "    channel.pan = kCentrePan;\n", "",
+          "start pan not centred before the channel pans",
+          "the pans of all eight channels are set right after from the pan table"),
+    Fault("player/player_clock.cpp", "  if (previous > timerAccumulator) {", "  if (previous >= timerAccumulator) {",
+          "BIOS handler chained on an equal sum too",
+          "the sum equals the previous value only when the divisor is 0 (65536), which the player never uses"),
+    Fault("player/player_clock.cpp", "  for (uint8_t voice = 1; voice <= kPlayerVoices; ++voice) {\n    GusStopVoice(voice);",
+          "  for (uint8_t voice = 1; voice < kPlayerVoices; ++voice) {\n    GusStopVoice(voice);",
+          "StopPlayback leaves voice 8 sounding"),
+    Fault("player/player_clock.cpp", "constexpr uint16_t kStartPeriod = 428;", "constexpr uint16_t kStartPeriod = 214;",
+          "start period"),
+    Fault("player/player_state.cpp", "  for (uint8_t voice = 1; voice <= kCardVoices; ++voice) {\n    GusStopVoice(voice);",
+          "  for (uint8_t voice = 1; voice <= 8; ++voice) {\n    GusStopVoice(voice);", "PlayerInit stops only 8 voices"),
     # ---- platform/machine/ --------------------------------------------------
     Fault("platform/machine/gf1_voice.cpp", "  const uint32_t step = voice.frequency;", "  const uint32_t step = voice.frequency & 0xFFFE;",
           "the frequency word's lowest bit dropped"),
@@ -191,6 +232,16 @@ FAULTS = [
           "non-specific EOI clears every level",
           "only IRQ 0 is ever in service (IRQ 1 is masked), so clearing all equals clearing the lowest"),
     Fault("platform/machine/pic8259.cpp", "  imr_ = 0xFC;", "  imr_ = 0xFE;", "keyboard unmasked at power-on"),
+    Fault("platform/machine/gf1_card.cpp", "  return static_cast<uint32_t>(kGf1VoiceClockHz / ActiveVoices());",
+          "  return static_cast<uint32_t>(kGf1VoiceClockHz / (ActiveVoices() + 1));", "output rate one voice slower"),
+    Fault("platform/machine/gf1_card.cpp", "         (mixControl_ & kGf1MixLineOutOff) == 0;", "         true;",
+          "sound with the line output off"),
+    Fault("platform/machine/pit8253.cpp", "  const uint64_t value = countTicks_ - 2 * (elapsed % half);",
+          "  const uint64_t value = countTicks_ - (elapsed % half);", "count read back runs at half speed"),
+    Fault("platform/machine/vga_dac.cpp", "        ++writeIndex_;", "", "DAC write index does not advance"),
+    Fault("platform/machine/vga_dac.cpp", "    ++readIndex_;  // wraps from 255 to 0", "", "DAC read index does not advance"),
+    Fault("platform/machine/vga_timing.cpp", "    status |= kVerticalRetrace;", "    status |= 0x01;",
+          "retrace reported in the wrong bit"),
 ]
 
 
@@ -238,7 +289,9 @@ def Worker(index, repo, build, scratch, queue, lock, results, timeout):
         if r.returncode == 90:
             results[n] = ("caught", f"does not build ({seconds:.0f} s)")
         elif r.returncode != 0:
-            results[n] = ("caught", f"{(r.stdout.strip().splitlines() or ['a test fails'])[0][:100]} ({seconds:.0f} s)")
+            line = (r.stdout.strip().splitlines() or ["a test fails"])[0]
+            name = re.search(r"Test +#[0-9]+: (\S+)", line)
+            results[n] = ("caught", f"by {name.group(1) if name else line[:80]} ({seconds:.0f} s)")
         else:
             results[n] = ("survived", f"({seconds:.0f} s)")
         with open(path, "w") as f:
