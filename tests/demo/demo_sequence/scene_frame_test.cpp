@@ -49,7 +49,28 @@ TEST(SceneFrame, FlashesSetEntries1To31ToHalfOrFullAtTheirRates) {
   totalTicks = 3000;  // past every stage but the sixth
   constexpr int kFrames = 5000;
   m.host.accesses.clear();
-  for (int f = 0; f < kFrames; ++f) RunSceneFrame();
+  std::vector<size_t> frameEnds;  // accesses recorded at the end of each frame
+  for (int f = 0; f < kFrames; ++f) {
+    RunSceneFrame();
+    frameEnds.push_back(m.host.accesses.size());
+  }
+  // Where both draws hit in one frame, the entries end at full brightness:
+  // the frame's last DAC write is entry 31's blue at its target.
+  int bothInAFrame = 0;
+  for (size_t f = 0; f < frameEnds.size(); ++f) {
+    int flashes = 0;
+    const PortAccess* lastData = nullptr;
+    for (size_t i = f == 0 ? 0 : frameEnds[f - 1]; i < frameEnds[f]; ++i) {
+      const PortAccess& a = m.host.accesses[i].access;
+      if (a.write && a.port == 0x3C8 && a.value == 1) ++flashes;
+      if (a.write && a.port == 0x3C9) lastData = &a;
+    }
+    if (flashes < 2) continue;
+    ++bothInAFrame;
+    ASSERT_NE(lastData, nullptr);
+    EXPECT_EQ(lastData->value, targetPalette[31].blue) << "frame " << f;
+  }
+  EXPECT_GT(bothInAFrame, 0);
 
   // Each flash writes entries 1..31 in order, all at half or all at full.
   int half = 0;

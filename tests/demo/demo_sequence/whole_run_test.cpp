@@ -304,6 +304,26 @@ void WholeRunTest::CheckScene() {
         }
       }
       EXPECT_TRUE(spriteSeen) << "frame " << f;
+      // Exactly: rectangle 0 of the first picture at x 110, y 50 or 46.
+      bool exact = false;
+      for (const int top : {50, 46}) {
+        std::vector<uint8_t> expected(kFrameBufferBytes);
+        for (int y = 0; y < 200; ++y) {
+          for (int x = 0; x < 320; ++x) {
+            const bool inside = x >= 50 && x < 260 && y >= 10 && y < 150;
+            expected[static_cast<size_t>(320 * y + x)] = inside ? secondPixels[320 * (y - 10) + (x - 50)] : 0;
+          }
+        }
+        const SpriteRect& r = spriteRects[0];
+        for (int y = r.y1; y < r.y2; ++y) {
+          for (int x = r.x1; x < r.x2; ++x) {
+            const uint8_t sprite = firstPixels[320 * y + x];
+            if (sprite != 0) expected[static_cast<size_t>(320 * (y - r.y1 + top) + (x - r.x1 + 110))] = sprite;
+          }
+        }
+        exact = exact || expected == pixels;
+      }
+      EXPECT_TRUE(exact) << "frame " << f << ": not sprite A at x 110, y 50 or 46";
     }
     if (at > 25'500'000'000) {
       ++stageSixFrames;
