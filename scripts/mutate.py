@@ -58,7 +58,11 @@ FAULTS = [
     Fault("demo/demo_sequence.cpp", "  masterVolume = 16;\n}", "  masterVolume = 14;\n}",
           "masterVolume left at 14"),
     Fault("demo/demo_sequence.cpp", "LoadModule(songBlob, songBlobSize);", "LoadModule(songBlob, static_cast<uint16_t>(songBlobSize - 1));",
-          "song's size one short"),
+          "song's size one short",
+          "the built-in song ends in zero bytes and a read past the stream's end delivers zeros: "
+          "the card gets the same bytes"),
+    Fault("demo/demo_sequence.cpp", "LoadModule(songBlob, songBlobSize);", "LoadModule(songBlob, static_cast<uint16_t>(songBlobSize - 1000));",
+          "song's size 1000 bytes short: the last sample's end lost"),
     Fault("demo/demo_sequence.cpp", "SetDacColour(kTextColour, 50, 20, 30);", "SetDacColour(kTextColour, 50, 30, 20);",
           "title colour swapped"),
     Fault("demo/demo_sequence.cpp", "WaitRetraces(201);", "WaitRetraces(200);", "title stands a frame short"),
