@@ -253,7 +253,7 @@ def Run(cmd, **kw):
     return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **kw)
 
 
-def Worker(index, repo, build, scratch, queue, lock, results, timeout):
+def Worker(index, repo, build, scratch, queue, lock, results, timeout, total):
     src = os.path.join(scratch, f"w{index}", "src")
     bld = os.path.join(scratch, f"w{index}", "build")
     # The tree as committed and edited, without build directories; mtimes
@@ -282,7 +282,7 @@ def Worker(index, repo, build, scratch, queue, lock, results, timeout):
         stat = os.stat(path)
         with open(path, "w") as f:
             f.write(text.replace(fault.old, fault.new))
-        log = os.path.join(scratch, f"w{index}", "ctest.log")
+        log = os.path.join(scratch, f"w{index}", f"ctest-{n + 1}.log")
         script = (f"mount --bind {src} {repo} && mount --bind {bld} {mountPoint} && "
                   f"cmake --build {mountPoint} -j1 >/dev/null 2>&1 || exit 90; "
                   f"ctest --test-dir {mountPoint} -j1 --stop-on-failure --timeout {timeout} >{log} 2>&1; "
@@ -302,7 +302,7 @@ def Worker(index, repo, build, scratch, queue, lock, results, timeout):
             f.write(text)
         os.utime(path, ns=(stat.st_atime_ns, stat.st_mtime_ns))
         with lock:
-            print(f"[{n + 1:3}/{len(FAULTS)}] {results[n][0]:8} {fault.path}: {fault.what}: {results[n][1]}",
+            print(f"[{n + 1:3}/{total}] {results[n][0]:8} {fault.path}: {fault.what}: {results[n][1]}",
                   flush=True)
 
 
@@ -312,6 +312,9 @@ def main():
     parser.add_argument("--workers", type=int, default=8, help="faults built and run at once, one build job each")
     parser.add_argument("--only", default="", help="only faults whose file or text contains this")
     parser.add_argument("--timeout", type=int, default=120, help="seconds a test may take")
+    parser.add_argument("--controls", type=int, default=1,
+                        help="runs of the control edit (more of them check that parallel runs do not disturb each other)")
+    parser.add_argument("--keep", action="store_true", help="keep the scratch copies and each fault's ctest log")
     args = parser.parse_args()
 
     repo = Run(["git", "rev-parse", "--show-toplevel"]).stdout.strip()
@@ -321,13 +324,15 @@ def main():
     if not build.startswith(repo + os.sep):
         sys.exit("mutate.py: the build directory must lie inside the tree")
     chosen = [(n, f) for n, f in enumerate(FAULTS) if args.only in f.path or args.only in f.what]
+    chosen += [(len(FAULTS) + k, FAULTS[0]) for k in range(args.controls - 1)]
     scratch = tempfile.mkdtemp(prefix="sammalkuu-mutants-")
     results = {}
     lock = threading.Lock()
     queue = list(chosen)
     print(f"{len(chosen)} faults, {args.workers} workers, scratch {scratch}", flush=True)
     threads = [threading.Thread(target=Worker,
-                                args=(i, repo, build, scratch, queue, lock, results, args.timeout))
+                                args=(i, repo, build, scratch, queue, lock, results, args.timeout,
+                                      len(FAULTS) + args.controls - 1))
                for i in range(min(args.workers, len(chosen)))]
     try:
         for t in threads:
@@ -335,7 +340,8 @@ def main():
         for t in threads:
             t.join()
     finally:
-        shutil.rmtree(scratch, ignore_errors=True)
+        if not args.keep:
+            shutil.rmtree(scratch, ignore_errors=True)
 
     print("\nSummary")
     caught = survivedExplained = 0

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "demo/demo_sequence/demo_run.h"
+#include "modload/module_header.h"
 #include "platform/machine/bios_font.h"
 #include "platform/machine/gf1_card.h"
 
@@ -56,6 +57,7 @@ class WholeRunTest : public ::testing::Test {
     std::memcpy(secondPixels, secondPicture, kFrameBufferBytes);
     std::memcpy(firstPixels, firstPicture, kFrameBufferBytes);
     RestoreEmbeddedAssets();
+    std::memcpy(sampleAddressesAfter, sampleAddresses, sizeof sampleAddressesAfter);
     timerVectorAfter = run->pc.Vector(0x08);
     tickVectorAfter = run->pc.Vector(0x99);
   }
@@ -103,6 +105,7 @@ class WholeRunTest : public ::testing::Test {
   static uint8_t secondPixels[kFrameBufferBytes];
   static InterruptHandler timerVectorAfter;
   static InterruptHandler tickVectorAfter;
+  static int32_t sampleAddressesAfter[kInstrumentRecords];
 };
 
 WholeRun* WholeRunTest::run = nullptr;
@@ -114,6 +117,32 @@ uint8_t WholeRunTest::firstPixels[kFrameBufferBytes];
 uint8_t WholeRunTest::secondPixels[kFrameBufferBytes];
 InterruptHandler WholeRunTest::timerVectorAfter = nullptr;
 InterruptHandler WholeRunTest::tickVectorAfter = nullptr;
+int32_t WholeRunTest::sampleAddressesAfter[kInstrumentRecords];
+
+TEST_F(WholeRunTest, TheCardHoldsEverySampleOfTheWholeSongBlob) {
+  // The samples are the blob's last bytes, instruments 1..31 in order; their
+  // lengths are read from the blob's own header (words, big-endian), so a
+  // load of fewer bytes than the blob holds shows in the last sample.
+  uint32_t lengths[kInstrumentRecords] = {};
+  uint32_t total = 0;
+  for (int n = 1; n < kInstrumentRecords; ++n) {
+    const uint8_t* header = songBlob + 20 + 30 * (n - 1);
+    lengths[n] = 2u * (uint32_t{header[22]} << 8 | header[23]);
+    total += lengths[n];
+  }
+  ASSERT_LE(total, uint32_t{songBlobSize});
+  const machine::Gf1Card* card = run->pc.Gf1();
+  ASSERT_NE(card, nullptr);
+  uint32_t offset = songBlobSize - total;
+  for (int n = 1; n < kInstrumentRecords; ++n) {
+    uint32_t differing = 0;
+    for (uint32_t i = 0; i < lengths[n]; ++i) {
+      differing += card->PeekMemory(static_cast<uint32_t>(sampleAddressesAfter[n]) + i) != songBlob[offset + i];
+    }
+    EXPECT_EQ(differing, 0u) << "instrument " << n << " of " << lengths[n] << " bytes";
+    offset += lengths[n];
+  }
+}
 
 TEST_F(WholeRunTest, EveryVolumeWordIsATableEntryTimesMasterVolume16) {
   std::set<uint16_t> words;
