@@ -278,7 +278,6 @@ def Worker(index, repo, build, scratch, queue, lock, results, timeout, total):
         if count != 1:
             results[n] = ("stale", f"the text occurs {count} times")
             continue
-        stat = os.stat(path)
         with open(path, "w") as f:
             f.write(text.replace(fault.old, fault.new))
         log = os.path.join(scratch, f"w{index}", f"ctest-{n + 1}.log")
@@ -297,9 +296,10 @@ def Worker(index, repo, build, scratch, queue, lock, results, timeout, total):
             results[n] = ("caught", f"by {name.group(1) if name else line[:80]} ({seconds:.0f} s)")
         else:
             results[n] = ("survived", f"({seconds:.0f} s)")
+        # Put back with a new time, so that the next build compiles the file
+        # again: with its old time, the mutant's object would look current.
         with open(path, "w") as f:
             f.write(text)
-        os.utime(path, ns=(stat.st_atime_ns, stat.st_mtime_ns))
         with lock:
             print(f"[{n + 1:3}/{total}] {results[n][0]:8} {fault.path}: {fault.what}: {results[n][1]}",
                   flush=True)

@@ -93,6 +93,15 @@ TEST_F(TickEffects, VibratoPositionWrapsAndStaysInRange) {
   const std::vector<int> ticks = PerTick(2, VoiceOp::kFrequency, 1);
   EXPECT_EQ(ticks[0], Freq(395));
   EXPECT_EQ(channels[0].vibratoPosition, (36 + 15 + 15) - 64);
+
+  // 63 is the last position, kept; 64 is the first to wrap, to 0.
+  for (const auto& [from, to] : {std::pair{48, 63}, std::pair{49, 0}}) {
+    tick = 0;
+    currentRow = nextRow = 0;
+    channels[0].vibratoPosition = static_cast<uint8_t>(from);
+    PerTick(1, VoiceOp::kFrequency, 1);
+    EXPECT_EQ(channels[0].vibratoPosition, to) << "from " << from;
+  }
 }
 
 TEST_F(TickEffects, TonePortamentoReachesTheTarget) {
@@ -104,6 +113,18 @@ TEST_F(TickEffects, TonePortamentoReachesTheTarget) {
   EXPECT_EQ(PerTick(6, VoiceOp::kFrequency, 1),
             (std::vector<int>{kNone, Freq(412), Freq(400), Freq(400), Freq(400), Freq(400)}));
   EXPECT_EQ(channels[0].period, 400);
+
+  // A step that would pass the target by one, up or down, ends on it.
+  for (const auto& [from, target] : {std::pair{400, 428}, std::pair{428, 400}}) {
+    tick = 0;
+    currentRow = nextRow = 0;
+    channels[0].period = static_cast<uint16_t>(from);
+    channels[0].targetPeriod = static_cast<uint16_t>(target);
+    channels[0].portaSpeed = 29;
+    Put(0, 0, EffectCell(3, 0));
+    PerTick(2, VoiceOp::kFrequency, 1);
+    EXPECT_EQ(channels[0].period, target) << "from " << from;
+  }
 }
 
 TEST_F(TickEffects, CombinedEffectsPlayTheirPitchHalfOnEveryTick) {
