@@ -140,6 +140,35 @@ TEST(Blit, RowsOffTheTargetAreLeftOutInsteadOfWrittenPastIt) {
   EXPECT_EQ(At(target, 10, 149), 0);
 }
 
+// What the timer handler saw of a rectangle copy: the last byte of the copy,
+// at every tick after the copy was called.
+const uint8_t* copyWatchedByte = nullptr;
+std::vector<uint8_t> copySeen;
+void CopyWatchingTimerHandler() {
+  if (copyWatchedByte != nullptr) copySeen.push_back(*copyWatchedByte);
+  OutPortByte(0x20, 0x20);
+}
+
+TEST(CopyRect, NoTickFallsInsideTheCopy) {
+  test::TestMachine m;
+  Block source = Blank(0x11);
+  Block target = Blank(0xEE);
+  DosSetVector(0x08, CopyWatchingTimerHandler);
+  // Ticks about 12 us apart: the copy's block moves take far longer.
+  OutPortByte(0x43, 0x36);
+  OutPortByte(0x40, 14);
+  OutPortByte(0x40, 0);
+  m.pc.Idle(60'000'000);
+  copySeen.clear();
+  copyWatchedByte = &At(target, 259, 149);
+  CopyRect(source.data(), target.data(), 0, 0, 210, 140, 50, 10, 320);
+  m.pc.Idle(100'000);
+  copyWatchedByte = nullptr;
+  // Every tick came after the whole rectangle was in place.
+  ASSERT_FALSE(copySeen.empty());
+  EXPECT_EQ(copySeen, std::vector<uint8_t>(copySeen.size(), 0x11));
+}
+
 TEST(CopyRect, PlacesTheBackgroundCornerAndLeavesTheRestAlone) {
   test::TestMachine m;
   Block source = Blank();
