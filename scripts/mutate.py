@@ -75,8 +75,8 @@ FAULTS = [
           "dedication starts faintly visible"),
     Fault("demo/demo_sequence.cpp", "  RandomSeedFromClock();\n  StartPlayback();", "  StartPlayback();\n  RandomSeedFromClock();",
           "seed taken after playback starts",
-          "the seed reads the BIOS tick count, which StartPlayback does not change "
-          "(its first tick comes a whole timer period later): the same seed"),
+          "the seed is the time of day, which StartPlayback's few microseconds do not change "
+          "(the player's first tick comes a whole timer period later): the same seed"),
     Fault("demo/demo_sequence.cpp", "  TickHookRemove();\n", "",
           "tick hook never removed"),
     Fault("demo/demo_sequence.cpp", "  GusStopAllVoices();\n", "", "no GusStopAllVoices at shut-down"),
@@ -197,8 +197,8 @@ FAULTS = [
           "  for (int c = 0; c < kPlayerChannels; ++c) {\n    channels[c].pan = pans[(c + 1) % 4];", "pans rotated"),
     Fault("player/player_clock.cpp", "  EnableInterrupts();\n  PlayerTick();", "  PlayerTick();",
           "song tick with interrupts held off",
-          "no interrupt of the machine is due during a tick's few microseconds in these runs "
-          "(the retrace is polled, not an interrupt), so holding them changes no output"),
+          "the tick's first voice operation enables interrupts anyway (each ends with an unconditional "
+          "enable), and in the microseconds before it no interrupt is due"),
     Fault("player/row_effects.cpp", "  return y != 0 ? y : p;", "  return x != 0 ? p : y;", "volume slide: up wins over down"),
     Fault("player/row_effects.cpp", "      channel.period = channel.period < kMinPeriod + y ? kMinPeriod",
           "      channel.period = channel.period < kMinPeriod ? kMinPeriod", "fine slide up goes below 20"),
