@@ -20,6 +20,9 @@ namespace {
 
 // How far the foreground lets virtual time run between two looks at the song.
 constexpr machine::VirtualTime kIdleStep = machine::kNanosecondsPerSecond / 1000;
+// The PIT's slowest count (65536 at 1193182 Hz, 55 ms) with room to spare:
+// the first tick comes within it.
+constexpr machine::VirtualTime kFirstTickWait = machine::kNanosecondsPerSecond / 5;
 // Each of the presentation's two frame buffers.
 constexpr uint32_t kFrameBufferBytes = 64000;
 
@@ -38,6 +41,10 @@ void ObserveTick(machine::VirtualTime tickTime) {
   // ran the halting row counts.
   if (songHalted || tick != 1) return;
   const uint32_t key = uint32_t{currentOrder} * kPatternRows + (currentRow % kPatternRows);
+  if (activeSettings->stopAfterOnePass && rowsSeen.test(key) &&
+      ++activeOutcome->passesPlayed < activeSettings->passes) {
+    rowsSeen.reset();
+  }
   if (activeSettings->stopAfterOnePass && rowsSeen.test(key)) {
     songDone = true;
     activeOutcome->stop = StopReason::kOnePass;
@@ -69,6 +76,13 @@ void ObserveTick(machine::VirtualTime tickTime) {
 // In front of the player's handler, as the presentation's frame tick hook is.
 void SessionTimerHandler() {
   const machine::VirtualTime tickTime = machine::Current().Now();
+  // The song's time begins with its first tick, not with StartPlayback:
+  // the PIT takes the new rate only once its running count is out, so the
+  // wait before the first row is the timer's, not the song's.
+  if (!activeOutcome->started) {
+    activeOutcome->startTime = tickTime;
+    activeOutcome->started = true;
+  }
   if (songHalted && !songDone && activeSettings->stopAfterOnePass) {
     // The halting row has had its tick; nothing will ever start again.
     songDone = true;
@@ -105,11 +119,22 @@ void PlayLoadedSong(const SessionSettings& settings, SessionOutcome& outcome) {
   machine::Machine& pc = machine::Current();
   masterVolume = settings.masterVolume;
   StartPlayback();
-  outcome.startTime = pc.Now();
-  outcome.started = true;
+  if (settings.startOrder != 0) {
+    // Before the first tick, which takes the next position as its own.
+    DisableInterrupts();
+    currentOrder = settings.startOrder;
+    nextOrder = settings.startOrder;
+    EnableInterrupts();
+  }
   playerHandler = DosGetVector(kTimerVector);
   DosSetVector(kTimerVector, SessionTimerHandler);
 
+  const machine::VirtualTime firstTickBy = pc.Now() + kFirstTickWait;
+  while (!outcome.started && pc.Now() < firstTickBy) pc.Idle(kIdleStep);
+  if (!outcome.started) {
+    outcome.startTime = pc.Now();
+    outcome.started = true;
+  }
   const machine::VirtualTime limit = outcome.startTime + settings.maxSongTime;
   while (!songDone && pc.Now() < limit) {
     pc.Idle(std::min(kIdleStep, limit - pc.Now()));

@@ -21,7 +21,7 @@ inline constexpr machine::VirtualTime kMaxSongTime = 30ull * 60 * machine::kNano
 
 // A row as the sequencer started it.
 struct RowStart {
-  machine::VirtualTime songTime;  // since StartPlayback
+  machine::VirtualTime songTime;  // since the song's first tick
   uint8_t order;
   uint8_t pattern;
   uint8_t row;
@@ -38,6 +38,12 @@ struct SessionSettings {
   bool loadOnly = false;                          // stop after LoadModule (info)
   machine::VirtualTime maxSongTime = kMaxSongTime;  // --seconds, at most kMaxSongTime
   bool stopAfterOnePass = true;  // stop when a row starts that was played before, or the song halts
+  // With stopAfterOnePass: the passes to play. A pass ends where a row
+  // starts again that it played; the next pass begins with that row.
+  uint32_t passes = 1;
+  // The order entry the song starts from, in place of entry 0; below the
+  // song length (RunSongSession does not test it).
+  uint8_t startOrder = 0;
   uint32_t maxTicks = 0;         // stop after this many player ticks; 0: no limit
   // Start playback even after a failed load, to drive the player's paths on
   // what a broken load left behind.
@@ -65,11 +71,12 @@ struct SessionOutcome {
   uint16_t patternCount = 0;
   Instrument instruments[kInstrumentRecords] = {};
   uint8_t tag[4] = {};  // bytes 1080..1083 of the file as they stand
-  bool started = false;                // StartPlayback has run
+  bool started = false;                // the song's first tick has come
   StopReason stop = StopReason::kNotStarted;
-  machine::VirtualTime startTime = 0;  // virtual time of StartPlayback's return
+  machine::VirtualTime startTime = 0;  // virtual time of the song's first tick
   machine::VirtualTime stopTime = 0;   // virtual time at which the song was stopped
   uint32_t rowsPlayed = 0;
+  uint32_t passesPlayed = 0;  // passes that came to their end
   uint32_t ticksPlayed = 0;
   // After the unload: heap bytes still held beyond the frame buffers (0 when
   // all came back), and whether INT 8 holds the BIOS handler again.
@@ -87,8 +94,8 @@ struct SessionOutcome {
 void RunSongSession(machine::Machine& pc, const SessionSettings& settings, SessionOutcome& outcome);
 
 // A host in front of another that passes on only the song's own sound: the
-// card's output from StartPlayback until the song was stopped, timed from
-// its first sample.
+// card's output from the song's first tick until the song was stopped, timed
+// from its first sample.
 class SongAudioSink final : public machine::HostSink {
  public:
   SongAudioSink(machine::HostSink& next, const SessionOutcome& outcome)

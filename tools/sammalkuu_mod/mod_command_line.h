@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/machine/timing.h"
 
@@ -18,12 +19,30 @@ inline constexpr int kExitUsage = 2;
 // and the master volume: above 18 it would wrap to a quiet, wrong level.
 inline constexpr unsigned kMaxMasterVolume = 18;
 
-enum class ModCommand { kNone, kInfo, kRender, kPlay };
+// A render's whole length, however many loops it plays.
+inline constexpr uint32_t kMaxLoops = 100;
+
+enum class ModCommand { kNone, kCheck, kInfo, kRender, kPlay };
+
+// What render writes: a file by its extension (in any case), WAV on
+// standard output for "-o -", or one file per song into a directory for an
+// output that ends in "/".
+enum class SoundFormat { kWav, kFlac };
 
 struct ModOptions {
   ModCommand command = ModCommand::kNone;
-  std::string songPath;
-  std::string outputPath;  // render: the WAV file
+  std::vector<std::string> songPaths;  // one for play; one or more for the others
+  std::string outputPath;              // render: the file, "-", or DIR/
+  bool toStdout = false;
+  bool toDirectory = false;
+  SoundFormat format = SoundFormat::kWav;  // of the file, or of each file in DIR/
+  uint32_t loops = 1;                      // render and play: passes through the song
+  uint8_t startOrder = 0;
+  bool startOrderGiven = false;
+  // render: the fade at the end. Not given: a fade of at most 20 ms, only
+  // where the song stops on a sounding sample, so that it never ends on a click.
+  bool fadeGiven = false;
+  machine::VirtualTime fadeOut = 0;
   bool trace = false;
   bool limitSeconds = false;
   machine::VirtualTime seconds = 0;  // --seconds, as virtual time

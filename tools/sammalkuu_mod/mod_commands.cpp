@@ -2,15 +2,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
 
 #include "host/core/song_session.h"
 #include "host/core/stop_signals.h"
-#include "host/record/recorder.h"
+#include "host/record/audio_timeline.h"
+#include "tools/sammalkuu_mod/song_check.h"
 #include "tools/sammalkuu_mod/song_file.h"
 #include "tools/sammalkuu_mod/song_text.h"
+#include "tools/sammalkuu_mod/sound_out.h"
 #include "tools/sammalkuu_mod/standard_output.h"
 
 namespace modtool {
@@ -18,6 +21,12 @@ namespace modtool {
 std::atomic<bool> stopRequested{false};
 
 namespace {
+
+std::string Format(const char* format, auto... values) {
+  char text[400];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
 
 void PrintError(std::FILE* err, const std::string& message) {
   std::fprintf(err, "%s: %s\n", std::string(kModProgramName).c_str(), message.c_str());
@@ -27,11 +36,11 @@ void PrintError(std::FILE* err, const std::string& message) {
 // or once the trace cannot be written.
 class RenderHost final : public machine::HostSink {
  public:
-  RenderHost(host::Recorder& recorder, std::FILE* err, const host::SessionOutcome& outcome,
+  RenderHost(host::record::AudioTimeline& timeline, std::FILE* err, const host::SessionOutcome& outcome,
              const StandardOutput& trace)
-      : recorder_(recorder), err_(err), outcome_(outcome), trace_(trace), terminal_(isatty(fileno(err)) != 0) {}
+      : timeline_(timeline), err_(err), outcome_(outcome), trace_(trace), terminal_(isatty(fileno(err)) != 0) {}
 
-  void OnAudio(const machine::AudioBlock& block) override { recorder_.OnAudio(block); }
+  void OnAudio(const machine::AudioBlock& block) override { timeline_.Add(block); }
   void OnFrame(const machine::VgaFrame& frame) override {
     if (!terminal_ || !outcome_.started) return;
     const uint64_t second = (frame.time - outcome_.startTime) / machine::kNanosecondsPerSecond;
@@ -42,14 +51,14 @@ class RenderHost final : public machine::HostSink {
       shownProgress_ = true;
     }
   }
-  bool StopRequested() override { return stopRequested.load() || recorder_.Failed() || trace_.Failed(); }
+  bool StopRequested() override { return stopRequested.load() || trace_.Failed(); }
 
   void EndProgress() {
     if (shownProgress_) std::fputc('\n', err_);
   }
 
  private:
-  host::Recorder& recorder_;
+  host::record::AudioTimeline& timeline_;
   std::FILE* err_;
   const host::SessionOutcome& outcome_;
   const StandardOutput& trace_;
@@ -86,6 +95,8 @@ machine::MachineConfig ModMachineConfig(const ModOptions& options) {
   return config;
 }
 
+namespace {
+
 // The song loaded on a fresh PC and given back at once: what the loader
 // made of it, without playing a note.
 host::SessionOutcome LoadOnly(const ModOptions& options, const std::vector<uint8_t>& song) {
@@ -100,94 +111,212 @@ host::SessionOutcome LoadOnly(const ModOptions& options, const std::vector<uint8
   return outcome;
 }
 
-bool PrepareSong(const ModOptions& options, std::vector<uint8_t>& song, std::FILE* err) {
+host::SessionSettings PlaySettings(const ModOptions& options, const std::vector<uint8_t>& song) {
+  host::SessionSettings settings;
+  settings.song = &song;
+  settings.masterVolume = options.masterVolume;
+  settings.passes = options.loops;
+  settings.startOrder = options.startOrder;
+  if (options.limitSeconds) settings.maxSongTime = options.seconds;
+  return settings;
+}
+
+bool ReadSong(const std::string& path, std::vector<uint8_t>& song, std::FILE* err) {
   std::string error;
-  if (!ReadSongFile(options.songPath, song, error)) {
-    PrintError(err, error);
+  if (ReadSongFile(path, song, error)) return true;
+  PrintError(err, error);
+  return false;
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+// Where render writes the song at songPaths[index].
+std::string OutputPathFor(const ModOptions& options, size_t index) {
+  if (!options.toDirectory) return options.outputPath;
+  return options.outputPath + BaseName(options.songPaths[index]) +
+         (options.format == SoundFormat::kFlac ? ".flac" : ".wav");
+}
+
+}  // namespace
+
+host::SessionOutcome SilentRun(const ModOptions& options, const std::vector<uint8_t>& song) {
+  machine::HostSink discard;
+  machine::Machine pc(ModMachineConfig(options), discard);
+  machine::CurrentMachine current(pc);
+  host::SessionOutcome outcome;
+  host::RunSongSession(pc, PlaySettings(options, song), outcome);
+  return outcome;
+}
+
+bool PrepareSong(const ModOptions& options, const std::string& path, std::vector<uint8_t>& song, std::FILE* err) {
+  if (!ReadSong(path, song, err)) return false;
+  const host::SessionOutcome outcome = LoadOnly(options, song);
+  const std::string problem = ProblemText(outcome);
+  if (!problem.empty()) {
+    PrintError(err, path + ": " + problem);
     return false;
   }
-  const std::string problem = ProblemText(LoadOnly(options, song));
-  if (!problem.empty()) {
-    PrintError(err, options.songPath + ": " + problem);
+  const unsigned entries = std::max(1u, unsigned{outcome.songLength});
+  if (options.startOrder >= entries) {
+    PrintError(err, path + ": --start-order " + std::to_string(options.startOrder) + ": the song has " +
+                        std::to_string(entries) + " order entr" + (entries == 1 ? "y" : "ies"));
     return false;
   }
   return true;
 }
 
-int RunInfo(const ModOptions& options, std::FILE* out, std::FILE* err) {
-  std::vector<uint8_t> song;
-  std::string error;
-  if (!ReadSongFile(options.songPath, song, error)) {
-    PrintError(err, error);
-    return kExitFailure;
+int RunCheck(const ModOptions& options, std::FILE* out, std::FILE* err) {
+  int status = 0;
+  StandardOutput list(out);
+  for (const std::string& path : options.songPaths) {
+    std::vector<uint8_t> song;
+    if (!ReadSong(path, song, err)) {
+      status = kExitFailure;
+      continue;
+    }
+    const std::vector<Difference> found = FindDifferences(song, LoadOnly(options, song));
+    for (const Difference& d : found) list.Write(path + ": " + DifferenceLine(d) + "\n");
+    list.Write(path + ": " + DifferenceSummary(found) + "\n");
+    const bool differs = std::any_of(found.begin(), found.end(), [](const Difference& d) { return SetsExitStatus(d.kind); });
+    if (differs && status == 0) status = kExitDiffers;
   }
-  const host::SessionOutcome outcome = LoadOnly(options, song);
-  const std::string problem = ProblemText(outcome);
-  // A song the loader rejects has no tables to show; one that only lacks
-  // card memory is shown, then reported.
-  if (outcome.loadError != 0) {
-    PrintError(err, options.songPath + ": " + problem);
-    return kExitFailure;
-  }
-  StandardOutput table(out);
-  table.Write(InfoText(outcome, options.songPath, song.size()));
-  if (!table.Finish(err)) return kExitFailure;
-  if (!problem.empty()) {
-    PrintError(err, options.songPath + ": " + problem);
-    return kExitFailure;
-  }
-  return 0;
+  return list.Finish(err) ? status : kExitFailure;
 }
 
-int RunRender(const ModOptions& options, std::FILE* out, std::FILE* err) {
-  std::vector<uint8_t> song;
-  if (!PrepareSong(options, song, err)) return kExitFailure;
-
-  host::RecordingRequest request;
-  request.mediaPath = options.outputPath;
-  std::string error;
-  const std::unique_ptr<host::Recorder> recorder = host::Recorder::Open(request, error);
-  if (!recorder) {
-    PrintError(err, error);
-    return kExitFailure;
+int RunInfo(const ModOptions& options, std::FILE* out, std::FILE* err) {
+  int status = 0;
+  StandardOutput table(out);
+  bool first = true;
+  for (const std::string& path : options.songPaths) {
+    std::vector<uint8_t> song;
+    if (!ReadSong(path, song, err)) {
+      status = kExitFailure;
+      continue;
+    }
+    const host::SessionOutcome outcome = LoadOnly(options, song);
+    const std::string problem = ProblemText(outcome);
+    // A song the loader rejects has no tables to show; one that only lacks
+    // card memory is shown, then reported.
+    if (outcome.loadError != 0) {
+      PrintError(err, path + ": " + problem);
+      status = kExitFailure;
+      continue;
+    }
+    ModOptions onePass = options;
+    onePass.loops = 1;
+    onePass.startOrder = 0;
+    onePass.limitSeconds = false;
+    const machine::VirtualTime length =
+        outcome.Playable() ? [&] {
+          const host::SessionOutcome run = SilentRun(onePass, song);
+          return run.stopTime - run.startTime;
+        }()
+                           : 0;
+    if (!first) table.Write("\n");
+    first = false;
+    table.Write(InfoText(outcome, path, song, length));
+    table.Write("check:        " + DifferenceSummary(FindDifferences(song, outcome)) + "\n");
+    if (!problem.empty()) {
+      PrintError(err, path + ": " + problem);
+      status = kExitFailure;
+    }
   }
-
-  host::SessionOutcome outcome;
-  StandardOutput trace(out);
-  RenderHost progress(*recorder, err, outcome, trace);
-  host::SongAudioSink songAudio(progress, outcome);
-  machine::Machine pc(ModMachineConfig(options), songAudio);
-  machine::CurrentMachine current(pc);
-
-  host::SessionSettings settings;
-  settings.song = &song;
-  settings.masterVolume = options.masterVolume;
-  if (options.limitSeconds) settings.maxSongTime = options.seconds;
-  if (options.trace) {
-    settings.onRow = [&trace](const host::RowStart& row) { trace.Write(TraceLine(row) + "\n"); };
-  }
-  host::RunSongSession(pc, settings, outcome);
-  progress.EndProgress();
-
-  // The sound rendered so far is finished whatever stopped it, as after
-  // Ctrl+C: a trace cut short by its reader leaves a playable file.
-  const bool finished = recorder->Finish(error);
-  if (!trace.Finish(err)) return kExitFailure;
-  if (!finished) {
-    PrintError(err, error);
-    return kExitFailure;
-  }
-  const uint64_t ms = (outcome.stopTime - outcome.startTime) / 1'000'000;
-  std::fprintf(err, "%s: %llu.%03llu s of song, %u rows (%s) to %s\n",
-               std::string(kModProgramName).c_str(), static_cast<unsigned long long>(ms / 1000),
-               static_cast<unsigned long long>(ms % 1000), outcome.rowsPlayed, StopText(outcome.stop),
-               options.outputPath.c_str());
-  return outcome.stop == host::StopReason::kHost ? InterruptedExitCode() : 0;
+  return table.Finish(err) ? status : kExitFailure;
 }
 
 int InterruptedExitCode() {
   const int signal = host::ReceivedStopSignal();
   return 128 + (signal != 0 ? signal : SIGINT);
+}
+
+namespace {
+
+int RenderOne(const ModOptions& options, size_t index, std::FILE* out, std::FILE* err) {
+  const std::string& songPath = options.songPaths[index];
+  std::vector<uint8_t> song;
+  if (!PrepareSong(options, songPath, song, err)) return kExitFailure;
+
+  const std::string outputPath = OutputPathFor(options, index);
+  SoundFile file;
+  std::string error;
+  if (!options.toStdout && !file.Open(outputPath, options.format, error)) {
+    PrintError(err, error);
+    return kExitFailure;
+  }
+
+  std::vector<int16_t> samples;
+  host::record::AudioTimeline timeline([&](const int16_t* s, size_t frames) { samples.insert(samples.end(), s, s + 2 * frames); });
+  host::SessionOutcome outcome;
+  StandardOutput trace(out);
+  RenderHost progress(timeline, err, outcome, trace);
+  host::SongAudioSink songAudio(progress, outcome);
+  machine::Machine pc(ModMachineConfig(options), songAudio);
+  machine::CurrentMachine current(pc);
+
+  host::SessionSettings settings = PlaySettings(options, song);
+  if (options.trace) {
+    settings.onRow = [&trace](const host::RowStart& row) { trace.Write(TraceLine(row) + "\n"); };
+  }
+  host::RunSongSession(pc, settings, outcome);
+  timeline.Finish();
+  progress.EndProgress();
+
+  const uint64_t clipped = CountClipped(samples);
+  const size_t fadeFrames = options.fadeGiven
+                                ? static_cast<size_t>(options.fadeOut * kSoundRateHz / machine::kNanosecondsPerSecond)
+                                : ClickFadeFrames(samples);
+  FadeOutEnd(samples, fadeFrames);
+  // The sound rendered so far is written whatever stopped it, as after
+  // Ctrl+C: a trace cut short by its reader still leaves a playable file.
+  const bool written = options.toStdout ? WriteWavStream(fileno(out), samples, error) : file.WriteAll(samples, error);
+  if (!trace.Finish(err)) return kExitFailure;
+  if (!written) {
+    PrintError(err, error);
+    return kExitFailure;
+  }
+  if (clipped > 0) {
+    PrintError(err, Format("%s: the level clips: %llu samples at full scale at master volume %u; a lower "
+                           "--master-volume keeps them whole",
+                           songPath.c_str(), static_cast<unsigned long long>(clipped), unsigned{options.masterVolume}));
+  }
+  const uint64_t ms = (outcome.stopTime - outcome.startTime) / 1'000'000;
+  std::string passes = StopText(outcome.stop);
+  if (outcome.stop == host::StopReason::kOnePass && options.loops > 1) passes = std::to_string(options.loops) + " passes";
+  PrintError(err, Format("%s: %llu.%03llu s of song, %u rows (%s) to %s", songPath.c_str(),
+                         static_cast<unsigned long long>(ms / 1000), static_cast<unsigned long long>(ms % 1000),
+                         outcome.rowsPlayed, passes.c_str(),
+                         options.toStdout ? "standard output" : outputPath.c_str()));
+  return outcome.stop == host::StopReason::kHost ? InterruptedExitCode() : 0;
+}
+
+}  // namespace
+
+int RunRender(const ModOptions& options, std::FILE* out, std::FILE* err) {
+  // Two songs of one name would write one file; say so before any work.
+  if (options.toDirectory) {
+    for (size_t i = 0; i < options.songPaths.size(); ++i) {
+      for (size_t j = 0; j < i; ++j) {
+        if (OutputPathFor(options, i) == OutputPathFor(options, j)) {
+          PrintError(err, options.songPaths[j] + " and " + options.songPaths[i] + " would both write " +
+                              OutputPathFor(options, i));
+          return kExitFailure;
+        }
+      }
+    }
+  }
+  int status = 0;
+  for (size_t i = 0; i < options.songPaths.size() && !stopRequested.load(); ++i) {
+    const int code = RenderOne(options, i, out, err);
+    if (code != 0 && status == 0) status = code;
+    if (stopRequested.load()) break;
+  }
+  return status;
 }
 
 }  // namespace modtool

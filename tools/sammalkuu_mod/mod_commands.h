@@ -5,6 +5,9 @@
 #include <atomic>
 #include <cstdio>
 
+#include <vector>
+
+#include "host/core/song_session.h"
 #include "platform/machine/machine.h"
 #include "tools/sammalkuu_mod/mod_command_line.h"
 
@@ -21,11 +24,16 @@ machine::MachineConfig ModMachineConfig(const ModOptions& options);
 // 128 + the signal that stopped the command (Ctrl+C when none was received).
 int InterruptedExitCode();
 
+int RunCheck(const ModOptions& options, std::FILE* out, std::FILE* err);
 int RunInfo(const ModOptions& options, std::FILE* out, std::FILE* err);
 int RunRender(const ModOptions& options, std::FILE* out, std::FILE* err);
 
-// Reads the song and checks that the player can play it: false with the
-// reason written to err. Used by render and play before any output exists.
-bool PrepareSong(const ModOptions& options, std::vector<uint8_t>& song, std::FILE* err);
+// Reads the song and checks that the player can play it from the chosen
+// order entry: false with the reason written to err. Used by render and
+// play before any output exists.
+bool PrepareSong(const ModOptions& options, const std::string& path, std::vector<uint8_t>& song, std::FILE* err);
+
+// The song played as the options say, with nothing heard: how long it lasts.
+host::SessionOutcome SilentRun(const ModOptions& options, const std::vector<uint8_t>& song);
 
 }  // namespace modtool

@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
 
   host::InstallStopSignals(modtool::stopRequested, host::record::RemoveUnfinishedFiles);
   switch (line.options.command) {
+    case modtool::ModCommand::kCheck:
+      return modtool::RunCheck(line.options, stdout, stderr);
     case modtool::ModCommand::kInfo:
       return modtool::RunInfo(line.options, stdout, stderr);
     case modtool::ModCommand::kRender:

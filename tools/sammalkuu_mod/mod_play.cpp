@@ -15,22 +15,35 @@ namespace modtool {
 
 int RunPlay(const ModOptions& options, std::FILE* out, std::FILE* err) {
   std::vector<uint8_t> song;
-  if (!PrepareSong(options, song, err)) return kExitFailure;
+  const std::string& path = options.songPaths.front();
+  if (!PrepareSong(options, path, song, err)) return kExitFailure;
+  const bool statusLine = isatty(fileno(err)) != 0 && !(options.trace && isatty(fileno(out)) != 0);
+  // The whole length, for the status line: the same run, unheard, first.
+  machine::VirtualTime total = 0;
+  if (statusLine) {
+    const host::SessionOutcome dry = SilentRun(options, song);
+    total = dry.stopTime - dry.startTime;
+  }
 
   host::SessionOutcome outcome;
   StandardOutput trace(out);
   std::string warning;
   host::SpeakerHost speakers(stopRequested, warning);
-  if (!warning.empty()) std::fprintf(err, "sammalkuu-mod: no audio device (%s); playing silently\n", warning.c_str());
+  if (!warning.empty()) {
+    std::fprintf(err, "%s: no sound device (%s); the song plays on without sound\n", kModProgramName.data(),
+                 warning.c_str());
+  }
   host::SongAudioSink songAudio(speakers, outcome);
   machine::Machine pc(ModMachineConfig(options), songAudio);
   machine::CurrentMachine current(pc);
 
-  const bool statusLine = isatty(fileno(err)) != 0 && !(options.trace && isatty(fileno(out)) != 0);
   host::SessionSettings settings;
   settings.song = &song;
   settings.masterVolume = options.masterVolume;
+  settings.passes = options.loops;
+  settings.startOrder = options.startOrder;
   if (options.limitSeconds) settings.maxSongTime = options.seconds;
+  const std::string totalText = DurationText(total);
   settings.onRow = [&](const host::RowStart& row) {
     if (options.trace) {
       trace.Write(TraceLine(row) + "\n");
@@ -39,9 +52,9 @@ int RunPlay(const ModOptions& options, std::FILE* out, std::FILE* err) {
     }
     if (statusLine) {
       const uint64_t s = row.songTime / machine::kNanosecondsPerSecond;
-      std::fprintf(err, "\r%3llu:%02llu  order %3u/%u  pattern %3u  row %2u  speed %2u  tempo %3u ",
+      std::fprintf(err, "\r%3llu:%02llu / %s  order %3u/%u  pattern %3u  row %2u  speed %2u  tempo %3u ",
                    static_cast<unsigned long long>(s / 60), static_cast<unsigned long long>(s % 60),
-                   unsigned{row.order}, unsigned{outcome.songLength}, unsigned{row.pattern},
+                   totalText.substr(0, totalText.size() - 4).c_str(), unsigned{row.order}, unsigned{outcome.songLength}, unsigned{row.pattern},
                    unsigned{row.row}, unsigned{row.speed}, unsigned{row.tempo});
       std::fflush(err);
     }

@@ -1,5 +1,6 @@
 #include "tools/sammalkuu_mod/song_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "modload/loader.h"
@@ -18,18 +19,7 @@ std::string Format(const char* format, auto... values) {
 
 std::string TagText(const uint8_t (&tag)[4]) {
   std::string text;
-  for (uint8_t byte : tag) {
-    text += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
-  }
-  return text;
-}
-
-std::string NameText(const char (&name)[40]) {
-  std::string text;
-  for (int i = 0; i < 22 && name[i] != 0; ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    text += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '.';
-  }
+  for (uint8_t byte : tag) text += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
   return text;
 }
 
@@ -42,15 +32,38 @@ std::string NoteName(uint8_t note) {
   return kNames[(note - 1) % 12] + std::to_string(1 + (note - 1) / 12);
 }
 
-std::string InfoText(const host::SessionOutcome& outcome, const std::string& path, size_t fileBytes) {
+std::string PrintableText(const uint8_t* bytes, size_t count) {
   std::string text;
-  text += "file:         " + path + Format(" (%zu bytes of at most %u)\n", fileBytes, unsigned{kModMaxSongBytes});
+  for (size_t i = 0; i < count && bytes[i] != 0; ++i) {
+    text += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : '.';
+  }
+  return text;
+}
+
+int SignedFinetune(uint8_t finetune) {
+  const int nibble = finetune & 0x0F;
+  return nibble < 8 ? nibble : nibble - 16;
+}
+
+std::string DurationText(machine::VirtualTime time) {
+  const uint64_t ms = time / 1'000'000;
+  return Format("%llu:%02llu.%03llu", static_cast<unsigned long long>(ms / 60000),
+                static_cast<unsigned long long>(ms / 1000 % 60), static_cast<unsigned long long>(ms % 1000));
+}
+
+std::string InfoText(const host::SessionOutcome& outcome, const std::string& path,
+                     const std::vector<uint8_t>& song, machine::VirtualTime onePass) {
+  std::string text;
+  text += "file:         " + path + Format(" (%zu bytes of at most %u)\n", song.size(), unsigned{kModMaxSongBytes});
+  text += "title:        " + PrintableText(song.data(), std::min<size_t>(kModTitleBytes, song.size())) + "\n";
   if (outcome.instrumentCount == kModInstruments15) {
-    text += "variant:      untagged, 15 instruments (read as the old 4-channel format)\n";
+    text += "tag:          none (\"" + TagText(outcome.tag) +
+            "\" at 1080 is no tag the player knows): the old 15-instrument, 4-channel format\n";
   } else {
-    text += "variant:      tag \"" + TagText(outcome.tag) + "\", 31 instruments\n";
+    text += "tag:          \"" + TagText(outcome.tag) + Format("\": %u channels, 31 instruments\n", unsigned{outcome.channelCount});
   }
   text += Format("channels:     %u\n", unsigned{outcome.channelCount});
+  text += "duration:     " + DurationText(onePass) + " (one pass)\n";
   text += Format("song length:  %u\n", unsigned{outcome.songLength});
   text += "orders:      ";
   const unsigned shown =
@@ -63,9 +76,10 @@ std::string InfoText(const host::SessionOutcome& outcome, const std::string& pat
   text += "   no  name                    length  loop start  loop end  finetune  volume\n";
   for (int n = 1; n <= outcome.instrumentCount && n < kInstrumentRecords; ++n) {
     const Instrument& ins = outcome.instruments[n];
-    text += Format("   %2d  %-22s  %6u  %10u  %8u  %8u  %6u\n", n, NameText(ins.name).c_str(),
-                   unsigned{ins.length}, unsigned{ins.loopStart}, unsigned{ins.loopEnd},
-                   unsigned{ins.finetune}, unsigned{ins.volume});
+    const std::string name = PrintableText(reinterpret_cast<const uint8_t*>(ins.name), kModInstrumentNameBytes);
+    text += Format("   %2d  %-22s  %6u  %10u  %8u  %8d  %6u\n", n, name.c_str(), unsigned{ins.length},
+                   unsigned{ins.loopStart}, unsigned{ins.loopEnd}, SignedFinetune(ins.finetune),
+                   unsigned{ins.volume});
   }
   return text;
 }

@@ -3,14 +3,28 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/core/song_session.h"
 
 namespace modtool {
 
-// The variant, channels, song length, order list, pattern count, instrument
-// table and the file's size against the player's limit.
-std::string InfoText(const host::SessionOutcome& outcome, const std::string& path, size_t fileBytes);
+// The title, the tag and what it means, channels, the one-pass duration,
+// song length, order list, pattern count, the instrument table (names in
+// printable bytes, finetune signed) and the file's size against the
+// player's limit. song is the file's bytes.
+std::string InfoText(const host::SessionOutcome& outcome, const std::string& path,
+                     const std::vector<uint8_t>& song, machine::VirtualTime onePass);
+
+// Printable ASCII as it stands, any other byte as '.'; stops at a 0 byte.
+std::string PrintableText(const uint8_t* bytes, size_t count);
+
+// The finetune byte as the signed eighths of a semitone its low nibble
+// means: 0..7 up, 8..15 down by 8 to 1.
+int SignedFinetune(uint8_t finetune);
+
+// "1:02.345".
+std::string DurationText(machine::VirtualTime time);
 
 // Why the song cannot be played (the loader's error, no card, too little card
 // memory), or an empty string when it can.

@@ -164,7 +164,9 @@ TEST(SongSession, NoteOnsetsLandOnTheRowTimesAlsoAfterATempoChange) {
   for (int row = 0; row < 64; row += 4) song.Cell(0, row, 0, {.period = 428, .instrument = 1});
   song.Cell(0, 32, 1, {.effect = 0xF, .param = 150});
   const SongRun run(song.Build());
+  // The song's sound starts with row 0's first tick: its burst is frame 0.
   std::vector<size_t> onsets;
+  if (run.Frames() > 0 && run.Left(0) != 0) onsets.push_back(0);
   for (size_t f = 1; f < run.Frames(); ++f) {
     if (run.Left(f - 1) == 0 && run.Left(f) != 0) onsets.push_back(f);
   }
@@ -181,8 +183,9 @@ TEST(SongSession, NoteOnsetsLandOnTheRowTimesAlsoAfterATempoChange) {
   for (size_t i = 10; i < onsets.size(); ++i) {
     EXPECT_NEAR(double(onsets[i] - onsets[i - 1]), 4 * rowAt150, 2.0) << "onset " << i;
   }
-  // The first onset is row 0's start.
-  EXPECT_NEAR(double(onsets[0]), double(run.rows[0].songTime) * 44100 / 1e9, 2.0);
+  // The first onset is row 0's start, the song's time 0.
+  EXPECT_EQ(run.rows[0].songTime, 0u);
+  EXPECT_EQ(onsets[0], 0u);
 }
 
 TEST(SongSession, TraceShowsBreaksAndJumpsAsTheSequencerMakesThem) {
