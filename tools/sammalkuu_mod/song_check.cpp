@@ -39,7 +39,7 @@ bool LooksLikeTag(const uint8_t (&tag)[4]) {
   for (const char* name : kForeign) {
     if (std::memcmp(tag, name, 4) == 0) return true;
   }
-  const auto is = [&](const char* tail, size_t from) { return std::memcmp(tag + from, tail, 4 - from) == 0; };
+  const auto is = [&](const char* part, size_t from) { return std::memcmp(tag + from, part, std::strlen(part)) == 0; };
   if (Digit(tag[0]) && is("CHN", 1)) return true;                     // 2CHN, 4CHN, ...
   if (Digit(tag[0]) && Digit(tag[1]) && (is("CH", 2) || is("CN", 2))) return true;  // 18CH, 32CH, ...
   if (is("TDZ", 0) && Digit(tag[3])) return true;

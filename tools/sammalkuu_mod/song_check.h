@@ -39,7 +39,7 @@ struct Difference {
   int pattern = -1;
   int row = -1;
   int channel = -1;
-  std::string text;  // what plays here, and how a tracker plays it
+  std::string text = {};  // what plays here, and how a tracker plays it
 };
 
 // Walks the order list as it plays: each entry's pattern row by row, up to a
