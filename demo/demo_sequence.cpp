@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "assets/embedded_assets.h"
+#include "demo/program_image.h"
 #include "demo/screen.h"
 #include "demo/tick_hook.h"
 #include "gus/gf1.h"
@@ -146,7 +147,7 @@ void SetUp() {
   GusDetect();
   GusInit();
   PlayerInit();
-  LoadModule(songBlob, songBlobSize);
+  LoadModule(programSong, programSongSize);
   masterVolume = 16;
 }
 

@@ -11,8 +11,23 @@
 #include "modload/pattern_conversion.h"
 #include "player/player_state.h"
 
+const uint8_t* programSong = songBlob;
+uint16_t programSongSize = songBlobSize;
+
+namespace {
+const uint8_t* replacementSong = nullptr;
+uint16_t replacementSongSize = 0;
+}  // namespace
+
+void ReplaceProgramSong(const uint8_t* song, uint16_t size) {
+  replacementSong = song;
+  replacementSongSize = song != nullptr ? size : 0;
+}
+
 void LoadProgramImage() {
   RestoreEmbeddedAssets();
+  programSong = replacementSong != nullptr ? replacementSong : songBlob;
+  programSongSize = replacementSong != nullptr ? replacementSongSize : songBlobSize;
   ResetScreenData();
   ResetTickHookData();
   ResetDemoSequenceData();

@@ -231,6 +231,11 @@ constexpr ValueOption kValueOptions[] = {
     {"--screenshot",
      [](std::string_view v, Options& o) { o.recording.screenshots.push_back(ParseScreenshot(v)); }},
     {"--linger", [](std::string_view v, Options& o) { o.linger = ParseLinger(v); }},
+    {"--song",
+     [](std::string_view v, Options& o) {
+       if (v.empty()) throw UsageError{"--song wants a MOD file"};
+       o.songPath = std::string(v);
+     }},
 };
 
 bool RecordsVideo(const RecordingRequest& request) { return IsVideo(MediaKindOf(request.mediaPath)); }
@@ -353,6 +358,9 @@ std::string UsageText() {
          "  --gus-port PORT|none     UltraSound base port, 0x210 to 0x270 in steps of 0x10,\n"
          "                           or none for no card (default 0x220)\n"
          "  --gus-memory-kb N        UltraSound memory: 256, 512, 768 or 1024 (default)\n"
+         "The song:\n"
+         "  --song FILE.mod          play this MOD song (at most 65535 bytes) in place of the\n"
+         "                           built-in one; the scene ends on its row 62 after tick 1500\n"
          "Recording (no window; as fast as the host can compute):\n"
          "  --record FILE            video with sound (.mkv, .mp4) or sound alone (.wav)\n"
          "  --record-size WxH        the video's picture size, even, 64x64 to 7680x4320\n"

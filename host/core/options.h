@@ -40,6 +40,7 @@ struct Options {
   uint32_t gusMemoryKb = 1024;
   RecordingRequest recording;
   std::optional<machine::VirtualTime> linger;  // none: the default
+  std::string songPath;  // a MOD song in place of the built-in one; empty: the built-in song
 
   // Recording runs without a window and without pacing.
   bool Recording() const;

@@ -8,10 +8,24 @@ namespace host {
 namespace {
 // What the DOS user typed at the prompt to start the presentation.
 constexpr char kCommand[] = "SAMMALKUU";
+
+// The song replaced for one run only: the next run carries the built-in
+// song again unless it asks otherwise.
+class ReplacedSong {
+ public:
+  explicit ReplacedSong(const std::vector<uint8_t>* song) {
+    if (song != nullptr) ReplaceProgramSong(song->data(), static_cast<uint16_t>(song->size()));
+  }
+  ~ReplacedSong() { ReplaceProgramSong(nullptr, 0); }
+  ReplacedSong(const ReplacedSong&) = delete;
+  ReplacedSong& operator=(const ReplacedSong&) = delete;
+};
+
 }  // namespace
 
 machine::RunResult RunPresentation(const machine::MachineConfig& config, machine::HostSink& sink,
-                                   machine::VirtualTime lingerNs) {
+                                   machine::VirtualTime lingerNs, const std::vector<uint8_t>* song) {
+  const ReplacedSong replaced(song);
   machine::Machine pc(config, sink);
   const machine::RunResult result = machine::RunProgram(pc, LoadProgramImage, Main, kCommand);
   if (!result.stoppedByHost && lingerNs > 0) pc.Linger(lingerNs);

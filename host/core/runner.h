@@ -4,12 +4,17 @@
 // host can cut that short); the result is the program's all the same.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/machine/host_sink.h"
 #include "platform/machine/machine.h"
 
 namespace host {
 
+// song: the MOD song the program carries for this run in place of the
+// built-in one (at most 65535 bytes); nullptr for the built-in song.
 machine::RunResult RunPresentation(const machine::MachineConfig& config, machine::HostSink& sink,
-                                   machine::VirtualTime lingerNs = 0);
+                                   machine::VirtualTime lingerNs = 0, const std::vector<uint8_t>* song = nullptr);
 
 }  // namespace host

@@ -21,6 +21,8 @@
 #include "host/core/progress.h"
 #include "host/core/runner.h"
 #include "host/core/stop_signals.h"
+#include "host/core/song_file.h"
+#include "host/core/song_run_notes.h"
 #include "host/core/wall_clock.h"
 #ifdef SAMMALKUU_HAVE_RECORDER
 #include "host/record/output_file.h"
@@ -65,16 +67,19 @@ int ExitStatus(const machine::RunResult& result) {
   return result.exitCode;
 }
 
+// The song of the run: the built-in one (nullptr), or a file's.
+const std::vector<uint8_t>* song = nullptr;
+
 int RunHeadless(const machine::MachineConfig& config) {
   host::ConsoleHost console(stdout, &stopRequested);
-  return ExitStatus(host::RunPresentation(config, console));
+  return ExitStatus(host::RunPresentation(config, console, 0, song));
 }
 
 #ifdef SAMMALKUU_HAVE_WINDOW
 
 int RunWindowed(const machine::MachineConfig& config, const host::Options& options) {
   const host::WindowRunEnd end = host::RunInWindow(config, options.fullscreen, options.window, options.LingerNs(),
-                                                     stopRequested);
+                                                     stopRequested, song);
   if (end.hostError) return host::kExitHostError;
   // Esc and Q end the run early, as Ctrl+C does, and say so the same way.
   if (end.quitByKey) return 128 + SIGINT;
@@ -143,7 +148,7 @@ int RunRecording(const machine::MachineConfig& config, const host::RecordingRequ
   host::ConsoleHost console(stdout, &stopRequested);
   RecordingWatch watch(*recorder, console);
   host::FanOutSink sink{&console, recorder.get(), &watch};
-  const machine::RunResult result = host::RunPresentation(config, sink, lingerNs);
+  const machine::RunResult result = host::RunPresentation(config, sink, lingerNs, song);
   const bool finished = recorder->Finish(error);
   watch.ClearLine();
   std::string summary = host::SummaryLine(console.LastFrameTime(), console.Frames(), watch.ElapsedNs());
@@ -183,6 +188,18 @@ int main(int argc, char** argv) {
   const host::Options& options = line.options;
   InstallSignalHandlers();
   const machine::MachineConfig config = options.MachineConfig(LocalTimeOfDay());
+  std::vector<uint8_t> songBytes;
+  if (!options.songPath.empty()) {
+    std::string error;
+    if (!host::ReadSongFile(options.songPath, songBytes, error)) {
+      Complain(error);
+      return host::kExitHostError;
+    }
+    // The presentation plays whatever it is given, as it would have if
+    // built with this song; the person is told first what it will make of it.
+    for (const std::string& note : host::SongRunNotes(config, songBytes)) Complain(options.songPath + ": " + note);
+    song = &songBytes;
+  }
   if (options.Recording()) return RunRecording(config, options.recording, options.LingerNs());
   if (options.headless) return RunHeadless(config);
   return RunWindowed(config, options);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <vector>
 
 #include "host/core/window_settings.h"
 #include "platform/machine/machine.h"
@@ -17,8 +19,10 @@ struct WindowRunEnd {
 };
 
 // Messages go to stderr as the program's own. stop: set by a signal.
-// lingerNs: how long the final screen stands after the program ends.
+// lingerNs: how long the final screen stands after the program ends. song:
+// the MOD song in place of the built-in one, or nullptr (RunPresentation).
 WindowRunEnd RunInWindow(const machine::MachineConfig& config, bool fullscreen, const WindowSettings& settings,
-                         machine::VirtualTime lingerNs, const std::atomic<bool>& stop);
+                         machine::VirtualTime lingerNs, const std::atomic<bool>& stop,
+                         const std::vector<uint8_t>* song = nullptr);
 
 }  // namespace host

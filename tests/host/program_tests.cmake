@@ -47,6 +47,12 @@ endif()
 # The credits: eight lines with CR LF ends.
 sammalkuu_program_test(headless_run ARGS --headless --clock 12:34:56 CODE 0
   STDOUT "^([^\n]*\r\n)([^\n]*\r\n)([^\n]*\r\n)([^\n]*\r\n)([^\n]*\r\n)([^\n]*\r\n)([^\n]*\r\n)([^\n]*\r\n)$")
+# Another song in place of the built-in one: the whole run and its credits;
+# a song that cannot be read stops before the run with one line.
+sammalkuu_program_test(headless_song ARGS --headless --clock 12:00:00 --song=${PROJECT_BINARY_DIR}/assets/sammalkuu.mod
+  CODE 0 STDOUT "tes loves kopu\r\n\r\n$")
+sammalkuu_program_test(missing_song ARGS --headless --song ${PROJECT_BINARY_DIR}/nowhere.mod CODE 1
+  STDERR "^sammalkuu: cannot read '[^\n]*nowhere.mod': No such file or directory\n$")
 sammalkuu_program_test(headless_small_heap ARGS --headless --heap-kb 64 CODE 203)
 
 # The recorder's files under real processes (signals, FIFOs, two runs at

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "host/core/song_problem.h"
 #include "host/core/song_session.h"
 #include "host/core/stop_signals.h"
 #include "host/record/audio_timeline.h"
 #include "tools/sammalkuu_mod/song_check.h"
-#include "tools/sammalkuu_mod/song_file.h"
+#include "host/core/song_file.h"
 #include "tools/sammalkuu_mod/song_text.h"
 #include "tools/sammalkuu_mod/sound_out.h"
 #include "tools/sammalkuu_mod/standard_output.h"
@@ -123,7 +124,7 @@ host::SessionSettings PlaySettings(const ModOptions& options, const std::vector<
 
 bool ReadSong(const std::string& path, std::vector<uint8_t>& song, std::FILE* err) {
   std::string error;
-  if (ReadSongFile(path, song, error)) return true;
+  if (host::ReadSongFile(path, song, error)) return true;
   PrintError(err, error);
   return false;
 }
@@ -157,7 +158,7 @@ host::SessionOutcome SilentRun(const ModOptions& options, const std::vector<uint
 bool PrepareSong(const ModOptions& options, const std::string& path, std::vector<uint8_t>& song, std::FILE* err) {
   if (!ReadSong(path, song, err)) return false;
   const host::SessionOutcome outcome = LoadOnly(options, song);
-  const std::string problem = ProblemText(outcome);
+  const std::string problem = host::SongProblemText(outcome);
   if (!problem.empty()) {
     PrintError(err, path + ": " + problem);
     return false;
@@ -200,7 +201,7 @@ int RunInfo(const ModOptions& options, std::FILE* out, std::FILE* err) {
       continue;
     }
     const host::SessionOutcome outcome = LoadOnly(options, song);
-    const std::string problem = ProblemText(outcome);
+    const std::string problem = host::SongProblemText(outcome);
     // A song the loader rejects has no tables to show; one that only lacks
     // card memory is shown, then reported.
     if (outcome.loadError != 0) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/core/song_problem.h"
 #include "modload/loader.h"
 #include "modload/mod_format.h"
 #include "tools/sammalkuu_mod/song_text.h"
@@ -63,13 +64,13 @@ class Checker {
     CheckTag();
     if (outcome_.loadError != 0) {
       Add({DifferenceKind::kLoadRefused, -1, -1, -1, -1,
-           "the player refuses the song (" + ProblemText(outcome_) + "): the scene stays silent"});
+           "the player refuses the song (" + host::SongProblemText(outcome_) + "): the scene stays silent"});
       return std::move(found_);
     }
     CheckPatterns();
     CheckSamples();
     if (outcome_.cardBytesNeeded > static_cast<int32_t>(outcome_.cardBytes)) {
-      Add({DifferenceKind::kCardMemory, -1, -1, -1, -1, ProblemText(outcome_) + "; the song does not play"});
+      Add({DifferenceKind::kCardMemory, -1, -1, -1, -1, host::SongProblemText(outcome_) + "; the song does not play"});
     }
     return std::move(found_);
   }

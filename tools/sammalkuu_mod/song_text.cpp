@@ -5,7 +5,7 @@
 
 #include "modload/loader.h"
 #include "modload/mod_format.h"
-#include "tools/sammalkuu_mod/song_file.h"
+#include "host/core/song_file.h"
 
 namespace modtool {
 
@@ -82,36 +82,6 @@ std::string InfoText(const host::SessionOutcome& outcome, const std::string& pat
                    unsigned{ins.volume});
   }
   return text;
-}
-
-std::string ProblemText(const host::SessionOutcome& outcome) {
-  switch (outcome.loadError) {
-    case kLoadErrorNone:
-      break;
-    case kLoadErrorTooManyChannels:
-      return "the song's tag \"" + TagText(outcome.tag) +
-             "\" names more than 8 channels, which the player does not play";
-    case kLoadErrorBadOrder:
-      for (uint32_t i = 0; i < kModOrderListEntries; ++i) {
-        if (outcome.orders[i] >= kModMaxPatterns) {
-          return Format("order entry %u names pattern %u; the player holds patterns 0 to 127", i,
-                        unsigned{outcome.orders[i]});
-        }
-      }
-      return "an order entry names a pattern of 128 or more";
-    case kLoadErrorNoPatternMemory:
-      return Format("no memory for the song's %u pattern blocks of 3072 bytes",
-                    unsigned{outcome.patternCount});
-    default:
-      return Format("the loader reported error %u", unsigned{outcome.loadError});
-  }
-  if (!outcome.cardFound) return "no sound card answered";
-  if (outcome.cardBytesNeeded > static_cast<int32_t>(outcome.cardBytes)) {
-    return Format("the samples need %d bytes of card memory; the card holds %u: %d bytes are missing",
-                  outcome.cardBytesNeeded, outcome.cardBytes,
-                  outcome.cardBytesNeeded - static_cast<int32_t>(outcome.cardBytes));
-  }
-  return "";
 }
 
 std::string TraceLine(const host::RowStart& row) {

@@ -26,10 +26,6 @@ int SignedFinetune(uint8_t finetune);
 // "1:02.345".
 std::string DurationText(machine::VirtualTime time);
 
-// Why the song cannot be played (the loader's error, no card, too little card
-// memory), or an empty string when it can.
-std::string ProblemText(const host::SessionOutcome& outcome);
-
 // One line: song time, order, pattern, row, speed, tempo, then per channel the
 // note, instrument and effect that the row started.
 std::string TraceLine(const host::RowStart& row);

@@ -109,6 +109,7 @@ TEST(OptionsTest, AcceptsEveryOptionInBothSpellings) {
       {{"--linger", "0"}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 0u); }},
       {{"--linger=2.5", "--record", "a.mkv"}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 2'500'000'000u); }},
       {{"--linger", "3600"}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 3'600'000'000'000u); }},
+      {{"--song=my song.mod", "--headless"}, [](const Options& o) { EXPECT_EQ(o.songPath, "my song.mod"); }},
   };
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -150,6 +151,8 @@ TEST(OptionsTest, ABadCommandLineGivesOneLineAndTheUsageAndExitCode2) {
       {{"--gus-port", "auto"}, "--gus-port"},
       {{"--gus-memory-kb", "2048"}, "--gus-memory-kb"},
       {{"--gus-memory-kb", "0"}, "--gus-memory-kb"},
+      {{"--song"}, "--song needs a value"},
+      {{"--song="}, "--song wants a MOD file"},
       {{"--record", "out.avi"}, "--record wants a file ending in .mkv, .mp4 or .wav"},
       {{"--record", ".mkv"}, "--record"},
       {{"--record", "dir/.wav"}, "--record"},

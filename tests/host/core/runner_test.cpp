@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "host/core/memory_host.h"
 #include "host/core/options.h"
 #include "platform/machine/vga_font.h"
+#include "host/core/song_run_notes.h"
+#include "support/mod_builder.h"
 
 namespace host {
 namespace {
@@ -107,6 +110,85 @@ TEST(RunnerTest, TheRunEndsOnTheCreditsInTheTextFontWithThePromptUnderThem) {
   // The bytes on standard output are DOS's own, the prompt not among them.
   EXPECT_EQ(host.Stdout().size(), 120u);
   EXPECT_EQ(host.Stdout().find("C:\\>"), std::string::npos);
+}
+
+// A looped note that sounds from the song's first tick until StopPlayback
+// at the scene's end; speed and tempo from row 0.
+std::vector<uint8_t> SteadySong(uint8_t speed, uint8_t tempo) {
+  test::ModBuilder song("M.K.");
+  std::vector<uint8_t> square(64);
+  for (size_t i = 0; i < square.size(); ++i) square[i] = i < 32 ? 0x40 : 0xC0;
+  song.Instrument(1, {.data = square, .loopStartWords = 0, .loopLengthWords = 32});
+  song.Orders({0}).Cell(0, 0, 0, {.period = 428, .instrument = 1, .effect = 0xF, .param = speed});
+  song.Cell(0, 0, 1, {.effect = 0xF, .param = tempo});
+  return song.Build();
+}
+
+// Seconds from the first sounding sample to the last.
+double SoundingSeconds(const MemoryHost& host) {
+  const std::vector<int16_t>& audio = host.Audio();
+  size_t first = audio.size(), last = 0;
+  for (size_t i = 0; i < audio.size(); ++i) {
+    if (audio[i] == 0) continue;
+    first = std::min(first, i);
+    last = i;
+  }
+  return first < last ? double(last - first) / 2 / host.AudioRateHz() : 0;
+}
+
+// The scene ends with the first row 62 that starts after tick 1500, so a
+// song of another speed and tempo ends it at another time: at speed 3 rows
+// start on ticks 1 + 3 r and row 62 of the eighth pass on tick 1531; at speed
+// 4 (tempo 150, 60 ticks a second) row 62 of the sixth pass on tick 1529.
+TEST(RunnerTest, AnotherSongPlaysInTheSceneAndEndsItOnItsRow62) {
+  const CommandLine line = ParseCommandLine(std::vector<std::string_view>{"--clock", "12:00:00"});
+  ASSERT_TRUE(line.run);
+  struct Case {
+    std::vector<uint8_t> song;
+    double seconds;
+  } cases[] = {
+      {SteadySong(3, 125), 1530 * 23863.0 / 1193182},
+      {SteadySong(4, 150), 23863.0 / 1193182 + 1527 * 19886.0 / 1193182},
+  };
+  MemoryHost builtIn;
+  ASSERT_EQ(RunPresentation(line.options.MachineConfig({}), builtIn).exitCode, 0);
+  for (const Case& c : cases) {
+    MemoryHost host;
+    const machine::RunResult result = RunPresentation(line.options.MachineConfig({}), host, 0, &c.song);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(host.Stdout(), builtIn.Stdout());
+    EXPECT_NEAR(SoundingSeconds(host), c.seconds, 0.01);  // half a tick
+    EXPECT_NE(host.Audio(), builtIn.Audio());
+  }
+  // The song is replaced for that run only.
+  MemoryHost again;
+  ASSERT_EQ(RunPresentation(line.options.MachineConfig({}), again).exitCode, 0);
+  EXPECT_EQ(again.RunHash(), builtIn.RunHash());
+}
+
+TEST(RunnerTest, ASongTheLoaderRefusesGivesASilentScene) {
+  const CommandLine line = ParseCommandLine(std::vector<std::string_view>{"--clock", "12:00:00"});
+  const machine::MachineConfig config = line.options.MachineConfig({});
+  const std::vector<uint8_t> nine = test::ModBuilder("9CHN").Build();
+  MemoryHost host;
+  EXPECT_EQ(RunPresentation(config, host, 0, &nine).exitCode, 0);
+  EXPECT_TRUE(host.Stdout().ends_with("tes loves kopu\r\n\r\n"));
+  EXPECT_EQ(SoundingSeconds(host), 0);
+
+  const std::vector<std::string> notes = SongRunNotes(config, nine);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("names more than 8 channels"), std::string::npos) << notes[0];
+  EXPECT_NE(notes[0].find("the scene runs without its song"), std::string::npos);
+  EXPECT_TRUE(SongRunNotes(config, SteadySong(3, 125)).empty());
+}
+
+TEST(RunnerTest, ASongThatNeverReachesRow62IsNamedBeforeTheRun) {
+  const CommandLine line = ParseCommandLine(std::vector<std::string_view>{"--clock", "12:00:00"});
+  test::ModBuilder song("M.K.");
+  song.Orders({0}).Cell(0, 40, 0, {.effect = 0xD});
+  const std::vector<std::string> notes = SongRunNotes(line.options.MachineConfig({}), song.Build());
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("may never end"), std::string::npos) << notes[0];
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "tools/sammalkuu_mod/song_file.h"
+#include "host/core/song_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <sys/stat.h>
 
-namespace modtool {
+namespace host {
 
 bool ReadSongFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
   struct stat info {};
@@ -42,4 +42,4 @@ bool ReadSongFile(const std::string& path, std::vector<uint8_t>& bytes, std::str
   return true;
 }
 
-}  // namespace modtool
+}  // namespace host

@@ -1,0 +1,49 @@
+#include "host/core/song_run_notes.h"
+
+#include "host/core/song_problem.h"
+#include "host/core/song_session.h"
+
+namespace host {
+
+namespace {
+
+// Ends the silent run as soon as the scene would end.
+class SceneEndWatch final : public machine::HostSink {
+ public:
+  bool StopRequested() override { return sceneEnds; }
+  bool sceneEnds = false;
+};
+
+}  // namespace
+
+std::vector<std::string> SongRunNotes(const machine::MachineConfig& config, const std::vector<uint8_t>& song) {
+  SceneEndWatch watch;
+  machine::Machine pc(config, watch);
+  machine::CurrentMachine current(pc);
+  SessionOutcome outcome;
+  SessionSettings settings;
+  settings.song = &song;
+  // As Main runs it: its frame buffers taken first, playback started even
+  // after a failed load, at its master volume, for as long as the scene lasts.
+  settings.takeFrameBuffers = true;
+  settings.playUnplayable = true;
+  settings.stopAfterOnePass = false;
+  settings.maxTicks = kSceneEndTick + kSceneEndSearchTicks;
+  settings.onRow = [&](const RowStart& row) {
+    if (outcome.ticksPlayed > kSceneEndTick && row.row >= kSceneEndRow) watch.sceneEnds = true;
+  };
+  RunSongSession(pc, settings, outcome);
+
+  std::vector<std::string> notes;
+  const bool cardInstalled = !config.gusBasePorts.empty();
+  if (outcome.loadError != 0 || (cardInstalled && !outcome.Playable())) {
+    notes.push_back(SongProblemText(outcome) + "; the scene runs without its song");
+  }
+  if (!watch.sceneEnds) {
+    notes.push_back("the song does not come to row 62 or 63 within " + std::to_string(kSceneEndSearchTicks) +
+                    " ticks after tick 1500, so the scene may never end (Ctrl+C stops the run)");
+  }
+  return notes;
+}
+
+}  // namespace host

@@ -1,0 +1,27 @@
+// What a person who runs the presentation with their own song (sammalkuu
+// --song) should know before it starts, found by a silent run of the song on
+// a PC like the run's: why the scene will be silent, and a song that never
+// lets the scene end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/machine/machine.h"
+
+namespace host {
+
+// The scene ends with the first frame after this many timer ticks in which
+// the song's row is 62 or more.
+inline constexpr uint32_t kSceneEndTick = 1500;
+inline constexpr uint8_t kSceneEndRow = 62;
+// How long after that tick the song is followed for such a row: at the
+// slowest speed (32) a pattern takes 2048 ticks; this is ten of them.
+inline constexpr uint32_t kSceneEndSearchTicks = 20480;
+
+// One clause per finding, without the file's name; none for a song that
+// loads, fits the card and reaches the scene's end.
+std::vector<std::string> SongRunNotes(const machine::MachineConfig& config, const std::vector<uint8_t>& song);
+
+}  // namespace host
