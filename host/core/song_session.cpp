@@ -8,6 +8,7 @@
 #include "gus/gf1.h"
 #include "gus/sample_memory.h"
 #include "modload/loader.h"
+#include "platform/bios.h"
 #include "platform/cpu.h"
 #include "platform/dos.h"
 #include "platform/heap.h"
@@ -159,6 +160,10 @@ void SessionEntry() {
   }
   const uint32_t heapBefore = pc.HeapBytesInUse();
 
+  // The presentation plays its song in mode 13h; the text mode would also
+  // have the VGA draw its 720 x 400 picture at every retrace, by far the
+  // largest cost of a song's run.
+  BiosSetVideoMode(kVideoMode320x200x256);
   GusDetect();
   GusInit();
   PlayerInit();

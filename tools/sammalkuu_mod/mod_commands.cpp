@@ -147,11 +147,17 @@ std::string OutputPathFor(const ModOptions& options, size_t index) {
 }  // namespace
 
 host::SessionOutcome SilentRun(const ModOptions& options, const std::vector<uint8_t>& song) {
+  // The rows keep the PIT's time whether or not a card mixes their notes;
+  // without one the run is many times faster.
+  machine::MachineConfig config = ModMachineConfig(options);
+  config.gusBasePorts.clear();
   machine::HostSink discard;
-  machine::Machine pc(ModMachineConfig(options), discard);
+  machine::Machine pc(config, discard);
   machine::CurrentMachine current(pc);
+  host::SessionSettings settings = PlaySettings(options, song);
+  settings.playUnplayable = true;
   host::SessionOutcome outcome;
-  host::RunSongSession(pc, PlaySettings(options, song), outcome);
+  host::RunSongSession(pc, settings, outcome);
   return outcome;
 }
 
@@ -213,15 +219,10 @@ int RunInfo(const ModOptions& options, std::FILE* out, std::FILE* err) {
     onePass.loops = 1;
     onePass.startOrder = 0;
     onePass.limitSeconds = false;
-    const machine::VirtualTime length =
-        outcome.Playable() ? [&] {
-          const host::SessionOutcome run = SilentRun(onePass, song);
-          return run.stopTime - run.startTime;
-        }()
-                           : 0;
+    const host::SessionOutcome pass = SilentRun(onePass, song);
     if (!first) table.Write("\n");
     first = false;
-    table.Write(InfoText(outcome, path, song, length));
+    table.Write(InfoText(outcome, path, song, pass.stopTime - pass.startTime, pass.stop == host::StopReason::kOnePass));
     table.Write("check:        " + DifferenceSummary(FindDifferences(song, outcome)) + "\n");
     if (!problem.empty()) {
       PrintError(err, path + ": " + problem);

@@ -52,7 +52,7 @@ std::string DurationText(machine::VirtualTime time) {
 }
 
 std::string InfoText(const host::SessionOutcome& outcome, const std::string& path,
-                     const std::vector<uint8_t>& song, machine::VirtualTime onePass) {
+                     const std::vector<uint8_t>& song, machine::VirtualTime onePass, bool passEnded) {
   std::string text;
   text += "file:         " + path + Format(" (%zu bytes of at most %u)\n", song.size(), unsigned{kModMaxSongBytes});
   text += "title:        " + PrintableText(song.data(), std::min<size_t>(kModTitleBytes, song.size())) + "\n";
@@ -63,7 +63,8 @@ std::string InfoText(const host::SessionOutcome& outcome, const std::string& pat
     text += "tag:          \"" + TagText(outcome.tag) + Format("\": %u channels, 31 instruments\n", unsigned{outcome.channelCount});
   }
   text += Format("channels:     %u\n", unsigned{outcome.channelCount});
-  text += "duration:     " + DurationText(onePass) + " (one pass)\n";
+  text += "duration:     " + (passEnded ? DurationText(onePass) + " (one pass)\n"
+                                         : "more than " + DurationText(onePass) + " (the pass goes on)\n");
   text += Format("song length:  %u\n", unsigned{outcome.songLength});
   text += "orders:      ";
   const unsigned shown =

@@ -12,9 +12,10 @@ namespace modtool {
 // The title, the tag and what it means, channels, the one-pass duration,
 // song length, order list, pattern count, the instrument table (names in
 // printable bytes, finetune signed) and the file's size against the
-// player's limit. song is the file's bytes.
+// player's limit. song is the file's bytes; passEnded false: the pass did not
+// end within onePass.
 std::string InfoText(const host::SessionOutcome& outcome, const std::string& path,
-                     const std::vector<uint8_t>& song, machine::VirtualTime onePass);
+                     const std::vector<uint8_t>& song, machine::VirtualTime onePass, bool passEnded = true);
 
 // Printable ASCII as it stands, any other byte as '.'; stops at a 0 byte.
 std::string PrintableText(const uint8_t* bytes, size_t count);
