@@ -48,10 +48,11 @@ class ModCommands : public ::testing::Test {
     std::string out;
     std::string err;
   };
-  Result Run(std::vector<std::string_view> args) {
+  // outPath: standard output goes there (a device) rather than into a file kept for the result.
+  Result Run(std::vector<std::string_view> args, const char* outPath = nullptr) {
     const modtool::ModCommandLine line = modtool::ParseModCommandLine(args);
     if (!line.run) return {line.exitCode, line.stdoutText, line.stderrText};
-    std::FILE* out = std::tmpfile();
+    std::FILE* out = outPath != nullptr ? std::fopen(outPath, "w") : std::tmpfile();
     std::FILE* err = std::tmpfile();
     const modtool::ModCommand command = line.options.command;
     const int code = command == modtool::ModCommand::kInfo    ? modtool::RunInfo(line.options, out, err)
@@ -271,6 +272,10 @@ TEST_F(ModCommands, WavFlacAndStandardOutputHoldTheSameSamples) {
   EXPECT_EQ(fs::file_size(written), fs::file_size(Path("a.wav")));
   EXPECT_EQ(ReadSound(written), wav);
   EXPECT_EQ(piped.out.substr(0, 4), "RIFF");
+
+  const Result full = Run({"render", song, "-o", "-", "--seconds", "3"}, "/dev/full");
+  EXPECT_EQ(full.code, modtool::kExitFailure);
+  EXPECT_EQ(full.err, "sammalkuu-mod: writing standard output: No space left on device\n");
 }
 
 TEST_F(ModCommands, LoopsPlayThePassAgainAndStartOrderStartsThere) {
