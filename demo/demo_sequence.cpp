@@ -75,8 +75,6 @@ constexpr uint16_t kStage4Start = 700;
 constexpr uint16_t kStage5Start = 900;
 constexpr uint16_t kStage5End = 2000;
 constexpr uint16_t kStage6After = 1250;
-constexpr uint16_t kSceneEndsAfter = 1500;
-constexpr uint8_t kSceneEndRow = 62;
 
 // Row bits that choose between two forms of a sprite.
 constexpr uint8_t kRowBit1 = 1;

@@ -8,6 +8,12 @@
 inline constexpr uint8_t kExitHeapOverflow = 203;
 inline constexpr uint8_t kExitCreditsWriteFailed = 101;
 
+// The scene ends with the first frame after this many player ticks in which
+// the song's current row is kSceneEndRow or more (a host tells a person
+// whose own song never gets there).
+inline constexpr uint16_t kSceneEndsAfter = 1500;
+inline constexpr uint8_t kSceneEndRow = 62;
+
 extern Palette targetPalette;      // the first picture's colours
 extern uint8_t* workBuffer;        // the frame being composed (heap)
 extern uint8_t* backgroundBuffer;  // the scene's fixed background (heap)

@@ -1,5 +1,6 @@
 #include "host/core/song_run_notes.h"
 
+#include "demo/demo_sequence.h"
 #include "host/core/song_problem.h"
 #include "host/core/song_session.h"
 
@@ -28,9 +29,9 @@ std::vector<std::string> SongRunNotes(const machine::MachineConfig& config, cons
   settings.takeFrameBuffers = true;
   settings.playUnplayable = true;
   settings.stopAfterOnePass = false;
-  settings.maxTicks = kSceneEndTick + kSceneEndSearchTicks;
+  settings.maxTicks = kSceneEndsAfter + kSceneEndSearchTicks;
   settings.onRow = [&](const RowStart& row) {
-    if (outcome.ticksPlayed > kSceneEndTick && row.row >= kSceneEndRow) watch.sceneEnds = true;
+    if (outcome.ticksPlayed > kSceneEndsAfter && row.row >= kSceneEndRow) watch.sceneEnds = true;
   };
   RunSongSession(pc, settings, outcome);
 
@@ -40,8 +41,9 @@ std::vector<std::string> SongRunNotes(const machine::MachineConfig& config, cons
     notes.push_back(SongProblemText(outcome) + "; the scene runs without its song");
   }
   if (!watch.sceneEnds) {
-    notes.push_back("the song does not come to row 62 or 63 within " + std::to_string(kSceneEndSearchTicks) +
-                    " ticks after tick 1500, so the scene may never end (Ctrl+C stops the run)");
+    notes.push_back("the song does not come to row " + std::to_string(kSceneEndRow) + " or more within " +
+                    std::to_string(kSceneEndSearchTicks) + " ticks after tick " + std::to_string(kSceneEndsAfter) +
+                    ", so the scene may never end (Ctrl+C stops the run)");
   }
   return notes;
 }

@@ -12,12 +12,8 @@
 
 namespace host {
 
-// The scene ends with the first frame after this many timer ticks in which
-// the song's row is 62 or more.
-inline constexpr uint32_t kSceneEndTick = 1500;
-inline constexpr uint8_t kSceneEndRow = 62;
-// How long after that tick the song is followed for such a row: at the
-// slowest speed (32) a pattern takes 2048 ticks; this is ten of them.
+// How long after tick kSceneEndsAfter the song is followed for its end row:
+// at the slowest speed (32) a pattern takes 2048 ticks; this is ten of them.
 inline constexpr uint32_t kSceneEndSearchTicks = 20480;
 
 // One clause per finding, without the file's name; none for a song that
