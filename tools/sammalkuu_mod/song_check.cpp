@@ -99,8 +99,11 @@ class Checker {
             static_cast<uint8_t>(b[2] & 0x0F), b[3]};
   }
 
-  // The differences of one cell; true when the row leaves the pattern.
-  bool CheckCell(Difference where, const Cell& cell) {
+  // The differences of one cell; where the song goes after its row: kStays,
+  // kJumps (to another entry, not followed), or a break's row in the next.
+  static constexpr int kStays = -1;
+  static constexpr int kJumps = -2;
+  int CheckCell(Difference where, const Cell& cell) {
     const unsigned p = cell.param, x = p >> 4, y = p & 15;
     const std::string code = Format("%X%02X", unsigned{cell.effect}, p);
     const auto add = [&](DifferenceKind kind, const std::string& text) {
@@ -132,9 +135,9 @@ class Checker {
           add(DifferenceKind::kJumpDropped,
               Format("the jump is dropped: the player takes only targets below the song's %u patterns",
                      unsigned{outcome_.patternCount}));
-          return false;
+          return kStays;
         }
-        return true;
+        return kJumps;
       case 0xD:
         if (10 * x + y >= kRows) {
           add(DifferenceKind::kBreakPastEnd,
@@ -142,7 +145,7 @@ class Checker {
                      "after, where ProTracker goes to row 0 of the next",
                      10 * x + y));
         }
-        return true;
+        return static_cast<int>(10 * x + y);
       case 0xE:
         if (x == 0x6) add(DifferenceKind::kPatternLoop, "pattern loop is ignored: the rows play once");
         if (x == 0xE) add(DifferenceKind::kPatternDelay, "pattern delay is ignored: the row is not repeated");
@@ -163,21 +166,27 @@ class Checker {
       default:
         break;
     }
-    return false;
+    return kStays;
   }
 
+  // Entry by entry, as the sequencer goes: a break starts the next entry at
+  // its row (one of 64 or more skips that entry); a jump is not followed.
   void CheckPatterns() {
     const int entries = outcome_.songLength == 0 ? 1 : std::min<int>(outcome_.songLength, static_cast<int>(kModOrderListEntries));
+    int startRow = 0;
     for (int order = 0; order < entries; ++order) {
       const int pattern = outcome_.orders[order];
-      for (int row = 0; row < kRows; ++row) {
-        bool leaves = false;
+      int next = kStays;
+      for (int row = startRow; row < kRows && next == kStays; ++row) {
+        // The last break or jump of a row decides where the song goes.
         for (int channel = 0; channel < outcome_.channelCount; ++channel) {
-          leaves |= CheckCell({DifferenceKind::kPatternLoop, order, pattern, row, channel, ""},
-                              CellAt(pattern, row, channel));
+          const int goes = CheckCell({DifferenceKind::kPatternLoop, order, pattern, row, channel, ""},
+                                     CellAt(pattern, row, channel));
+          if (goes != kStays) next = goes;
         }
-        if (leaves) break;
       }
+      startRow = next >= 0 && next < kRows ? next : 0;
+      if (next >= kRows) ++order;
     }
   }
 

@@ -80,6 +80,21 @@ TEST(SongCheck, EachEffectThatPlaysOtherwiseIsListedWhereItStands) {
   EXPECT_TRUE(Check(song.Orders({1}).Build()).empty());
 }
 
+TEST(SongCheck, OnlyTheRowsThatPlayAreListed) {
+  test::ModBuilder song("M.K.");
+  song.Orders({0, 1, 2, 0});
+  // Entry 0 breaks on row 3 into row 12 of entry 1, whose row 5 is skipped.
+  song.Cell(0, 3, 0, {.effect = 0xD, .param = 0x12});
+  song.Cell(1, 5, 1, {.effect = 0xE, .param = 0x61}).Cell(1, 20, 1, {.effect = 0xE, .param = 0x62});
+  // Entry 1 breaks on row 30 to row 64, so entry 2 does not play at all.
+  song.Cell(1, 30, 2, {.effect = 0xD, .param = 0x64});
+  song.Cell(2, 0, 3, {.effect = 0xE, .param = 0x63});
+  const std::vector<modtool::Difference> found = Check(song.Build());
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(std::tuple(found[0].kind, found[0].order, found[0].row), std::tuple(Kind::kPatternLoop, 1, 20));
+  EXPECT_EQ(std::tuple(found[1].kind, found[1].order, found[1].row), std::tuple(Kind::kBreakPastEnd, 1, 30));
+}
+
 TEST(SongCheck, TheFileItselfAndTheCard) {
   // A tag of another tracker: read as an untagged 15-instrument song, whose
   // patterns then begin at 600 and hold the tag's bytes as a cell.
