@@ -214,7 +214,7 @@ class Checker {
 };
 
 constexpr std::array<const char*, kDifferenceKinds> kKindNames = {
-    "pattern loop",  "pattern delay", "ignored E-command",  "speed or tempo", "vibrato depth",
+    "pattern loop",  "pattern delay", "ignored E-command",  "speed or tempo", "vibrato depth (listed only)",
     "volume slide",  "stored only",   "break past row 63",  "dropped jump",   "foreign tag",
     "short sample",  "card memory",   "refused by the loader"};
 

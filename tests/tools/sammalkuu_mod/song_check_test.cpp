@@ -143,7 +143,7 @@ TEST(SongCheck, SummaryCountsByKind) {
   EXPECT_EQ(modtool::DifferenceSummary({}), "plays as in a ProTracker-style tracker: nothing differs");
   const std::vector<modtool::Difference> found = {{Kind::kPatternLoop}, {Kind::kPatternLoop}, {Kind::kHalfVibrato}};
   EXPECT_EQ(modtool::DifferenceSummary(found),
-            "3 places where the player differs from a ProTracker-style tracker: 2 pattern loop, 1 vibrato depth");
+            "3 places where the player differs from a ProTracker-style tracker: 2 pattern loop, 1 vibrato depth (listed only)");
   EXPECT_FALSE(modtool::SetsExitStatus(Kind::kHalfVibrato));
   EXPECT_TRUE(modtool::SetsExitStatus(Kind::kPatternDelay));
 }
