@@ -17,7 +17,8 @@ class SceneEndWatch final : public machine::HostSink {
 
 }  // namespace
 
-std::vector<std::string> SongRunNotes(const machine::MachineConfig& config, const std::vector<uint8_t>& song) {
+std::vector<std::string> SongRunNotes(const machine::MachineConfig& config,
+                                      const std::vector<uint8_t>& song) {
   SceneEndWatch watch;
   machine::Machine pc(config, watch);
   machine::CurrentMachine current(pc);
@@ -42,8 +43,8 @@ std::vector<std::string> SongRunNotes(const machine::MachineConfig& config, cons
   }
   if (!watch.sceneEnds) {
     notes.push_back("the song does not come to row " + std::to_string(kSceneEndRow) + " or more within " +
-                    std::to_string(kSceneEndSearchTicks) + " ticks after tick " + std::to_string(kSceneEndsAfter) +
-                    ", so the scene may never end (Ctrl+C stops the run)");
+                    std::to_string(kSceneEndSearchTicks) + " ticks after tick " +
+                    std::to_string(kSceneEndsAfter) + ", so the scene may never end (Ctrl+C stops the run)");
   }
   return notes;
 }

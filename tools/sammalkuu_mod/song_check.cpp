@@ -40,8 +40,10 @@ bool LooksLikeTag(const uint8_t (&tag)[4]) {
   for (const char* name : kForeign) {
     if (std::memcmp(tag, name, 4) == 0) return true;
   }
-  const auto is = [&](const char* part, size_t from) { return std::memcmp(tag + from, part, std::strlen(part)) == 0; };
-  if (Digit(tag[0]) && is("CHN", 1)) return true;                     // 2CHN, 4CHN, ...
+  const auto is = [&](const char* part, size_t from) {
+    return std::memcmp(tag + from, part, std::strlen(part)) == 0;
+  };
+  if (Digit(tag[0]) && is("CHN", 1)) return true;                                   // 2CHN, 4CHN, ...
   if (Digit(tag[0]) && Digit(tag[1]) && (is("CH", 2) || is("CN", 2))) return true;  // 18CH, 32CH, ...
   if (is("TDZ", 0) && Digit(tag[3])) return true;
   if (tag[0] == 'F' && tag[1] == 'A' && Digit(tag[2]) && Digit(tag[3])) return true;
@@ -50,14 +52,17 @@ bool LooksLikeTag(const uint8_t (&tag)[4]) {
 
 std::string Printable(const uint8_t* bytes, size_t count) {
   std::string text;
-  for (size_t i = 0; i < count; ++i) text += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : '.';
+  for (size_t i = 0; i < count; ++i) {
+    text += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : '.';
+  }
   return text;
 }
 
 class Checker {
  public:
   Checker(const std::vector<uint8_t>& song, const host::SessionOutcome& outcome)
-      : song_(song), outcome_(outcome),
+      : song_(song),
+        outcome_(outcome),
         headerBytes_(outcome.instrumentCount == kModInstruments15 ? kModHeaderBytes15 : kModHeaderBytes) {}
 
   std::vector<Difference> Run() {
@@ -70,7 +75,8 @@ class Checker {
     CheckPatterns();
     CheckSamples();
     if (outcome_.cardBytesNeeded > static_cast<int32_t>(outcome_.cardBytes)) {
-      Add({DifferenceKind::kCardMemory, -1, -1, -1, -1, host::SongProblemText(outcome_) + "; the song does not play"});
+      Add({DifferenceKind::kCardMemory, -1, -1, -1, -1,
+           host::SongProblemText(outcome_) + "; the song does not play"});
     }
     return std::move(found_);
   }
@@ -95,8 +101,8 @@ class Checker {
                       size_t(channel) * kModCellBytes;
     if (at + kModCellBytes > song_.size()) return {};
     const uint8_t* b = song_.data() + at;
-    return {static_cast<uint16_t>((b[0] & 0x0F) << 8 | b[1]), static_cast<uint8_t>((b[0] & 0xF0) | (b[2] >> 4)),
-            static_cast<uint8_t>(b[2] & 0x0F), b[3]};
+    return {static_cast<uint16_t>((b[0] & 0x0F) << 8 | b[1]),
+            static_cast<uint8_t>((b[0] & 0xF0) | (b[2] >> 4)), static_cast<uint8_t>(b[2] & 0x0F), b[3]};
   }
 
   // The differences of one cell; where the song goes after its row: kStays,
@@ -118,10 +124,13 @@ class Checker {
       case 0x5:
       case 0x6:
       case 0xA:
-        if (cell.effect == 0x6) add(DifferenceKind::kHalfVibrato, "vibrato at half the depth of ProTracker's");
+        if (cell.effect == 0x6) {
+          add(DifferenceKind::kHalfVibrato, "vibrato at half the depth of ProTracker's");
+        }
         if (x != 0 && y != 0) {
           add(DifferenceKind::kSlideDown,
-              Format("both nibbles set: the volume slides down by %u, where ProTracker slides it up by %u", y, x));
+              Format("both nibbles set: the volume slides down by %u, where ProTracker slides it up by %u", y,
+                     x));
         }
         break;
       case 0x7:
@@ -150,17 +159,18 @@ class Checker {
         if (x == 0x6) add(DifferenceKind::kPatternLoop, "pattern loop is ignored: the rows play once");
         if (x == 0xE) add(DifferenceKind::kPatternDelay, "pattern delay is ignored: the row is not repeated");
         if (x == 0x0 || x == 0x3 || x == 0x7 || x == 0xF) {
-          static constexpr const char* kNames[16] = {"filter", "", "", "glissando", "", "", "", "tremolo waveform",
-                                                     "", "", "", "", "", "", "", "invert loop"};
+          static constexpr const char* kNames[16] = {
+              "filter", "", "", "glissando", "", "", "", "tremolo waveform",
+              "",       "", "", "",          "", "", "", "invert loop"};
           add(DifferenceKind::kIgnoredExtended, std::string(kNames[x]) + " does nothing here");
         }
         break;
       case 0xF:
         if (p == kHighestSpeed) {
-          add(DifferenceKind::kSpeedNotTempo, "sets speed 32 (ticks per row), where ProTracker sets tempo 32");
-        } else if (p > kHighestSpeed && p < kLowestTempo) {
           add(DifferenceKind::kSpeedNotTempo,
-              Format("tempo %u plays as 50, the player's lowest tempo", p));
+              "sets speed 32 (ticks per row), where ProTracker sets tempo 32");
+        } else if (p > kHighestSpeed && p < kLowestTempo) {
+          add(DifferenceKind::kSpeedNotTempo, Format("tempo %u plays as 50, the player's lowest tempo", p));
         }
         break;
       default:
@@ -172,7 +182,9 @@ class Checker {
   // Entry by entry, as the sequencer goes: a break starts the next entry at
   // its row (one of 64 or more skips that entry); a jump is not followed.
   void CheckPatterns() {
-    const int entries = outcome_.songLength == 0 ? 1 : std::min<int>(outcome_.songLength, static_cast<int>(kModOrderListEntries));
+    const int entries = outcome_.songLength == 0
+                            ? 1
+                            : std::min<int>(outcome_.songLength, static_cast<int>(kModOrderListEntries));
     int startRow = 0;
     for (int order = 0; order < entries; ++order) {
       const int pattern = outcome_.orders[order];
@@ -191,7 +203,8 @@ class Checker {
   }
 
   void CheckSamples() {
-    size_t offset = headerBytes_ + size_t{outcome_.patternCount} * kRows * outcome_.channelCount * kModCellBytes;
+    size_t offset =
+        headerBytes_ + size_t{outcome_.patternCount} * kRows * outcome_.channelCount * kModCellBytes;
     for (int n = 1; n <= outcome_.instrumentCount && n < kInstrumentRecords; ++n) {
       const Instrument& instrument = outcome_.instruments[n];
       const size_t length = instrument.length;
@@ -200,7 +213,9 @@ class Checker {
         Add({DifferenceKind::kSampleCutShort, -1, -1, -1, -1,
              Format("sample %d \"%s\" is cut short by the end of the file: %zu of its %zu bytes are there; "
                     "the rest plays whatever the loader's buffer last held",
-                    n, Printable(reinterpret_cast<const uint8_t*>(instrument.name), std::strlen(instrument.name)).c_str(),
+                    n,
+                    Printable(reinterpret_cast<const uint8_t*>(instrument.name), std::strlen(instrument.name))
+                        .c_str(),
                     held, length)});
       }
       offset += length;
@@ -214,13 +229,14 @@ class Checker {
 };
 
 constexpr std::array<const char*, kDifferenceKinds> kKindNames = {
-    "pattern loop",  "pattern delay", "ignored E-command",  "speed or tempo", "vibrato depth (listed only)",
-    "volume slide",  "stored only",   "break past row 63",  "dropped jump",   "foreign tag",
-    "short sample",  "card memory",   "refused by the loader"};
+    "pattern loop", "pattern delay", "ignored E-command",    "speed or tempo", "vibrato depth (listed only)",
+    "volume slide", "stored only",   "break past row 63",    "dropped jump",   "foreign tag",
+    "short sample", "card memory",   "refused by the loader"};
 
 }  // namespace
 
-std::vector<Difference> FindDifferences(const std::vector<uint8_t>& song, const host::SessionOutcome& outcome) {
+std::vector<Difference> FindDifferences(const std::vector<uint8_t>& song,
+                                        const host::SessionOutcome& outcome) {
   return Checker(song, outcome).Run();
 }
 
@@ -228,15 +244,17 @@ bool SetsExitStatus(DifferenceKind kind) { return kind != DifferenceKind::kHalfV
 
 std::string DifferenceLine(const Difference& d) {
   if (d.order < 0) return d.text;
-  return Format("order %3d  pattern %3d  row %2d  channel %d  ", d.order, d.pattern, d.row, d.channel + 1) + d.text;
+  return Format("order %3d  pattern %3d  row %2d  channel %d  ", d.order, d.pattern, d.row, d.channel + 1) +
+         d.text;
 }
 
 std::string DifferenceSummary(const std::vector<Difference>& differences) {
   if (differences.empty()) return "plays as in a ProTracker-style tracker: nothing differs";
   int counts[kDifferenceKinds] = {};
   for (const Difference& d : differences) ++counts[static_cast<int>(d.kind)];
-  std::string text = Format("%zu place%s where the player differs from a ProTracker-style tracker:",
-                            differences.size(), differences.size() == 1 ? "" : "s");
+  std::string text =
+      Format("%zu place%s where the player differs from a ProTracker-style tracker:", differences.size(),
+             differences.size() == 1 ? "" : "s");
   bool first = true;
   for (int k = 0; k < kDifferenceKinds; ++k) {
     if (counts[k] == 0) continue;

@@ -35,9 +35,8 @@ bool WriteBytes(int fd, const uint8_t* bytes, size_t count, std::string& error) 
 }  // namespace
 
 uint64_t CountClipped(const std::vector<int16_t>& samples) {
-  return static_cast<uint64_t>(std::count_if(samples.begin(), samples.end(), [](int16_t s) {
-    return s == INT16_MAX || s == INT16_MIN;
-  }));
+  return static_cast<uint64_t>(std::count_if(samples.begin(), samples.end(),
+                                             [](int16_t s) { return s == INT16_MAX || s == INT16_MIN; }));
 }
 
 size_t ClickFadeFrames(const std::vector<int16_t>& samples) {
@@ -110,8 +109,9 @@ bool SoundFile::WriteAll(const std::vector<int16_t>& samples, std::string& error
   const int closeError = sf_close(sound_);
   sound_ = nullptr;
   if (syncError != SF_ERR_NO_ERROR || closeError != 0) {
-    error = errno != 0 ? host::record::ErrnoMessage("writing", file_.Path(), errno)
-                       : "writing " + file_.Path() + ": " + sf_error_number(syncError ? syncError : closeError);
+    error = errno != 0
+                ? host::record::ErrnoMessage("writing", file_.Path(), errno)
+                : "writing " + file_.Path() + ": " + sf_error_number(syncError ? syncError : closeError);
     file_.Discard();
     return false;
   }
