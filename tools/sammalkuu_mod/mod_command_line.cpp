@@ -118,7 +118,9 @@ uint32_t Loops(std::string_view text) {
 
 uint8_t StartOrder(std::string_view text) {
   const std::optional<uint64_t> order = Unsigned(text);
-  if (!order || *order > 255) throw UsageError{"--start-order takes an order entry, 0 to 255: '" + std::string(text) + "'"};
+  if (!order || *order > 255) {
+    throw UsageError{"--start-order takes an order entry, 0 to 255: '" + std::string(text) + "'"};
+  }
   return static_cast<uint8_t>(*order);
 }
 

@@ -190,7 +190,8 @@ int RunCheck(const ModOptions& options, std::FILE* out, std::FILE* err) {
     const std::vector<Difference> found = FindDifferences(song, LoadOnly(options, song));
     for (const Difference& d : found) list.Write(path + ": " + DifferenceLine(d) + "\n");
     list.Write(path + ": " + DifferenceSummary(found) + "\n");
-    const bool differs = std::any_of(found.begin(), found.end(), [](const Difference& d) { return SetsExitStatus(d.kind); });
+    const bool differs =
+        std::any_of(found.begin(), found.end(), [](const Difference& d) { return SetsExitStatus(d.kind); });
     if (differs && status == 0) status = kExitDiffers;
   }
   return list.Finish(err) ? status : kExitFailure;
@@ -253,7 +254,8 @@ int RenderOne(const ModOptions& options, size_t index, std::FILE* out, std::FILE
   }
 
   std::vector<int16_t> samples;
-  host::record::AudioTimeline timeline([&](const int16_t* s, size_t frames) { samples.insert(samples.end(), s, s + 2 * frames); });
+  host::record::AudioTimeline timeline(
+      [&](const int16_t* s, size_t frames) { samples.insert(samples.end(), s, s + 2 * frames); });
   host::SessionOutcome outcome;
   StandardOutput trace(out);
   RenderHost progress(timeline, err, outcome, trace);
@@ -289,7 +291,9 @@ int RenderOne(const ModOptions& options, size_t index, std::FILE* out, std::FILE
   }
   const uint64_t ms = (outcome.stopTime - outcome.startTime) / 1'000'000;
   std::string passes = StopText(outcome.stop);
-  if (outcome.stop == host::StopReason::kOnePass && options.loops > 1) passes = std::to_string(options.loops) + " passes";
+  if (outcome.stop == host::StopReason::kOnePass && options.loops > 1) {
+    passes = std::to_string(options.loops) + " passes";
+  }
   PrintError(err, Format("%s: %llu.%03llu s of song, %u rows (%s) to %s", songPath.c_str(),
                          static_cast<unsigned long long>(ms / 1000), static_cast<unsigned long long>(ms % 1000),
                          outcome.rowsPlayed, passes.c_str(),

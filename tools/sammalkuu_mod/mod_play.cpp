@@ -54,7 +54,8 @@ int RunPlay(const ModOptions& options, std::FILE* out, std::FILE* err) {
       const uint64_t s = row.songTime / machine::kNanosecondsPerSecond;
       std::fprintf(err, "\r%3llu:%02llu / %s  order %3u/%u  pattern %3u  row %2u  speed %2u  tempo %3u ",
                    static_cast<unsigned long long>(s / 60), static_cast<unsigned long long>(s % 60),
-                   totalText.substr(0, totalText.size() - 4).c_str(), unsigned{row.order}, unsigned{outcome.songLength}, unsigned{row.pattern},
+                   totalText.substr(0, totalText.size() - 4).c_str(), unsigned{row.order},
+                   unsigned{outcome.songLength}, unsigned{row.pattern},
                    unsigned{row.row}, unsigned{row.speed}, unsigned{row.tempo});
       std::fflush(err);
     }

@@ -60,7 +60,8 @@ std::string InfoText(const host::SessionOutcome& outcome, const std::string& pat
     text += "tag:          none (\"" + TagText(outcome.tag) +
             "\" at 1080 is no tag the player knows): the old 15-instrument, 4-channel format\n";
   } else {
-    text += "tag:          \"" + TagText(outcome.tag) + Format("\": %u channels, 31 instruments\n", unsigned{outcome.channelCount});
+    text += "tag:          \"" + TagText(outcome.tag) +
+            Format("\": %u channels, 31 instruments\n", unsigned{outcome.channelCount});
   }
   text += Format("channels:     %u\n", unsigned{outcome.channelCount});
   text += "duration:     " + (passEnded ? DurationText(onePass) + " (one pass)\n"
