@@ -304,6 +304,10 @@ int RenderOne(const ModOptions& options, size_t index, std::FILE* out, std::FILE
 }  // namespace
 
 int RunRender(const ModOptions& options, std::FILE* out, std::FILE* err) {
+  if (options.toStdout && isatty(fileno(out)) != 0) {
+    PrintError(err, "-o - writes WAV to standard output, which is a terminal: send it to a pipe or a file");
+    return kExitFailure;
+  }
   // Two songs of one name would write one file; say so before any work.
   if (options.toDirectory) {
     for (size_t i = 0; i < options.songPaths.size(); ++i) {
