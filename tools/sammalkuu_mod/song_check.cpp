@@ -158,11 +158,19 @@ class Checker {
       case 0xE:
         if (x == 0x6) add(DifferenceKind::kPatternLoop, "pattern loop is ignored: the rows play once");
         if (x == 0xE) add(DifferenceKind::kPatternDelay, "pattern delay is ignored: the row is not repeated");
-        if (x == 0x0 || x == 0x3 || x == 0x7 || x == 0xF) {
+        if (x == 0x4 && (y & 3) == 3) {
+          add(DifferenceKind::kOtherExtended, "the random vibrato waveform plays as the square here");
+        }
+        if (x == 0x5) {
+          add(DifferenceKind::kOtherExtended,
+              "sets the instrument's finetune for the rest of the song, for its notes on every channel, "
+              "where ProTracker tunes this row's note only");
+        }
+                if (x == 0x0 || x == 0x3 || x == 0x7 || x == 0xF) {
           static constexpr const char* kNames[16] = {
               "filter", "", "", "glissando", "", "", "", "tremolo waveform",
               "",       "", "", "",          "", "", "", "invert loop"};
-          add(DifferenceKind::kIgnoredExtended, std::string(kNames[x]) + " does nothing here");
+          add(DifferenceKind::kOtherExtended, std::string(kNames[x]) + " does nothing here");
         }
         break;
       case 0xF:

@@ -18,7 +18,7 @@ inline constexpr int kExitDiffers = 3;
 enum class DifferenceKind {
   kPatternLoop,      // E6x
   kPatternDelay,     // EEx
-  kIgnoredExtended,  // E0x, E3x, E7x, EFx
+  kOtherExtended,    // E0x, E3x, E7x, EFx (ignored), E4y with a random waveform, E5y
   kSpeedNotTempo,    // F20..F31
   kHalfVibrato,      // 4xy, 6xy
   kSlideDown,        // Axy, 5xy, 6xy with both nibbles set

@@ -44,8 +44,8 @@ TEST(SongCheck, EachEffectThatPlaysOtherwiseIsListedWhereItStands) {
   } cases[] = {
       {0, 0, 0xE, 0x61, Kind::kPatternLoop, "E61: pattern loop is ignored"},
       {1, 1, 0xE, 0xE2, Kind::kPatternDelay, "EE2: pattern delay is ignored"},
-      {2, 2, 0xE, 0x31, Kind::kIgnoredExtended, "E31: glissando does nothing here"},
-      {3, 0, 0xE, 0xF1, Kind::kIgnoredExtended, "EF1: invert loop"},
+      {2, 2, 0xE, 0x31, Kind::kOtherExtended, "E31: glissando does nothing here"},
+      {3, 0, 0xE, 0xF1, Kind::kOtherExtended, "EF1: invert loop"},
       {4, 3, 0xF, 0x20, Kind::kSpeedNotTempo, "F20: sets speed 32"},
       {5, 0, 0xF, 0x28, Kind::kSpeedNotTempo, "tempo 40 plays as 50"},
       {6, 1, 0x4, 0x43, Kind::kHalfVibrato, "443: vibrato at half the depth"},
@@ -54,7 +54,9 @@ TEST(SongCheck, EachEffectThatPlaysOtherwiseIsListedWhereItStands) {
       {9, 3, 0x7, 0x24, Kind::kStoredOnly, "724: tremolo is stored but not played"},
       {10, 0, 0x8, 0x80, Kind::kStoredOnly, "880: 8xx is stored but does nothing"},
       {11, 1, 0xB, 0x05, Kind::kJumpDropped, "the jump is dropped"},
-      {12, 2, 0xD, 0x64, Kind::kBreakPastEnd, "a break to row 64"},
+      {12, 1, 0xE, 0x47, Kind::kOtherExtended, "E47: the random vibrato waveform plays as the square"},
+      {12, 3, 0xE, 0x53, Kind::kOtherExtended, "E53: sets the instrument's finetune for the rest of the song"},
+      {13, 2, 0xD, 0x64, Kind::kBreakPastEnd, "a break to row 64"},
   };
   test::ModBuilder song("M.K.");
   song.Orders({0});
@@ -62,10 +64,10 @@ TEST(SongCheck, EachEffectThatPlaysOtherwiseIsListedWhereItStands) {
   // What plays as in ProTracker: nothing to say.
   const std::tuple<int, uint8_t, uint8_t> quiet[] = {{0, 0xA, 0x10}, {1, 0xA, 0x02}, {2, 0xF, 0x1F},
                                                      {3, 0xF, 0x7D}, {4, 0xE, 0x91}, {5, 0xC, 0x40},
-                                                     {6, 0xD, 0x63}};
+                                                     {6, 0xE, 0x42}, {7, 0xD, 0x63}};
   for (const auto& [row, effect, param] : quiet) song.Cell(1, row, 0, {.effect = effect, .param = param});
   // After the break: never reached, so not listed.
-  song.Cell(0, 13, 0, {.effect = 0xE, .param = 0x62});
+  song.Cell(0, 14, 0, {.effect = 0xE, .param = 0x62});
 
   const std::vector<modtool::Difference> found = Check(song.Build());
   ASSERT_EQ(found.size(), std::size(cases));
