@@ -1,6 +1,7 @@
-// One song on a fresh PC, exactly as the presentation plays it: the card
-// found and reset, PlayerInit, LoadModule, StartPlayback, and the PIT
-// driving the ticks at the song's tempo; then StopPlayback and UnloadModule.
+// One song on a fresh PC, exactly as the presentation plays it: mode 13h,
+// the card found and reset, PlayerInit, LoadModule, StartPlayback, and the
+// PIT driving the ticks at the song's tempo; then StopPlayback and
+// UnloadModule.
 // The session watches the player from a timer handler of its own in front of
 // the player's, so nothing of the player, the loader or the card is changed
 // for it. sammalkuu-mod plays and renders through it, the song fuzzer and the
