@@ -10,3 +10,12 @@ if(SAMMALKUU_FFMPEG)
 else()
   message(STATUS "ffmpeg not found: the sammalkuu-mod process tests are left out")
 endif()
+
+# The commands reach the built program: check on the presentation's own song
+# finds nothing that counts (exit status 0), and a render of it writes WAV
+# to standard output.
+add_test(NAME program.mod.check_built_in
+  COMMAND $<TARGET_FILE:sammalkuu-mod> check ${PROJECT_BINARY_DIR}/assets/sammalkuu.mod)
+add_test(NAME program.mod.render_to_stdout
+  COMMAND sh -c "\"$1\" render \"$2\" -o - --seconds 1 | head -c 4 | grep -q RIFF"
+          sh $<TARGET_FILE:sammalkuu-mod> ${PROJECT_BINARY_DIR}/assets/sammalkuu.mod)
