@@ -57,8 +57,12 @@ std::string InfoText(const host::SessionOutcome& outcome, const std::string& pat
   text += "file:         " + path + Format(" (%zu bytes of at most %u)\n", song.size(), unsigned{kModMaxSongBytes});
   text += "title:        " + PrintableText(song.data(), std::min<size_t>(kModTitleBytes, song.size())) + "\n";
   if (outcome.instrumentCount == kModInstruments15) {
-    text += "tag:          none (\"" + TagText(outcome.tag) +
-            "\" at 1080 is no tag the player knows): the old 15-instrument, 4-channel format\n";
+    // Four printable bytes at 1080 may be another tracker's tag; anything
+    // else there is pattern data, not worth showing.
+    const std::string tag = TagText(outcome.tag);
+    const bool tagLike = song.size() >= kModHeaderBytes && tag.find('.') == std::string::npos;
+    text += "tag:          none" + (tagLike ? " (\"" + tag + "\" at 1080 is no tag the player knows)" : std::string()) +
+            ": the old 15-instrument, 4-channel format\n";
   } else {
     text += "tag:          \"" + TagText(outcome.tag) +
             Format("\": %u channels, 31 instruments\n", unsigned{outcome.channelCount});
