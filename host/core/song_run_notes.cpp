@@ -38,8 +38,12 @@ std::vector<std::string> SongRunNotes(const machine::MachineConfig& config,
 
   std::vector<std::string> notes;
   const bool cardInstalled = !config.gusBasePorts.empty();
-  if (outcome.loadError != 0 || (cardInstalled && !outcome.Playable())) {
+  if (outcome.loadError != 0) {
     notes.push_back(SongProblemText(outcome) + "; the scene runs without its song");
+  } else if (cardInstalled && !outcome.Playable()) {
+    // The loader places every sample all the same; what lies past the
+    // card's memory is not kept.
+    notes.push_back(SongProblemText(outcome) + "; the samples past the card's end do not sound as written");
   }
   if (!watch.sceneEnds) {
     notes.push_back("the song does not come to row " + std::to_string(kSceneEndRow) + " or more within " +

@@ -1,7 +1,7 @@
 // What a person who runs the presentation with their own song (sammalkuu
 // --song) should know before it starts, found by a silent run of the song on
-// a PC like the run's: why the scene will be silent, and a song that never
-// lets the scene end.
+// a PC like the run's: why the scene will be silent or the card cannot hold
+// the samples, and a song that never lets the scene end.
 #pragma once
 
 #include <cstdint>

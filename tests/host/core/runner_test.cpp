@@ -180,6 +180,18 @@ TEST(RunnerTest, ASongTheLoaderRefusesGivesASilentScene) {
   EXPECT_NE(notes[0].find("names more than 8 channels"), std::string::npos) << notes[0];
   EXPECT_NE(notes[0].find("the scene runs without its song"), std::string::npos);
   EXPECT_TRUE(SongRunNotes(config, SteadySong(3, 125)).empty());
+
+  // Five samples that the header makes 60000 bytes long, on a 256 KB card.
+  test::ModBuilder wide("M.K.");
+  for (int n = 1; n <= 5; ++n) wide.Instrument(n, {.data = {1, 2}, .lengthWords = 30000});
+  std::vector<uint8_t> wideBytes = wide.Build();
+  wideBytes.resize(4000);
+  machine::MachineConfig smallCard = config;
+  smallCard.gusMemoryBytes = 256 * 1024;
+  const std::vector<std::string> cardNotes = SongRunNotes(smallCard, wideBytes);
+  ASSERT_EQ(cardNotes.size(), 1u);
+  EXPECT_NE(cardNotes[0].find("bytes are missing; the samples past the card's end"), std::string::npos)
+      << cardNotes[0];
 }
 
 TEST(RunnerTest, ASongThatNeverReachesRow62IsNamedBeforeTheRun) {
