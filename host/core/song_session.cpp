@@ -201,6 +201,17 @@ void RunSongSession(machine::Machine& pc, const SessionSettings& settings, Sessi
   activeOutcome = nullptr;
 }
 
+SessionOutcome RunUnheard(machine::MachineConfig config, SessionSettings settings) {
+  config.gusBasePorts.clear();
+  settings.playUnplayable = true;
+  machine::HostSink nothing;
+  machine::Machine pc(config, nothing);
+  machine::CurrentMachine current(pc);
+  SessionOutcome outcome;
+  RunSongSession(pc, settings, outcome);
+  return outcome;
+}
+
 void SongAudioSink::OnAudio(const machine::AudioBlock& block) {
   if (!outcome_.started) return;
   const bool stopped = outcome_.stop != StopReason::kNotStarted;

@@ -94,6 +94,12 @@ struct SessionOutcome {
 // configuration decides the card and its memory.
 void RunSongSession(machine::Machine& pc, const SessionSettings& settings, SessionOutcome& outcome);
 
+// The session on a PC like config's but without its card, and with nothing
+// to hear: the rows keep the PIT's time whether or not a card mixes their
+// notes, and without the mixing the run is many times faster. How long a
+// song lasts, for sammalkuu-mod's info and play and the browser's player.
+SessionOutcome RunUnheard(machine::MachineConfig config, SessionSettings settings);
+
 // A host in front of another that passes on only the song's own sound: the
 // card's output from the song's first tick until the song was stopped, timed
 // from its first sample.

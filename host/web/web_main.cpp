@@ -11,10 +11,10 @@
 
 #include "host/core/options.h"
 #include "host/core/runner.h"
+#include "host/core/song_problem.h"
 #include "host/core/song_session.h"
 #include "host/web/page_bridge.h"
 #include "host/web/web_host.h"
-#include "tools/sammalkuu_mod/song_file.h"
 #include "tools/sammalkuu_mod/song_text.h"
 
 namespace {
@@ -111,8 +111,12 @@ EMSCRIPTEN_KEEPALIVE int SkRunSong(const uint8_t* song, int songBytes, const cha
     machine::Machine pc(config, quiet);
     host::RunSongSession(pc, settings, outcome);
   }
-  message = modtool::InfoText(outcome, "song.mod", bytes.size());
-  const std::string problem = modtool::ProblemText(outcome);
+  host::SessionSettings onePass;
+  onePass.song = &bytes;
+  const host::SessionOutcome pass = host::RunUnheard(config, onePass);
+  message = modtool::InfoText(outcome, "song.mod", bytes, pass.stopTime - pass.startTime,
+                              pass.stop == host::StopReason::kOnePass);
+  const std::string problem = host::SongProblemText(outcome);
   if (!problem.empty()) {
     message += "\n" + problem;
     return 1;

@@ -147,18 +147,7 @@ std::string OutputPathFor(const ModOptions& options, size_t index) {
 }  // namespace
 
 host::SessionOutcome SilentRun(const ModOptions& options, const std::vector<uint8_t>& song) {
-  // The rows keep the PIT's time whether or not a card mixes their notes;
-  // without one the run is many times faster.
-  machine::MachineConfig config = ModMachineConfig(options);
-  config.gusBasePorts.clear();
-  machine::HostSink discard;
-  machine::Machine pc(config, discard);
-  machine::CurrentMachine current(pc);
-  host::SessionSettings settings = PlaySettings(options, song);
-  settings.playUnplayable = true;
-  host::SessionOutcome outcome;
-  host::RunSongSession(pc, settings, outcome);
-  return outcome;
+  return host::RunUnheard(ModMachineConfig(options), PlaySettings(options, song));
 }
 
 bool PrepareSong(const ModOptions& options, const std::string& path, std::vector<uint8_t>& song, std::FILE* err) {

@@ -5,7 +5,6 @@
 
 #include "modload/loader.h"
 #include "modload/mod_format.h"
-#include "host/core/song_file.h"
 
 namespace modtool {
 

@@ -10,8 +10,8 @@
 #include "host/core/options.h"
 #include "host/core/run_digest.h"
 #include "host/core/runner.h"
+#include "host/core/song_file.h"
 #include "host/core/song_session.h"
-#include "tools/sammalkuu_mod/song_file.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   } else {
     std::vector<uint8_t> song;
     std::string error;
-    if (!modtool::ReadSongFile(songPath, song, error)) {
+    if (!host::ReadSongFile(songPath, song, error)) {
       std::fprintf(stderr, "%s: %s\n", kName, error.c_str());
       return 1;
     }
