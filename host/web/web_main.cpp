@@ -115,7 +115,7 @@ EMSCRIPTEN_KEEPALIVE int SkRunSong(const uint8_t* song, int songBytes, const cha
   onePass.song = &bytes;
   const host::SessionOutcome pass = host::RunUnheard(config, onePass);
   message = modtool::InfoText(outcome, "song.mod", bytes, pass.stopTime - pass.startTime,
-                              pass.stop == host::StopReason::kOnePass);
+                              pass.stop == host::StopReason::kOnePass || pass.stop == host::StopReason::kHalted);
   const std::string problem = host::SongProblemText(outcome);
   if (!problem.empty()) {
     message += "\n" + problem;

@@ -212,7 +212,8 @@ int RunInfo(const ModOptions& options, std::FILE* out, std::FILE* err) {
     const host::SessionOutcome pass = SilentRun(onePass, song);
     if (!first) table.Write("\n");
     first = false;
-    table.Write(InfoText(outcome, path, song, pass.stopTime - pass.startTime, pass.stop == host::StopReason::kOnePass));
+    const bool passEnded = pass.stop == host::StopReason::kOnePass || pass.stop == host::StopReason::kHalted;
+    table.Write(InfoText(outcome, path, song, pass.stopTime - pass.startTime, passEnded));
     table.Write("check:        " + DifferenceSummary(FindDifferences(song, outcome)) + "\n");
     if (!problem.empty()) {
       PrintError(err, path + ": " + problem);
