@@ -37,6 +37,7 @@ Machine::Impl::Impl(const MachineConfig& machineConfig, HostSink& hostSink)
       host(hostSink),
       tracePorts(machineConfig.tracePorts),
       portAccessNs(machineConfig.profile->portAccessNs),
+      collapsePolls(machineConfig.collapsePolls),
       bios(machineConfig.startTime),
       heap(machineConfig.heapBytes) {
   vectors.fill(&UnusedVector);
@@ -101,6 +102,25 @@ void Machine::Impl::DeliverInterrupts() {
   while (interruptFlag && pic.HasDeliverableRequest()) {
     RunAsInterrupt(vectors[pic.Acknowledge()]);
   }
+  pollPort = kNoPollPort;
+}
+
+void Machine::Impl::SkipRepeatedReads(uint16_t port, uint8_t value, VirtualTime at) {
+  // A request that a delivery point would take at once (raised from outside
+  // the run) ends the poll at the first read after it, as spinning would.
+  if (interruptFlag && pic.HasDeliverableRequest()) return;
+  const VirtualTime until = std::min(bus.ReadConstantUntilNs(port, at), NextEventNs());
+  if (until <= at + portAccessNs) return;
+  // Reads at at + k cycles for k = 1 .. skipped answer value and no event
+  // runs in the cycles after them; the read at at + skipped cycles is the
+  // one whose cycle comes next, as this read's own.
+  const uint64_t skipped = (until - at - 1) / portAccessNs;
+  if (tracePorts) {
+    for (uint64_t k = 1; k <= skipped; ++k) {
+      host.OnPortAccess(PortAccess{at + k * portAccessNs, port, value, 8, false});
+    }
+  }
+  clock.Advance(skipped * portAccessNs);
 }
 
 void Machine::Impl::SyncAudio(VirtualTime until) {

@@ -42,6 +42,13 @@ class PortBus {
     uint16_t offset;
     if (PortDevice* device = DeviceAt(port, offset)) device->WriteByte(offset, value, now);
   }
+  // What PortDevice::ReadConstantUntilNs says for the device behind port;
+  // now where nothing answers.
+  VirtualTime ReadConstantUntilNs(uint16_t port, VirtualTime now) const {
+    uint16_t offset;
+    PortDevice* device = DeviceAt(port, offset);
+    return device ? device->ReadConstantUntilNs(offset, now) : now;
+  }
   uint16_t ReadWord(uint16_t port, VirtualTime now);
   void WriteWord(uint16_t port, uint16_t value, VirtualTime now);
 

@@ -34,6 +34,11 @@ uint8_t Vga::ReadByte(uint16_t offset, VirtualTime now) {
   return 0xFF;
 }
 
+// The input status is a function of time alone; a DAC read moves the index.
+VirtualTime Vga::ReadConstantUntilNs(uint16_t offset, VirtualTime now) {
+  return offset == kInputStatusOffset ? timing_.InputStatusConstantUntilNs(now) : now;
+}
+
 void Vga::WriteByte(uint16_t offset, uint8_t value, VirtualTime /*now*/) {
   if (IsDacOffset(offset)) dac_.WriteByte(static_cast<uint16_t>(offset - kDacOffset), value);
   // Input status register 1 is read-only; a write there reaches the feature

@@ -12,13 +12,36 @@ void VgaTiming::Reset() {
   spanStatus_ = 0;
 }
 
+/*
+ * Where input status 1 next changes, by the line and dot of a frame:
+ *
+ *   lines 0..398, dots 0..639     displayed        -> dot 640 of the line
+ *   lines 0..398, dots 640..799   blanked          -> dot 0 of the next line
+ *   line 399, dots 0..639         displayed        -> dot 640 of the line
+ *   line 399 dot 640 .. line 411  blanked          -> line 412 (retrace starts)
+ *   lines 412..413                blanked, retrace -> line 414
+ *   lines 414..448                blanked          -> line 0 of the next frame
+ */
 uint8_t VgaTiming::LoadSpan(VirtualTime now) {
   const uint64_t dot = TicksAt(now, kVgaDotClockHz);
-  const uint64_t lineStart = dot - dot % kVgaDotsPerLine;
-  const bool blanked = dot - lineStart >= kDisplayedDotsPerLine;
-  const uint64_t spanStart = blanked ? lineStart + kDisplayedDotsPerLine : lineStart;
-  const uint64_t spanEnd = blanked ? lineStart + kVgaDotsPerLine : lineStart + kDisplayedDotsPerLine;
-  spanStartNs_ = TimeOfTick(spanStart, kVgaDotClockHz);
+  const uint64_t frameStart = dot - dot % kVgaDotsPerFrame;
+  const uint64_t line = (dot - frameStart) / kVgaDotsPerLine;
+  const uint64_t lineStart = frameStart + line * kVgaDotsPerLine;
+  const bool blankedDots = dot - lineStart >= kDisplayedDotsPerLine;
+  constexpr uint64_t kRetraceEndLine = kVgaRetraceStartLine + kVgaRetraceLines;
+  uint64_t spanEnd;
+  if (line < kDisplayedLines && !blankedDots) {
+    spanEnd = lineStart + kDisplayedDotsPerLine;
+  } else if (line + 1 < kDisplayedLines) {
+    spanEnd = lineStart + kVgaDotsPerLine;
+  } else if (line < kVgaRetraceStartLine) {
+    spanEnd = frameStart + kVgaRetraceStartLine * kVgaDotsPerLine;
+  } else if (line < kRetraceEndLine) {
+    spanEnd = frameStart + kRetraceEndLine * kVgaDotsPerLine;
+  } else {
+    spanEnd = frameStart + kVgaDotsPerFrame;
+  }
+  spanStartNs_ = now;
   spanEndNs_ = TimeOfTick(spanEnd, kVgaDotClockHz);
   spanStatus_ = InputStatus(now);
   return spanStatus_;

@@ -32,12 +32,18 @@ class VgaTiming {
 
   // Input status register 1 at time now (no side effect here).
   static uint8_t InputStatus(VirtualTime now);
-  // The same, remembered over the span of dots in which it cannot change
-  // (the displayed or the blanked part of one line): a polling loop reads it
-  // about 30 times in each span.
+  // The same, remembered over the span of dots in which it does not change
+  // (the displayed or the blanked part of a line, or the run of blanked
+  // lines before, in and after the vertical retrace).
   uint8_t PolledInputStatus(VirtualTime now) {
     if (now >= spanStartNs_ && now < spanEndNs_) return spanStatus_;
     return LoadSpan(now);
+  }
+  // The end of that span: the first time after now at which the input
+  // status differs from its value at now.
+  VirtualTime InputStatusConstantUntilNs(VirtualTime now) {
+    if (now < spanStartNs_ || now >= spanEndNs_) LoadSpan(now);
+    return spanEndNs_;
   }
   static bool InRetrace(VirtualTime now) { return (InputStatus(now) & kVerticalRetrace) != 0; }
 
