@@ -367,9 +367,10 @@ struct RunRecord {
   size_t frames;
 };
 
-RunRecord RunSmallProgram() {
+RunRecord RunSmallProgram(bool collapsePolls = true) {
   machine::MachineConfig config = test::DefaultTestConfig();
   config.tracePorts = true;
+  config.collapsePolls = collapsePolls;
   host::MemoryHost host;
   machine::Machine pc(config, host);
   const machine::RunResult result = machine::RunProgram(pc, nullptr, &SmallProgram);
@@ -395,6 +396,21 @@ TEST(DeterminismTest, TwoMachinesRunTheSameProgramAlike) {
   size_t eois = 0;
   for (const machine::PortAccess& a : first.trace) eois += a.port == 0x20 && a.write;
   EXPECT_GE(eois, 25u);  // 40 frames at 70 Hz: 0.57 s of 50 Hz ticks
+}
+
+// The retrace waits, with timer interrupts landing in them, give the same
+// run whether each poll is a host call or a repeated read stands for the
+// reads up to the status's next change: every access at its time, every
+// interrupt and frame in the same place.
+TEST(DeterminismTest, CollapsedPollsRunAsSpinningOnes) {
+  const RunRecord spinning = RunSmallProgram(false);
+  const RunRecord collapsed = RunSmallProgram(true);
+  ASSERT_EQ(spinning.trace.size(), collapsed.trace.size());
+  for (size_t i = 0; i < spinning.trace.size(); ++i) {
+    ASSERT_TRUE(SameAccess(spinning.trace[i], collapsed.trace[i])) << "access " << i;
+  }
+  EXPECT_EQ(spinning.hash, collapsed.hash);
+  EXPECT_EQ(spinning.frames, collapsed.frames);
 }
 
 }  // namespace

@@ -56,4 +56,20 @@ TEST(VgaTimingTest, PolledStatusAgreesWithTheComputedOneEverywhere) {
   }
 }
 
+// The span a poll may skip ends exactly where the status first changes:
+// the same status up to the nanosecond before, a different one there.
+TEST(VgaTimingTest, ConstantSpanEndsAtTheNextChange) {
+  VgaTiming timing;
+  for (machine::VirtualTime t = 0; t < 30'000'000; t += 331) {
+    const machine::VirtualTime until = timing.InputStatusConstantUntilNs(t);
+    ASSERT_GT(until, t);
+    ASSERT_EQ(VgaTiming::InputStatus(until - 1), VgaTiming::InputStatus(t)) << t;
+    ASSERT_NE(VgaTiming::InputStatus(until), VgaTiming::InputStatus(t)) << t;
+  }
+  // The longest spans: the blanked lines before the retrace and after it.
+  EXPECT_EQ(timing.InputStatusConstantUntilNs(AtDot(405 * 800)), AtDot(412 * 800));
+  EXPECT_EQ(timing.InputStatusConstantUntilNs(AtDot(413 * 800)), AtDot(414 * 800));
+  EXPECT_EQ(timing.InputStatusConstantUntilNs(AtDot(420 * 800)), AtDot(449 * 800));
+}
+
 }  // namespace
