@@ -1,14 +1,11 @@
 #include "host/record/audio_timeline.h"
 
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libavutil/samplefmt.h>
-#include <libswresample/swresample.h>
-}
-
 #include <algorithm>
 #include <cassert>
+#include <string>
 #include <utility>
+
+#include "host/record/media_output.h"
 
 namespace host::record {
 
@@ -22,7 +19,9 @@ uint64_t OutputFramesAt(machine::VirtualTime t) {
 
 AudioTimeline::AudioTimeline(Sink sink) : sink_(std::move(sink)) {}
 
-AudioTimeline::~AudioTimeline() { swr_free(&resampler_); }
+AudioTimeline::~AudioTimeline() {
+  if (resampler_ != nullptr) resamplerCalls_->close(&resampler_);
+}
 
 void AudioTimeline::Emit(const int16_t* samples, size_t frames) {
   const size_t dropped = static_cast<size_t>(std::min<uint64_t>(dropFrames_, frames));
@@ -51,27 +50,25 @@ void AudioTimeline::PadTo(uint64_t frames) {
   }
 }
 
+// libswresample comes with the video module, which only a rate other than
+// the recording's own makes a WAV recording load.
 bool AudioTimeline::OpenResampler(uint32_t rateHz) {
-  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;  // FFmpeg 5.1 takes it non-const
-  if (swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_S16, static_cast<int>(kRecordRateHz),
-                          &stereo, AV_SAMPLE_FMT_S16, static_cast<int>(rateHz), 0, nullptr) < 0 ||
-      swr_init(resampler_) < 0) {
-    swr_free(&resampler_);
-    return false;
-  }
-  return true;
+  std::string error;
+  resamplerCalls_ = Resampler(error);
+  if (resamplerCalls_ == nullptr) return false;
+  resampler_ = resamplerCalls_->open(static_cast<int>(rateHz), static_cast<int>(kRecordRateHz));
+  return resampler_ != nullptr;
 }
 
 void AudioTimeline::CloseResampler() {
   if (resampler_ == nullptr) return;
   for (;;) {
     scratch_.resize(2 * 4096);
-    uint8_t* out[] = {reinterpret_cast<uint8_t*>(scratch_.data())};
-    const int n = swr_convert(resampler_, out, 4096, nullptr, 0);
+    const int n = resamplerCalls_->convert(resampler_, scratch_.data(), 4096, nullptr, 0);
     if (n <= 0) break;
     Emit(scratch_.data(), static_cast<size_t>(n));
   }
-  swr_free(&resampler_);
+  resamplerCalls_->close(&resampler_);
 }
 
 void AudioTimeline::Add(const machine::AudioBlock& block) {
@@ -95,11 +92,10 @@ void AudioTimeline::Add(const machine::AudioBlock& block) {
     return;
   }
   if (resampler_ == nullptr) return;
-  const int capacity = swr_get_out_samples(resampler_, static_cast<int>(block.frames));
+  const int capacity = resamplerCalls_->outFrames(resampler_, static_cast<int>(block.frames));
   scratch_.resize(2 * static_cast<size_t>(std::max(capacity, 1)));
-  uint8_t* out[] = {reinterpret_cast<uint8_t*>(scratch_.data())};
-  const uint8_t* in[] = {reinterpret_cast<const uint8_t*>(block.samples)};
-  const int n = swr_convert(resampler_, out, capacity, in, static_cast<int>(block.frames));
+  const int n = resamplerCalls_->convert(resampler_, scratch_.data(), capacity, block.samples,
+                                         static_cast<int>(block.frames));
   if (n > 0) Emit(scratch_.data(), static_cast<size_t>(n));
 }
 

@@ -21,6 +21,8 @@ struct SwrContext;
 
 namespace host::record {
 
+struct ResamplerCalls;  // media_output.h
+
 inline constexpr uint32_t kRecordRateHz = machine::kGf1VoiceClockHz / machine::kGf1MinVoices;
 
 // The output frame that is due at virtual time t, rounded to the nearest.
@@ -58,6 +60,7 @@ class AudioTimeline {
   uint32_t lastRateHz_ = 0;
   uint64_t lastEndFrame_ = 0;   // the card's frame index after the last block
   SwrContext* resampler_ = nullptr;
+  const ResamplerCalls* resamplerCalls_ = nullptr;  // the video module's, once needed
   std::vector<int16_t> scratch_;
 };
 

@@ -10,10 +10,6 @@
 
 #include <unistd.h>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -24,7 +20,7 @@ extern "C" {
 
 #include "host/record/audio_timeline.h"
 #include "host/record/frame_picture.h"
-#include "host/record/media_writer.h"
+#include "host/record/media_output.h"
 #include "host/record/output_file.h"
 #include "host/record/wav_writer.h"
 
@@ -34,7 +30,6 @@ namespace {
 
 using record::AudioTimeline;
 using record::MediaContainer;
-using record::MediaWriter;
 using record::WavWriter;
 
 // "12.345 s": virtual time as the user gave it.
@@ -76,7 +71,7 @@ class FileRecorder final : public Recorder {
   void TakeScreenshots(const machine::VgaFrame& next);
   bool WritePng(const machine::VgaFrame& frame, const std::string& path, record::OutputTarget target);
 
-  std::optional<MediaWriter> media_;
+  std::unique_ptr<record::MediaOutput> media_;  // from the video module
   std::optional<WavWriter> wav_;
   std::string framesDir_;
   std::vector<PendingScreenshot> screenshots_;  // by time, latest first
@@ -113,7 +108,8 @@ bool FileRecorder::Open(const RecordingRequest& request, std::string& error) {
               std::to_string(kMaxRecordHeight);
       return false;
     }
-    media_.emplace();
+    media_ = record::OpenMediaOutput(error);
+    if (!media_) return false;
     const MediaContainer container = kind == MediaKind::kMatroska ? MediaContainer::kMatroska : MediaContainer::kMp4;
     if (!media_->Open(request.mediaPath, container, w, h, error)) return false;
   } else if (kind == MediaKind::kWav) {
@@ -276,9 +272,6 @@ bool FileRecorder::Finish(std::string& error) {
 }  // namespace
 
 std::unique_ptr<Recorder> Recorder::Open(const RecordingRequest& request, std::string& error) {
-  // The encoders' own chatter would bury the progress line, and a failure
-  // is reported once, in our words.
-  av_log_set_level(AV_LOG_FATAL);
   auto recorder = std::make_unique<FileRecorder>();
   if (!recorder->Open(request, error)) return nullptr;
   return recorder;

@@ -29,7 +29,7 @@
 #endif
 #include "host/record/recorder.h"
 #ifdef SAMMALKUU_HAVE_WINDOW
-#include "host/window/window_run.h"
+#include "host/window/window_loader.h"
 #endif
 
 namespace {
@@ -78,7 +78,7 @@ int RunHeadless(const machine::MachineConfig& config) {
 #ifdef SAMMALKUU_HAVE_WINDOW
 
 int RunWindowed(const machine::MachineConfig& config, const host::Options& options) {
-  const host::WindowRunEnd end = host::RunInWindow(config, options.fullscreen, options.window, options.LingerNs(),
+  const host::WindowRunEnd end = host::RunInWindowModule(config, options.fullscreen, options.window, options.LingerNs(),
                                                      stopRequested, song);
   if (end.hostError) return host::kExitHostError;
   // Esc and Q end the run early, as Ctrl+C does, and say so the same way.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/core/song_session.h"
-#include "host/window/speaker_host.h"
+#include "host/window/window_loader.h"
 #include "tools/sammalkuu_mod/mod_commands.h"
 #include "tools/sammalkuu_mod/song_text.h"
 #include "tools/sammalkuu_mod/standard_output.h"
@@ -28,7 +28,13 @@ int RunPlay(const ModOptions& options, std::FILE* out, std::FILE* err) {
   host::SessionOutcome outcome;
   StandardOutput trace(out);
   std::string warning;
-  host::SpeakerHost speakers(stopRequested, warning);
+  std::string error;
+  const std::unique_ptr<machine::HostSink> speakerHost = host::OpenSpeakerHost(stopRequested, warning, error);
+  if (!speakerHost) {
+    std::fprintf(err, "%s: %s\n", kModProgramName.data(), error.c_str());
+    return kExitFailure;
+  }
+  machine::HostSink& speakers = *speakerHost;
   if (!warning.empty()) {
     std::fprintf(err, "%s: no sound device (%s); the song plays on without sound\n", kModProgramName.data(),
                  warning.c_str());
