@@ -71,7 +71,7 @@ if(TARGET sammalkuu_recorder)
     message(STATUS "ffmpeg not found: the recording process tests are left out")
   endif()
 endif()
-if(TARGET sammalkuu-mod)
+if(TARGET sammalkuu_recorder AND TARGET sammalkuu_window)  # sammalkuu-mod is built
   add_test(NAME program.headless_loads_no_window_or_video
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/loaded_libraries.sh $<TARGET_FILE:sammalkuu>
       $<TARGET_FILE:sammalkuu-mod> ${PROJECT_BINARY_DIR}/assets/sammalkuu.mod)
