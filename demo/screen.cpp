@@ -7,6 +7,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/bios.h"
 #include "platform/block_memory.h"
 #include "platform/cpu.h"
@@ -70,9 +74,24 @@ void Blit(const uint8_t* source, uint8_t* target, const SpriteRect& rect, int16_
   uint8_t* d = target + (y + firstRow) * kScreenWidth + screenX;
   for (int32_t row = firstRow; row < rows; ++row) {
     int32_t k = 0;
-    // Eight pixels a step, each still under its own rule: the scene draws
+    // Many pixels a step, each still under its own rule: the scene draws
     // some 40000 sprite pixels a frame, and this is where a run spends most
-    // of its real time.
+    // of its real time. Sixteen at a time with SSE2 (every x86-64 has it),
+    // then eight in a 64-bit word, then one by one.
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 16 <= width; k += 16, s += 16, d += 16) {
+      const __m128i sourceBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+      __m128i targetBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+      if (rule == BlitRule::kInFront) {
+        const __m128i keep = _mm_cmpeq_epi8(sourceBytes, zero);
+        targetBytes = _mm_or_si128(_mm_and_si128(keep, targetBytes), _mm_andnot_si128(keep, sourceBytes));
+      } else {
+        targetBytes = _mm_or_si128(targetBytes, _mm_and_si128(_mm_cmpeq_epi8(targetBytes, zero), sourceBytes));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), targetBytes);
+    }
+#endif
     for (; k + 8 <= width; k += 8, s += 8, d += 8) {
       uint64_t sourceBytes;
       uint64_t targetBytes;

@@ -122,6 +122,48 @@ TEST(Blit, SpriteSkipsItsZerosAndBehindFillsOnlyTheTargetsZeros) {
   }
 }
 
+// Every width from one pixel to the widest sprite, at every alignment that
+// the steps of several pixels meet: each pixel still follows its own rule,
+// whatever its neighbours are (bytes with the top bit set included).
+TEST(Blit, EveryPixelKeepsItsRuleAtAnyWidthAndAlignment) {
+  test::TestMachine m;
+  Block source = Blank();
+  Block target = Blank();
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    const uint32_t r = seed >> 16;
+    return static_cast<uint8_t>(r % 3 == 0 ? 0 : (r >> 2) & 0xFF);
+  };
+  for (uint8_t& p : source) p = next();
+  for (uint8_t& p : target) p = next();
+  for (int16_t width = 1; width <= 100; ++width) {
+    for (int16_t x : {int16_t{0}, int16_t{3}, int16_t{8}, int16_t{13}, int16_t{-5}, int16_t{250}}) {
+      const SpriteRect rect = {static_cast<int16_t>(7 + width % 5), 20,
+                               static_cast<int16_t>(7 + width % 5 + width), 23};
+      Block inFront = target;
+      Block behind = target;
+      BlitSprite(source.data(), inFront.data(), rect, x, 50);
+      BlitBehind(source.data(), behind.data(), rect, x, 50);
+      Block wantFront = target;
+      Block wantBehind = target;
+      for (int y = 0; y < 3; ++y) {
+        for (int k = 0; k < width; ++k) {
+          const int screenX = x + k;
+          if (screenX < 0 || screenX >= 320 || x > 317) continue;
+          const uint8_t sp = At(source, rect.x1 + k, rect.y1 + y);
+          uint8_t& front = At(wantFront, screenX, 50 + y);
+          uint8_t& back = At(wantBehind, screenX, 50 + y);
+          if (sp != 0) front = sp;
+          if (back == 0) back = sp;
+        }
+      }
+      ASSERT_EQ(inFront, wantFront) << "width " << width << " at x " << x;
+      ASSERT_EQ(behind, wantBehind) << "width " << width << " at x " << x;
+    }
+  }
+}
+
 TEST(Blit, RunsWithInterruptsAllowed) {
   test::TestMachine m;
   const Block source = ColumnNumbered();
