@@ -12,6 +12,7 @@
 #include "platform/cpu.h"
 #include "platform/dos.h"
 #include "platform/heap.h"
+#include "platform/machine/virtual_clock.h"
 #include "player/player_clock.h"
 #include "player/player_state.h"
 
@@ -212,19 +213,26 @@ SessionOutcome RunUnheard(machine::MachineConfig config, SessionSettings setting
   return outcome;
 }
 
+namespace {
+
+// The first frame of the block at or after time t, or block.frames.
+uint32_t FirstFrameFrom(const machine::AudioBlock& block, machine::VirtualTime t) {
+  if (t <= block.firstFrameTime) return 0;
+  // floor(k x 10^9 / rate) >= t - firstFrameTime  <=>  k >= (t - firstFrameTime) x rate / 10^9
+  const uint64_t k = machine::ScaleCeil(t - block.firstFrameTime, block.rateHz, machine::kNanosecondsPerSecond);
+  return static_cast<uint32_t>(std::min<uint64_t>(k, block.frames));
+}
+
+}  // namespace
+
 void SongAudioSink::OnAudio(const machine::AudioBlock& block) {
   if (!outcome_.started) return;
   const bool stopped = outcome_.stop != StopReason::kNotStarted;
-  uint32_t first = block.frames;
-  uint32_t end = 0;
-  for (uint32_t k = 0; k < block.frames; ++k) {
-    const machine::VirtualTime t =
-        block.firstFrameTime + uint64_t{k} * machine::kNanosecondsPerSecond / block.rateHz;
-    if (t < outcome_.startTime) continue;
-    if (stopped && t >= outcome_.stopTime) break;
-    first = std::min(first, k);
-    end = k + 1;
-  }
+  // Frame k is at firstFrameTime + k x 10^9 / rate (rounded down), so the
+  // frames from startTime on and before stopTime are a range, found without
+  // a division per frame.
+  const uint32_t first = FirstFrameFrom(block, outcome_.startTime);
+  const uint32_t end = stopped ? FirstFrameFrom(block, outcome_.stopTime) : block.frames;
   if (first >= end) return;
   machine::AudioBlock part = block;
   part.samples = block.samples + 2 * size_t{first};
