@@ -1,5 +1,7 @@
 #include "platform/machine/vga.h"
 
+#include <cstring>
+
 #include "platform/machine/vga_font.h"
 
 namespace machine {
@@ -57,11 +59,35 @@ void Vga::SetMode(VgaMode mode, bool keepMemory) {
   if (!keepMemory) memory_.Clear();
 }
 
+bool Vga::TextInputsUnchanged(uint64_t frame) {
+  TextPictureInputs& last = textDrawnFrom_;
+  const uint64_t characterHalf = frame % kVgaCharacterBlinkFrames * 2 / kVgaCharacterBlinkFrames;
+  const uint64_t cursorHalf = frame % kVgaCursorBlinkFrames * 2 / kVgaCursorBlinkFrames;
+  const uint8_t* cells = memory_.Text();
+  const bool same = last.drawn && last.characterBlinkHalf == characterHalf && last.cursorBlinkHalf == cursorHalf &&
+                    last.attributes.palette == attributes_.palette &&
+                    last.attributes.modeControl == attributes_.modeControl &&
+                    last.attributes.colourSelect == attributes_.colourSelect &&
+                    last.cursor.cursorStart == cursor_.cursorStart && last.cursor.cursorEnd == cursor_.cursorEnd &&
+                    last.cursor.location == cursor_.location &&
+                    std::memcmp(last.cells.data(), cells, kTextPageBytes) == 0;
+  if (same) return true;
+  last.drawn = true;
+  std::memcpy(last.cells.data(), cells, kTextPageBytes);
+  last.attributes = attributes_;
+  last.cursor = cursor_;
+  last.characterBlinkHalf = characterHalf;
+  last.cursorBlinkHalf = cursorHalf;
+  return false;
+}
+
 VgaFrame Vga::Frame(uint64_t number, VirtualTime time) {
   if (mode_ == VgaMode::kGraphics320x200) {
     return VgaFrame{number, time, true, kFrameWidth, kFrameHeight, memory_.Data(), dac_.DisplayedPalette()};
   }
-  DrawTextPicture(memory_.Text(), vgaFont8x16, attributes_, cursor_, number, textPicture_.data());
+  if (!TextInputsUnchanged(number)) {
+    DrawTextPicture(memory_.Text(), vgaFont8x16, attributes_, cursor_, number, textPicture_.data());
+  }
   return VgaFrame{number,           time, false, kTextFrameWidth, kTextFrameHeight, textPicture_.data(),
                   dac_.DisplayedPalette()};
 }

@@ -63,6 +63,19 @@ class Vga final : public PortDevice {
   VgaTextCursor cursor_;
   VgaMode mode_;  // the BIOS video mode in force
   std::array<uint8_t, kTextPictureWidth * kTextPictureHeight> textPicture_;  // the last text frame
+
+  // What textPicture_ was drawn from: a frame whose inputs are the same
+  // shows the same picture, which is then not drawn again (a song render
+  // spends all its retraces on an unchanging text screen).
+  bool TextInputsUnchanged(uint64_t frame);
+  struct TextPictureInputs {
+    bool drawn = false;
+    std::array<uint8_t, kTextPageBytes> cells;
+    VgaAttributeController attributes;
+    VgaTextCursor cursor;
+    uint64_t characterBlinkHalf;  // which half of the blink periods the frame falls in
+    uint64_t cursorBlinkHalf;
+  } textDrawnFrom_;
 };
 
 }  // namespace machine
