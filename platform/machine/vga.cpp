@@ -59,35 +59,47 @@ void Vga::SetMode(VgaMode mode, bool keepMemory) {
   if (!keepMemory) memory_.Clear();
 }
 
-bool Vga::TextInputsUnchanged(uint64_t frame) {
+void Vga::DrawTextFrame(uint64_t frame) {
   TextPictureInputs& last = textDrawnFrom_;
   const uint64_t characterHalf = frame % kVgaCharacterBlinkFrames * 2 / kVgaCharacterBlinkFrames;
   const uint64_t cursorHalf = frame % kVgaCursorBlinkFrames * 2 / kVgaCursorBlinkFrames;
   const uint8_t* cells = memory_.Text();
-  const bool same = last.drawn && last.characterBlinkHalf == characterHalf && last.cursorBlinkHalf == cursorHalf &&
-                    last.attributes.palette == attributes_.palette &&
-                    last.attributes.modeControl == attributes_.modeControl &&
-                    last.attributes.colourSelect == attributes_.colourSelect &&
-                    last.cursor.cursorStart == cursor_.cursorStart && last.cursor.cursorEnd == cursor_.cursorEnd &&
-                    last.cursor.location == cursor_.location &&
-                    std::memcmp(last.cells.data(), cells, kTextPageBytes) == 0;
-  if (same) return true;
+  const bool sameRegisters = last.drawn && last.attributes.palette == attributes_.palette &&
+                             last.attributes.modeControl == attributes_.modeControl &&
+                             last.attributes.colourSelect == attributes_.colourSelect &&
+                             last.cursor.cursorStart == cursor_.cursorStart &&
+                             last.cursor.cursorEnd == cursor_.cursorEnd && last.cursor.location == cursor_.location;
+  if (!sameRegisters) {
+    DrawTextPicture(cells, vgaFont8x16, attributes_, cursor_, frame, textPicture_.data());
+  } else {
+    // Only the cells whose bytes changed, the blinking ones when the blink
+    // turned, and the cursor's when it turned.
+    const bool blinkTurned = last.characterBlinkHalf != characterHalf &&
+                             (attributes_.modeControl & VgaAttributeController::kBlinkEnable) != 0;
+    const bool cursorTurned = last.cursorBlinkHalf != cursorHalf;
+    std::array<bool, kTextColumns * kTextRows> redraw{};
+    bool any = false;
+    for (int cell = 0; cell < kTextColumns * kTextRows; ++cell) {
+      const bool changed = cells[2 * cell] != last.cells[2 * cell] || cells[2 * cell + 1] != last.cells[2 * cell + 1];
+      redraw[cell] = changed || (blinkTurned && (cells[2 * cell + 1] & 0x80) != 0) ||
+                     (cursorTurned && cell == cursor_.location);
+      any = any || redraw[cell];
+    }
+    if (any) DrawTextCells(cells, vgaFont8x16, attributes_, cursor_, frame, textPicture_.data(), redraw.data());
+  }
   last.drawn = true;
   std::memcpy(last.cells.data(), cells, kTextPageBytes);
   last.attributes = attributes_;
   last.cursor = cursor_;
   last.characterBlinkHalf = characterHalf;
   last.cursorBlinkHalf = cursorHalf;
-  return false;
 }
 
 VgaFrame Vga::Frame(uint64_t number, VirtualTime time) {
   if (mode_ == VgaMode::kGraphics320x200) {
     return VgaFrame{number, time, true, kFrameWidth, kFrameHeight, memory_.Data(), dac_.DisplayedPalette()};
   }
-  if (!TextInputsUnchanged(number)) {
-    DrawTextPicture(memory_.Text(), vgaFont8x16, attributes_, cursor_, number, textPicture_.data());
-  }
+  DrawTextFrame(number);
   return VgaFrame{number,           time, false, kTextFrameWidth, kTextFrameHeight, textPicture_.data(),
                   dac_.DisplayedPalette()};
 }

@@ -64,10 +64,12 @@ class Vga final : public PortDevice {
   VgaMode mode_;  // the BIOS video mode in force
   std::array<uint8_t, kTextPictureWidth * kTextPictureHeight> textPicture_;  // the last text frame
 
-  // What textPicture_ was drawn from: a frame whose inputs are the same
-  // shows the same picture, which is then not drawn again (a song render
-  // spends all its retraces on an unchanging text screen).
-  bool TextInputsUnchanged(uint64_t frame);
+  // Brings textPicture_ to frame: the picture is a function of the cells,
+  // the registers and the blink phases, so only what changed since the
+  // last one is drawn (a song render spends all its retraces on an
+  // unchanging text screen, but for the blinking cursor).
+  void DrawTextFrame(uint64_t frame);
+  // What textPicture_ was drawn from.
   struct TextPictureInputs {
     bool drawn = false;
     std::array<uint8_t, kTextPageBytes> cells;

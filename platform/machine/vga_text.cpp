@@ -31,6 +31,12 @@ VgaTextCursor VgaTextCursor::Mode03() { return VgaTextCursor{0x0D, 0x0E, 0}; }
 void DrawTextPicture(const uint8_t* cells, const uint8_t* font,
                      const VgaAttributeController& attributes, const VgaTextCursor& cursor,
                      uint64_t frame, uint8_t* pixels) {
+  DrawTextCells(cells, font, attributes, cursor, frame, pixels, nullptr);
+}
+
+void DrawTextCells(const uint8_t* cells, const uint8_t* font,
+                   const VgaAttributeController& attributes, const VgaTextCursor& cursor,
+                   uint64_t frame, uint8_t* pixels, const bool* onlyCells) {
   const bool blinkEnabled = (attributes.modeControl & VgaAttributeController::kBlinkEnable) != 0;
   const bool lineGraphics = (attributes.modeControl & VgaAttributeController::kLineGraphicsEnable) != 0;
   const bool blinkedOff = frame % kVgaCharacterBlinkFrames >= kVgaCharacterBlinkFrames / 2;
@@ -43,6 +49,7 @@ void DrawTextPicture(const uint8_t* cells, const uint8_t* font,
   for (uint8_t colour = 0; colour < 16; ++colour) dac[colour] = attributes.DacIndex(colour);
 
   for (int cell = 0; cell < kTextColumns * kTextRows; ++cell) {
+    if (onlyCells != nullptr && !onlyCells[cell]) continue;
     const uint8_t code = cells[2 * cell];
     const uint8_t attribute = cells[2 * cell + 1];
     const uint8_t background = dac[blinkEnabled ? (attribute >> 4) & 0x07 : attribute >> 4];

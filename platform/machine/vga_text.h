@@ -70,5 +70,10 @@ struct VgaTextCursor {
 void DrawTextPicture(const uint8_t* cells, const uint8_t* font,
                      const VgaAttributeController& attributes, const VgaTextCursor& cursor,
                      uint64_t frame, uint8_t* pixels);
+// The same for the cells whose flag in onlyCells (one per cell) is set;
+// nullptr: every cell.
+void DrawTextCells(const uint8_t* cells, const uint8_t* font,
+                   const VgaAttributeController& attributes, const VgaTextCursor& cursor,
+                   uint64_t frame, uint8_t* pixels, const bool* onlyCells);
 
 }  // namespace machine

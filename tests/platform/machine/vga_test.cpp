@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/machine/vga_font.h"
@@ -104,6 +107,31 @@ TEST(VgaMachineTest, FramesShowTheScreenAndTheColoursAtTheRetrace) {
   EXPECT_EQ(pixels[13 * 720 + 9], 7) << "frame 3 shows the cursor under the second cell";
   EXPECT_EQ(pixels[12 * 720 + 9], 0);
   EXPECT_EQ(t.host.FramePalette(3)[3 * 0x3F], 0x3F);
+}
+
+// A text frame is drawn only where it changed since the last one; every
+// frame still equals the picture drawn whole: through cell writes, blinking
+// cells and the cursor's blink, a moved cursor and a register change.
+TEST(VgaTextFrames, DrawnInPartsEqualDrawnWhole) {
+  machine::Vga vga;
+  vga.SetMode(machine::VgaMode::kText80x25);
+  uint8_t* cells = vga.Memory().Text();
+  for (int cell = 0; cell < 2000; ++cell) {
+    cells[2 * cell] = static_cast<uint8_t>('A' + cell % 26);
+    cells[2 * cell + 1] = static_cast<uint8_t>(cell % 7 == 0 ? 0x9E : 0x17);  // some blink
+  }
+  vga.Cursor().location = 85;
+  std::vector<uint8_t> whole(machine::kTextPictureWidth * machine::kTextPictureHeight);
+  for (uint64_t frame = 0; frame < 80; ++frame) {
+    if (frame == 10) cells[2 * 300] = 'z';
+    if (frame == 20) cells[2 * 301 + 1] = 0xC1;
+    if (frame == 30) vga.Cursor().location = 1999;
+    if (frame == 45) vga.Attributes().modeControl ^= machine::VgaAttributeController::kBlinkEnable;
+    if (frame == 60) vga.Attributes().palette[1] = 0x3F;
+    const machine::VgaFrame shown = vga.Frame(frame, frame * 14'268'000);
+    machine::DrawTextPicture(cells, machine::vgaFont8x16, vga.Attributes(), vga.Cursor(), frame, whole.data());
+    ASSERT_TRUE(std::equal(whole.begin(), whole.end(), shown.pixels)) << "frame " << frame;
+  }
 }
 
 }  // namespace
