@@ -35,7 +35,26 @@ bool WavWriter::Open(const std::string& path, std::string& error) {
   return true;
 }
 
+// The card hands over a retrace's worth of sound (630 frames) at a time;
+// gathered into 64 KB writes, a song render makes a few hundred write calls
+// instead of tens of thousands. The bytes are the same either way.
 bool WavWriter::Write(const int16_t* samples, size_t frames, std::string& error) {
+  if (pending_.size() + 2 * frames > kPendingSamples) {
+    if (!Flush(error)) return false;
+  }
+  if (2 * frames >= kPendingSamples) return WriteThrough(samples, frames, error);
+  pending_.insert(pending_.end(), samples, samples + 2 * frames);
+  return true;
+}
+
+bool WavWriter::Flush(std::string& error) {
+  if (pending_.empty()) return true;
+  const bool written = WriteThrough(pending_.data(), pending_.size() / 2, error);
+  pending_.clear();
+  return written;
+}
+
+bool WavWriter::WriteThrough(const int16_t* samples, size_t frames, std::string& error) {
   const sf_count_t items = static_cast<sf_count_t>(2 * frames);
   errno = 0;
   if (sf_write_short(sound_, samples, items) != items) {
@@ -48,6 +67,10 @@ bool WavWriter::Write(const int16_t* samples, size_t frames, std::string& error)
 
 bool WavWriter::Finish(std::string& error) {
   if (sound_ == nullptr) return false;
+  if (!Flush(error)) {
+    Abandon();
+    return false;
+  }
   // libsndfile rewrites the header's sizes on close; a failure there leaves
   // a header that does not match the data.
   sf_write_sync(sound_);
@@ -65,6 +88,7 @@ bool WavWriter::Finish(std::string& error) {
 }
 
 void WavWriter::Abandon() {
+  pending_.clear();
   if (sound_ != nullptr) {
     sf_close(sound_);
     sound_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/record/output_file.h"
 
@@ -26,8 +27,13 @@ class WavWriter {
   void Abandon();
 
  private:
+  bool Flush(std::string& error);
+  bool WriteThrough(const int16_t* samples, size_t frames, std::string& error);
+
+  static constexpr size_t kPendingSamples = 32768;  // 64 KB: 8192 stereo frames
   OutputFile file_;
   SNDFILE* sound_ = nullptr;
+  std::vector<int16_t> pending_;  // written, not yet handed to libsndfile
 };
 
 }  // namespace host::record

@@ -69,14 +69,21 @@ void Vga::DrawTextFrame(uint64_t frame) {
                              last.attributes.colourSelect == attributes_.colourSelect &&
                              last.cursor.cursorStart == cursor_.cursorStart &&
                              last.cursor.cursorEnd == cursor_.cursorEnd && last.cursor.location == cursor_.location;
+  const bool blinkTurned = last.characterBlinkHalf != characterHalf &&
+                           (attributes_.modeControl & VgaAttributeController::kBlinkEnable) != 0;
+  const bool cursorTurned = last.cursorBlinkHalf != cursorHalf;
+  const bool sameCells = last.drawn && std::memcmp(last.cells.data(), cells, kTextPageBytes) == 0;
   if (!sameRegisters) {
     DrawTextPicture(cells, vgaFont8x16, attributes_, cursor_, frame, textPicture_.data());
+  } else if (sameCells && !blinkTurned) {
+    if (cursorTurned && cursor_.location < kTextColumns * kTextRows) {
+      std::array<bool, kTextColumns * kTextRows> redraw{};
+      redraw[cursor_.location] = true;
+      DrawTextCells(cells, vgaFont8x16, attributes_, cursor_, frame, textPicture_.data(), redraw.data());
+    }
   } else {
     // Only the cells whose bytes changed, the blinking ones when the blink
     // turned, and the cursor's when it turned.
-    const bool blinkTurned = last.characterBlinkHalf != characterHalf &&
-                             (attributes_.modeControl & VgaAttributeController::kBlinkEnable) != 0;
-    const bool cursorTurned = last.cursorBlinkHalf != cursorHalf;
     std::array<bool, kTextColumns * kTextRows> redraw{};
     bool any = false;
     for (int cell = 0; cell < kTextColumns * kTextRows; ++cell) {
@@ -88,7 +95,7 @@ void Vga::DrawTextFrame(uint64_t frame) {
     if (any) DrawTextCells(cells, vgaFont8x16, attributes_, cursor_, frame, textPicture_.data(), redraw.data());
   }
   last.drawn = true;
-  std::memcpy(last.cells.data(), cells, kTextPageBytes);
+  if (!sameCells) std::memcpy(last.cells.data(), cells, kTextPageBytes);
   last.attributes = attributes_;
   last.cursor = cursor_;
   last.characterBlinkHalf = characterHalf;
