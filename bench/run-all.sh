@@ -4,121 +4,118 @@
 #   bench/run-all.sh [BUILD_DIR]     (default: build-bench)
 #
 # Builds the benchmarks, sammalkuu and sammalkuu-mod in BUILD_DIR (the default
-# build type, RelWithDebInfo), runs the Google Benchmark suite, then renders the
-# built-in song to WAV with `sammalkuu-mod render` and with `openmpt123`
-# (Debian's package), five times each and in turns, and measures the peak
-# memory of a headless run. Prints a Markdown table for the README.
-# Needs python3 (to read the suite's JSON), openmpt123 and /usr/bin/time.
+# build type, RelWithDebInfo), runs the Google Benchmark suite (medians of
+# three), then bench/process_bench.py: whole processes as a user starts them
+# (the headless presentation, the start of both programs, song renders of
+# made-up 4-channel songs against openmpt123 and xmp in turns). Prints a
+# Markdown table for the README. Needs python3 and ldd; the peers are
+# Debian's packages (apt-get install openmpt123 xmp) and are left out when
+# they are not installed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build-bench}")
-for tool in python3 openmpt123 /usr/bin/time; do
+for tool in python3 ldd; do
   if ! command -v "$tool" >/dev/null; then
-    echo "run-all: $tool is missing (Debian: python3, openmpt123, time)" >&2
+    echo "run-all: $tool is missing (Debian: python3, libc-bin)" >&2
     exit 1
   fi
 done
+for peer in openmpt123 xmp; do
+  command -v "$peer" >/dev/null || echo "run-all: $peer is not installed (apt-get install $peer); left out" >&2
+done
 
 cmake -S "$root" -B "$build" -DSAMMALKUU_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target sammalkuu_bench sammalkuu sammalkuu-mod >/dev/null
+cmake --build "$build" -j"$(nproc)" --target sammalkuu_bench sammalkuu sammalkuu-mod sammalkuu-bench-song \
+  sammalkuu_window_module sammalkuu_video_module >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-song=$build/assets/sammalkuu.mod
-mod=$build/tools/sammalkuu_mod/sammalkuu-mod
 
-# Three repetitions of each, of which the median counts: a shared or
-# frequency-scaling machine easily moves a single figure by a third.
-echo "run-all: the benchmark suite, three times over (about two minutes)" >&2
+echo "run-all: the benchmark suite, three times over (a few minutes)" >&2
 "$build/bench/sammalkuu_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
   --benchmark_out="$work/suite.json" --benchmark_out_format=json >"$work/suite.txt"
-
-# The same song to WAV by both renderers, in turns, so that both see the
-# machine in the same state; nanoseconds of wall time per run.
-now() { date +%s%N; }
-echo "run-all: rendering the built-in song with sammalkuu-mod and openmpt123" >&2
-: >"$work/renders"
-for run in 1 2 3 4 5; do
-  start=$(now)
-  "$mod" render "$song" -o "$work/ours.wav" >/dev/null 2>"$work/render.log"
-  echo "ours $(( $(now) - start ))" >>"$work/renders"
-  start=$(now)
-  openmpt123 --batch --quiet --force --samplerate 44100 --no-float -o "$work/openmpt.wav" "$song" \
-    >/dev/null 2>&1
-  echo "openmpt $(( $(now) - start ))" >>"$work/renders"
-done
-
-echo "run-all: peak memory of a headless run" >&2
-/usr/bin/time -f "%M" -o "$work/rss" "$build/sammalkuu" --headless --clock 12:34:56 >/dev/null
+echo "run-all: whole processes, and the renderers in turns" >&2
+python3 "$root/bench/process_bench.py" "$build" "$work/process.json"
 
 machine="$(lscpu | sed -n 's/^Model name: *//p' | head -1), $(nproc) threads, $(uname -sr)"
 compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
 compiler="$("$compiler" --version | head -1)"
 
-python3 - "$work" "$(date +%Y-%m-%d)" "$machine" "$compiler" <<'EOF'
-import json, os, statistics, struct, sys
+python3 - "$work" "$(date -u +'%Y-%m-%d %H:%M UTC')" "$machine" "$compiler" <<'PY'
+import json, os, sys
 
 work, date, machine, compiler = sys.argv[1:5]
 suite = {b["run_name"]: b for b in json.load(open(os.path.join(work, "suite.json")))["benchmarks"]
          if b.get("aggregate_name") == "median"}
+proc = json.load(open(os.path.join(work, "process.json")))
 
 def bench(prefix):
     for name, b in suite.items():
         if name.startswith(prefix):
             return b
-    sys.exit("run-all: benchmark %s did not run" % prefix)
-
-def wav_seconds(path):
-    # The data chunk's length over the byte rate in the format chunk.
-    with open(path, "rb") as f:
-        data = f.read()
-    pos, rate, length = 12, None, None
-    while pos + 8 <= len(data):
-        kind, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
-        if kind == b"fmt ":
-            rate = struct.unpack("<I", data[pos + 16:pos + 20])[0]
-        elif kind == b"data":
-            length = size
-        pos += 8 + size + (size & 1)
-    return length / rate
-
-renders = {"ours": [], "openmpt": []}
-for line in open(os.path.join(work, "renders")):
-    who, ns = line.split()
-    renders[who].append(int(ns) / 1e9)
-ours_s, openmpt_s = statistics.median(renders["ours"]), statistics.median(renders["openmpt"])
-ours_song, openmpt_song = wav_seconds(os.path.join(work, "ours.wav")), wav_seconds(os.path.join(work, "openmpt.wav"))
-rss_kb = int(open(os.path.join(work, "rss")).read().split()[-1])
+    return None
 
 def x(value):
     return "%.0f x real time" % value if value >= 10 else "%.1f x real time" % value
 
-run = bench("BM_WholeRunHeadless")
+rows = []
+virtual = 42.2
+for key, what in (("headless", "`sammalkuu --headless --clock 12:00:00`"),
+                  ("headless_386", "the same, `--machine 386`"),
+                  ("headless_no_card", "the same, `--gus-port none`")):
+    r = proc[key]
+    rows.append((what + " (%.1f s), median of %d" % (virtual, r["runs"]),
+                 "%.3f s, %s, %.1f MB peak RSS" % (r["wall_s"], x(virtual / r["wall_s"]), r["rss_kb"] / 1024), "-"))
+for key, what in (("start_sammalkuu", "process start, `sammalkuu --version`"),
+                  ("start_mod", "process start, `sammalkuu-mod --version`")):
+    r = proc[key]
+    rows.append((what, "%.1f ms, %d shared libraries, %.1f MB RSS" % (r["wall_s"] * 1000, r["libraries"], r["rss_kb"] / 1024), "-"))
+r = proc["record_wav"]
+rows.append(("`sammalkuu --record run.wav` (whole run)", "%.3f s, %s, %.1f MB peak RSS" % (r["wall_s"], x(virtual / r["wall_s"]), r["rss_kb"] / 1024), "-"))
+
+for key in ("song307", "song331", "song10"):
+    e = proc[key]
+    ours = e["ours"]
+    song = e["song_s"]
+    cpu = key == "song10"
+    measure = "cpu_s" if cpu else "wall_s"
+    label = "`sammalkuu-mod render`, a made-up %.0f s 4-channel song (%s)" % (song, "CPU time" if cpu else "wall")
+    if cpu:
+        value = "%.3f s CPU" % ours["cpu_s"]
+    else:
+        value = "%.3f s (of which the WAV's fsync %.3f s), %s" % (ours["wall_s"], e["fsync_s"], x(song / ours["wall_s"]))
+    peers = []
+    for peer in proc["peers"]:
+        p = e[peer][measure]
+        ratio = ours[measure] / p
+        text = "%s %.3f s, ratio %.2f" % (peer, p, ratio)
+        if not cpu:
+            text += " (%.2f without the fsync)" % ((ours["wall_s"] - e["fsync_s"]) / p)
+        peers.append(text)
+    rows.append((label, value, "; ".join(peers) if peers else "not installed"))
+
 mix = bench("BM_Gf1FourteenLoopedVoices")
-tick1 = bench("BM_PlayerTickEightChannels/1")
-tick6 = bench("BM_PlayerTickEightChannels/6")
-rows = [
-    ("Headless presentation, whole run (%.1f s of virtual time)" % run["virtualSeconds"], x(run["xRealTime"])),
-    ("GF1 mixing, 14 looped voices at 44100 Hz", x(mix["xRealTime"])),
-    ("PlayerTick, 8 busy channels, a row on every tick",
-     "%.1f us (%.0f us on the emulated PC)" % (tick1["real_time"] / 1000, tick1["virtualUsPerTick"])),
-    ("PlayerTick, 8 busy channels, a row every 6 ticks",
-     "%.1f us (%.0f us on the emulated PC)" % (tick6["real_time"] / 1000, tick6["virtualUsPerTick"])),
-    ("Recording harness, no output (the baseline)", x(bench("BareRun")["virtual_s"])),
-    ("Recording: WAV", x(bench("Record/Wav")["virtual_s"])),
-    ("Recording: PNG frames", x(bench("Record/PngFrames")["virtual_s"])),
-    ("Recording: H.264 1440x1080 with sound", x(bench("Record/H264At1440x1080")["virtual_s"])),
-    ("Built-in song to WAV, `sammalkuu-mod render` (%.1f s of song)" % ours_song,
-     "%s (%.0f ms)" % (x(ours_song / ours_s), ours_s * 1000)),
-    ("Built-in song to WAV, `openmpt123` (%.1f s of song)" % openmpt_song,
-     "%s (%.0f ms)" % (x(openmpt_song / openmpt_s), openmpt_s * 1000)),
-    ("Render speed, sammalkuu-mod / openmpt123", "%.2f" % ((ours_song / ours_s) / (openmpt_song / openmpt_s))),
-    ("Peak memory (RSS) of `sammalkuu --headless`", "%.1f MB" % (rss_kb / 1024)),
-]
-print("Measured %s on %s; %s." % (date, machine, compiler))
+if mix:
+    rows.append(("card mixing, 14 looped voices (`BM_Gf1FourteenLoopedVoices`)", x(mix["xRealTime"]), "-"))
+run = bench("BM_WholeRunHeadless")
+if run:
+    rows.append(("headless run inside one process (`BM_WholeRunHeadless`)", x(run["xRealTime"]), "-"))
+for arg, what in (("1", "a row on every tick"), ("6", "a row every 6 ticks")):
+    tick = bench("BM_PlayerTickEightChannels/" + arg)
+    if tick:
+        rows.append(("PlayerTick, 8 busy channels, " + what,
+                     "%.1f us (%.0f us on the emulated PC)" % (tick["real_time"] / 1000, tick["virtualUsPerTick"]), "-"))
+for name, what in (("BareRun", "recording harness, no output"), ("Record/Wav", "recording: WAV"),
+                   ("Record/PngFrames", "recording: PNG frames"),
+                   ("Record/H264At1440x1080", "recording: H.264 1440x1080 with sound")):
+    b = bench(name)
+    if b and "virtual_s" in b:
+        rows.append((what, x(b["virtual_s"]), "-"))
+
+print("Measured %s on %s; %s; RelWithDebInfo." % (date, machine, compiler))
 print()
-print("| Measure | Result |")
-print("| --- | --- |")
-for name, value in rows:
-    print("| %s | %s |" % (name, value))
-EOF
+print("| Measure | sammalkuu | Peers (ratio: ours / theirs) |")
+print("| --- | --- | --- |")
+for name, value, peer in rows:
+    print("| %s | %s | %s |" % (name, value, peer))
+PY

@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Whole-process speed of sammalkuu and sammalkuu-mod, and of the peers.
+
+    process_bench.py BUILD_DIR OUT.json
+
+Every figure is the median over several runs of the whole process, as a user
+starts it: wall time from fork to exit, with the child's own CPU time and
+peak resident set from wait4. Renderers are run in turns (ours, openmpt123,
+xmp, ours, ...), so that all of them see the machine in the same state. The
+peers are Debian's packages openmpt123 and xmp (apt-get install openmpt123
+xmp); a peer that is not installed is left out.
+"""
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+build, out_path = sys.argv[1], sys.argv[2]
+sammalkuu = os.path.join(build, "sammalkuu")
+mod = os.path.join(build, "tools", "sammalkuu_mod", "sammalkuu-mod")
+song_maker = os.path.join(build, "bench", "sammalkuu-bench-song")
+work = tempfile.mkdtemp(prefix="sammalkuu-bench-")
+
+
+def run(argv):
+    """(wall s, cpu s, peak rss KB) of one whole run; stdout and stderr dropped."""
+    start = time.perf_counter()
+    child = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit("process_bench: %s failed" % " ".join(argv))
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+
+
+def medians(samples):
+    return {
+        "wall_s": statistics.median(s[0] for s in samples),
+        "cpu_s": statistics.median(s[1] for s in samples),
+        "rss_kb": statistics.median(s[2] for s in samples),
+        "runs": len(samples),
+    }
+
+
+def shared_libraries(program):
+    listing = subprocess.run(["ldd", program], capture_output=True, text=True).stdout
+    return sum(1 for line in listing.splitlines() if "=>" in line or line.strip().startswith("/"))
+
+
+results = {"peers": {}}
+
+# The presentation, headless, as the issue's table has it.
+for name, extra in (("headless", []), ("headless_386", ["--machine", "386"]),
+                    ("headless_no_card", ["--gus-port", "none"])):
+    argv = [sammalkuu, "--headless", "--clock", "12:00:00"] + extra
+    run(argv)  # warm the page cache
+    results[name] = medians([run(argv) for _ in range(11)])
+
+for name, argv in (("start_sammalkuu", [sammalkuu, "--version"]), ("start_mod", [mod, "--version"])):
+    run(argv)
+    results[name] = medians([run(argv) for _ in range(21)])
+    results[name]["libraries"] = shared_libraries(argv[0])
+
+wav = os.path.join(work, "run.wav")
+results["record_wav"] = medians([run([sammalkuu, "--clock", "12:00:00", "--record", wav]) for _ in range(5)])
+
+# Renders of made-up 4-channel songs (sammalkuu-bench-song): two of about
+# 300 s, one of 10 s.
+peers = {}
+if shutil.which("openmpt123"):
+    peers["openmpt123"] = lambda song, wav: ["openmpt123", "--batch", "--quiet", "--force", "--samplerate",
+                                              "44100", "--no-float", "-o", wav, song]
+if shutil.which("xmp"):
+    peers["xmp"] = lambda song, wav: ["xmp", "--quiet", "-f", "44100", "-o", wav, song]
+results["peers"] = sorted(peers)
+
+for label, seconds, seed, rounds in (("song307", 300, 1, 7), ("song331", 331, 2, 7), ("song10", 10, 3, 15)):
+    song = os.path.join(work, label + ".mod")
+    subprocess.run([song_maker, str(seconds), song, str(seed)], check=True)
+    times = {"ours": []}
+    for peer in peers:
+        times[peer] = []
+    for _ in range(rounds):
+        times["ours"].append(run([mod, "render", song, "-o", os.path.join(work, "ours.wav")]))
+        for peer, argv in peers.items():
+            times[peer].append(run(argv(song, os.path.join(work, peer + ".wav"))))
+    entry = {who: medians(samples) for who, samples in times.items()}
+    # The WAV's own fsync before its rename, timed apart: the same bytes
+    # written afresh and synced.
+    data = open(os.path.join(work, "ours.wav"), "rb").read()
+    syncs = []
+    for _ in range(3):
+        path = os.path.join(work, "sync.wav")
+        with open(path, "wb") as f:
+            f.write(data)
+            f.flush()
+            start = time.perf_counter()
+            os.fsync(f.fileno())
+            syncs.append(time.perf_counter() - start)
+        os.unlink(path)
+    entry["fsync_s"] = statistics.median(syncs)
+    entry["song_s"] = (len(data) - 44) / (44100 * 4)
+    results[label] = entry
+
+shutil.rmtree(work)
+json.dump(results, open(out_path, "w"), indent=1)
