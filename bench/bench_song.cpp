@@ -4,7 +4,7 @@
 //   sammalkuu-bench-song SECONDS OUT.mod [SEED]
 //
 // Eight distinct patterns (7.68 s each at speed 6, tempo 125) in an order
-// list long enough for SECONDS; all four channels play notes of four looped
+// list long enough for SECONDS, the last one cut short by a pattern break; all four channels play notes of four looped
 // instruments, with the effects a song uses (arpeggio, slides, vibrato,
 // volume slides), so the player and the card do a real song's work.
 #include <cstdio>
@@ -42,9 +42,12 @@ int main(int argc, char** argv) {
   }
   const double seconds = std::atof(argv[1]);
   uint32_t seed = argc > 3 ? static_cast<uint32_t>(std::atoi(argv[3])) : 1;
-  const int orders = static_cast<int>(seconds / kPatternSeconds + 0.999);
-  if (seconds <= 0 || orders > 128) {
-    std::fprintf(stderr, "sammalkuu-bench-song: SECONDS must be above 0 and at most 983\n");
+  // Whole rows of 0.12 s; the last order breaks to order 0 after the last
+  // row, which ends a renderer's one pass there.
+  const int rows = static_cast<int>(seconds / (kPatternSeconds / 64) + 0.5);
+  const int orders = (rows + 63) / 64;
+  if (rows < 1 || orders > 127) {
+    std::fprintf(stderr, "sammalkuu-bench-song: SECONDS must be above 0 and at most 975\n");
     return 2;
   }
 
@@ -76,7 +79,22 @@ int main(int argc, char** argv) {
       }
     }
   }
-  for (int k = 0; k < orders; ++k) song.Order(k, static_cast<uint8_t>((k * 3) % kPatterns));
+  for (int k = 0; k + 1 < orders; ++k) song.Order(k, static_cast<uint8_t>((k * 3) % kPatterns));
+  // The last order: a copy of the pattern it would have had, with the break.
+  const int lastPattern = kPatterns;
+  for (int row = 0; row < 64; ++row) {
+    for (int channel = 0; channel < 4; ++channel) {
+      seed = seed * 1103515245u + 12345u;
+      test::ModCell cell;
+      if ((row + channel) % 2 == 0) {
+        cell.period = kPeriods[(seed >> 12) % std::size(kPeriods)];
+        cell.instrument = static_cast<uint8_t>(1 + channel);
+      }
+      song.Cell(lastPattern, row, channel, cell);
+    }
+  }
+  song.Cell(lastPattern, (rows - 1) % 64, 3, {.effect = 0xD, .param = 0});
+  song.Order(orders - 1, static_cast<uint8_t>(lastPattern));
   song.SongLength(static_cast<uint8_t>(orders));
 
   const std::vector<uint8_t> bytes = song.Build();

@@ -27,21 +27,29 @@ work = tempfile.mkdtemp(prefix="sammalkuu-bench-")
 
 
 def run(argv):
-    """(wall s, cpu s, peak rss KB) of one whole run; stdout and stderr dropped."""
+    """(wall s, cpu s) of one whole run; stdout and stderr dropped."""
     start = time.perf_counter()
     child = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(child.pid, 0)
     wall = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit("process_bench: %s failed" % " ".join(argv))
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+    return wall, usage.ru_utime + usage.ru_stime
+
+
+def peak_rss_kb(argv):
+    # A child's peak counts what it inherited at fork, so the peak is taken
+    # under /usr/bin/time, a small process, rather than under this one.
+    report = os.path.join(work, "rss")
+    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + argv, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return int(open(report).read().split()[-1])
 
 
 def medians(samples):
     return {
         "wall_s": statistics.median(s[0] for s in samples),
         "cpu_s": statistics.median(s[1] for s in samples),
-        "rss_kb": statistics.median(s[2] for s in samples),
         "runs": len(samples),
     }
 
@@ -59,14 +67,18 @@ for name, extra in (("headless", []), ("headless_386", ["--machine", "386"]),
     argv = [sammalkuu, "--headless", "--clock", "12:00:00"] + extra
     run(argv)  # warm the page cache
     results[name] = medians([run(argv) for _ in range(11)])
+    results[name]["rss_kb"] = peak_rss_kb(argv)
 
 for name, argv in (("start_sammalkuu", [sammalkuu, "--version"]), ("start_mod", [mod, "--version"])):
     run(argv)
     results[name] = medians([run(argv) for _ in range(21)])
     results[name]["libraries"] = shared_libraries(argv[0])
+    results[name]["rss_kb"] = peak_rss_kb(argv)
 
 wav = os.path.join(work, "run.wav")
-results["record_wav"] = medians([run([sammalkuu, "--clock", "12:00:00", "--record", wav]) for _ in range(5)])
+argv = [sammalkuu, "--clock", "12:00:00", "--record", wav]
+results["record_wav"] = medians([run(argv) for _ in range(5)])
+results["record_wav"]["rss_kb"] = peak_rss_kb(argv)
 
 # Renders of made-up 4-channel songs (sammalkuu-bench-song): two of about
 # 300 s, one of 10 s.
@@ -78,7 +90,7 @@ if shutil.which("xmp"):
     peers["xmp"] = lambda song, wav: ["xmp", "--quiet", "-f", "44100", "-o", wav, song]
 results["peers"] = sorted(peers)
 
-for label, seconds, seed, rounds in (("song307", 300, 1, 7), ("song331", 331, 2, 7), ("song10", 10, 3, 15)):
+for label, seconds, seed, rounds in (("song300", 300, 1, 7), ("song331", 331, 2, 7), ("song10", 10, 3, 15)):
     song = os.path.join(work, label + ".mod")
     subprocess.run([song_maker, str(seconds), song, str(seed)], check=True)
     times = {"ours": []}
@@ -89,21 +101,25 @@ for label, seconds, seed, rounds in (("song307", 300, 1, 7), ("song331", 331, 2,
         for peer, argv in peers.items():
             times[peer].append(run(argv(song, os.path.join(work, peer + ".wav"))))
     entry = {who: medians(samples) for who, samples in times.items()}
+    entry["ours"]["rss_kb"] = peak_rss_kb([mod, "render", song, "-o", os.path.join(work, "ours.wav")])
     # The WAV's own fsync before its rename, timed apart: the same bytes
     # written afresh and synced.
-    data = open(os.path.join(work, "ours.wav"), "rb").read()
+    size = os.path.getsize(os.path.join(work, "ours.wav"))
+    block = bytes(1 << 20)
     syncs = []
     for _ in range(3):
         path = os.path.join(work, "sync.wav")
         with open(path, "wb") as f:
-            f.write(data)
+            for _ in range(size >> 20):
+                f.write(block)
+            f.write(bytes(size & ((1 << 20) - 1)))
             f.flush()
             start = time.perf_counter()
             os.fsync(f.fileno())
             syncs.append(time.perf_counter() - start)
         os.unlink(path)
     entry["fsync_s"] = statistics.median(syncs)
-    entry["song_s"] = (len(data) - 44) / (44100 * 4)
+    entry["song_s"] = (size - 44) / (44100 * 4)
     results[label] = entry
 
 shutil.rmtree(work)

@@ -73,7 +73,7 @@ for key, what in (("start_sammalkuu", "process start, `sammalkuu --version`"),
 r = proc["record_wav"]
 rows.append(("`sammalkuu --record run.wav` (whole run)", "%.3f s, %s, %.1f MB peak RSS" % (r["wall_s"], x(virtual / r["wall_s"]), r["rss_kb"] / 1024), "-"))
 
-for key in ("song307", "song331", "song10"):
+for key in ("song300", "song331", "song10"):
     e = proc[key]
     ours = e["ours"]
     song = e["song_s"]
