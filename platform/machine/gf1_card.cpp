@@ -274,8 +274,7 @@ void Gf1Card::RenderFrames(uint32_t frames) {
   segments_.back().frames += frames;
 
   const size_t first = pending_.size();
-  pending_.resize(first + 2 * size_t{frames}, 0);
-
+  bool written = false;
   if ((reset_ & kGf1ResetRun) != 0) {
     // The chip runs: every active voice steps on, heard or not.
     std::fill_n(mixLeft_, frames, int64_t{0});
@@ -285,13 +284,17 @@ void Gf1Card::RenderFrames(uint32_t frames) {
       MixGf1Voice(voices_[v], memory_.data(), frames, mixLeft_, mixRight_);
     }
     if (Sounding()) {
-      int16_t* out = pending_.data() + first;
+      // Put out once, without a zero-fill before.
+      int16_t out[2 * kChunkFrames];
       for (uint32_t i = 0; i < frames; ++i) {
         out[2 * i] = Saturate(mixLeft_[i]);
         out[2 * i + 1] = Saturate(mixRight_[i]);
       }
+      pending_.insert(pending_.end(), out, out + 2 * size_t{frames});
+      written = true;
     }
   }
+  if (!written) pending_.resize(first + 2 * size_t{frames}, 0);  // silence
 
   nextFrame_ += frames;
   nextFrameRemainder_ += uint64_t{frames} * PeriodScaled();
