@@ -43,7 +43,11 @@ uint8_t VgaTiming::LoadSpan(VirtualTime now) {
   }
   spanStartNs_ = now;
   spanEndNs_ = TimeOfTick(spanEnd, kVgaDotClockHz);
-  spanStatus_ = InputStatus(now);
+  // What InputStatus(now) gives, from the line and dot already at hand.
+  uint8_t status = 0;
+  if (line >= kDisplayedLines || blankedDots) status |= kDisplayDisabled;
+  if (line >= kVgaRetraceStartLine && line < kRetraceEndLine) status |= kVerticalRetrace;
+  spanStatus_ = status;
   return spanStatus_;
 }
 
