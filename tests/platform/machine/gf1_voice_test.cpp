@@ -1,0 +1,99 @@
+// One GF1 voice's mixing, which runs in stretches up to the next loop end
+// and several samples a step, against the chip's rule taken one sample at a
+// time: the same sums and the same voice state afterwards, in every case of
+// the end test and at the top of the address space.
+#include "platform/machine/gf1_voice.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using machine::Gf1Voice;
+
+constexpr uint32_t kFraction = machine::kGf1AddressFractionBits;
+
+int32_t SampleAt(const std::vector<uint8_t>& memory, uint32_t address) {
+  const uint32_t byte = address >> kFraction;
+  const int32_t s0 = static_cast<int8_t>(memory[byte & machine::kGf1MemoryAddressMask]);
+  const int32_t s1 = static_cast<int8_t>(memory[(byte + 1) & machine::kGf1MemoryAddressMask]);
+  return s0 * 512 + (s1 - s0) * static_cast<int32_t>(address & machine::kGf1AddressFractionMask);
+}
+
+// The rule, sample by sample: the value at the address, the step, then the
+// end test (loop: start plus the overshoot modulo the length; one-shot: stop
+// at the end, holding the sample there).
+void MixOneByOne(Gf1Voice& voice, const std::vector<uint8_t>& memory, uint32_t frames, int64_t* left,
+                 int64_t* right) {
+  for (uint32_t i = 0; i < frames; ++i) {
+    const int64_t value = SampleAt(memory, voice.position);
+    left[i] += value * voice.gainLeft;
+    right[i] += value * voice.gainRight;
+    if (!machine::Gf1VoiceRunning(voice)) continue;
+    voice.position += voice.frequency >> 1;
+    if (voice.position < voice.loopEnd) continue;
+    if ((voice.control & machine::kGf1ControlLoop) != 0) {
+      const uint32_t length = voice.loopEnd > voice.loopStart ? voice.loopEnd - voice.loopStart : 0;
+      voice.position = voice.loopStart + (length != 0 ? (voice.position - voice.loopEnd) % length : 0);
+    } else {
+      voice.position = voice.loopEnd;
+      voice.control |= machine::kGf1ControlStopped | machine::kGf1ControlStop;
+    }
+  }
+}
+
+struct MixCase {
+  const char* what;
+  uint16_t frequency;
+  uint32_t startByte, endByte, positionByte;
+  bool loop;
+  int32_t gainLeft, gainRight;
+};
+
+TEST(Gf1VoiceMix, RunsAndStepsGiveTheSampleBySampleResult) {
+  std::vector<uint8_t> memory(machine::kGf1MaxMemoryBytes);
+  uint32_t seed = 99;
+  for (uint8_t& byte : memory) {
+    seed = seed * 1103515245u + 12345u;
+    byte = static_cast<uint8_t>(seed >> 24);
+  }
+  const uint32_t top = machine::kGf1MaxMemoryBytes - 1;
+  const MixCase cases[] = {
+      {"long loop, slow", 301, 1000, 9000, 1200, true, 1 << 24, 1 << 20},
+      {"long loop, fast", 32767, 1000, 9000, 8990, true, 3 << 20, 1 << 24},
+      {"loop shorter than a step", 20000, 5000, 5010, 5000, true, 1 << 23, 1 << 23},
+      {"loop end not above its start", 900, 6000, 6000, 5990, true, 1 << 22, 0},
+      {"started past its end", 700, 100, 200, 400, true, 1 << 24, 1 << 24},
+      {"one-shot ending inside the block", 1500, 0, 20500, 20000, false, 1 << 24, 1 << 21},
+      {"silent but stepping", 5000, 0, 60000, 100, true, 0, 0},
+      {"step 0", 1, 0, 100, 50, true, 1 << 24, 1 << 24},
+      {"at the top of the address space", 2200, top - 300, top, top - 290, true, 1 << 24, 1 << 24},
+      {"one-shot to the last byte", 999, 0, top, top - 2, false, 1 << 24, 1 << 24},
+  };
+  for (const MixCase& c : cases) {
+    Gf1Voice voice = machine::PowerOnVoice();
+    voice.control = c.loop ? machine::kGf1ControlLoop : 0;
+    voice.frequency = c.frequency;
+    voice.loopStart = c.startByte << kFraction;
+    voice.loopEnd = c.endByte << kFraction;
+    voice.position = (c.positionByte << kFraction) | 0x155;
+    voice.gainLeft = c.gainLeft;
+    voice.gainRight = c.gainRight;
+    Gf1Voice reference = voice;
+    std::vector<int64_t> left(2000, 7), right(2000, -7), wantLeft(2000, 7), wantRight(2000, -7);
+    // Blocks of odd sizes, so that every step width meets every alignment.
+    uint32_t done = 0;
+    for (const uint32_t frames : {1u, 3u, 17u, 260u, 700u, 1019u}) {
+      machine::MixGf1Voice(voice, memory.data(), frames, left.data() + done, right.data() + done);
+      MixOneByOne(reference, memory, frames, wantLeft.data() + done, wantRight.data() + done);
+      done += frames;
+    }
+    EXPECT_EQ(left, wantLeft) << c.what;
+    EXPECT_EQ(right, wantRight) << c.what;
+    EXPECT_EQ(voice.position, reference.position) << c.what;
+    EXPECT_EQ(voice.control, reference.control) << c.what;
+  }
+}
+
+}  // namespace
