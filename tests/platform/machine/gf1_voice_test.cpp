@@ -70,6 +70,9 @@ TEST(Gf1VoiceMix, RunsAndStepsGiveTheSampleBySampleResult) {
       {"step 0", 1, 0, 100, 50, true, 1 << 24, 1 << 24},
       {"at the top of the address space", 2200, top - 300, top, top - 290, true, 1 << 24, 1 << 24},
       {"one-shot to the last byte", 999, 0, top, top - 2, false, 1 << 24, 1 << 24},
+      // A byte a step from byte 100: the end is reached by the 21st sample,
+      // the last of the third block.
+      {"end reached by a block's last sample", 1024, 50, 121, 100, true, 1 << 24, 1 << 24},
   };
   for (const MixCase& c : cases) {
     Gf1Voice voice = machine::PowerOnVoice();
