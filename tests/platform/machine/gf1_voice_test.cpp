@@ -21,26 +21,32 @@ int32_t SampleAt(const std::vector<uint8_t>& memory, uint32_t address) {
   return s0 * 512 + (s1 - s0) * static_cast<int32_t>(address & machine::kGf1AddressFractionMask);
 }
 
-// The rule, sample by sample: the value at the address, the step, then the
-// end test (loop: start plus the overshoot modulo the length; one-shot: stop
-// at the end, holding the sample there).
+// The rule, sample by sample, on addresses one bit finer than the 20.9
+// registers (the frequency word steps by 1/1024 byte): the value at the
+// address, the step, then the end test (loop: start plus the overshoot
+// modulo the length; one-shot: stop at the end, holding the sample there).
 void MixOneByOne(Gf1Voice& voice, const std::vector<uint8_t>& memory, uint32_t frames, int64_t* left,
                  int64_t* right) {
+  const uint32_t start = voice.loopStart << 1;
+  const uint32_t end = voice.loopEnd << 1;
+  uint32_t fine = (voice.position << 1) | voice.positionLowBit;
   for (uint32_t i = 0; i < frames; ++i) {
-    const int64_t value = SampleAt(memory, voice.position);
+    const int64_t value = SampleAt(memory, fine >> 1);
     left[i] += value * voice.gainLeft;
     right[i] += value * voice.gainRight;
     if (!machine::Gf1VoiceRunning(voice)) continue;
-    voice.position += voice.frequency >> 1;
-    if (voice.position < voice.loopEnd) continue;
+    fine += voice.frequency;
+    if (fine < end) continue;
     if ((voice.control & machine::kGf1ControlLoop) != 0) {
-      const uint32_t length = voice.loopEnd > voice.loopStart ? voice.loopEnd - voice.loopStart : 0;
-      voice.position = voice.loopStart + (length != 0 ? (voice.position - voice.loopEnd) % length : 0);
+      const uint32_t length = end > start ? end - start : 0;
+      fine = start + (length != 0 ? (fine - end) % length : 0);
     } else {
-      voice.position = voice.loopEnd;
+      fine = end;
       voice.control |= machine::kGf1ControlStopped | machine::kGf1ControlStop;
     }
   }
+  voice.position = fine >> 1;
+  voice.positionLowBit = static_cast<uint8_t>(fine & 1);
 }
 
 struct MixCase {
@@ -67,12 +73,14 @@ TEST(Gf1VoiceMix, RunsAndStepsGiveTheSampleBySampleResult) {
       {"started past its end", 700, 100, 200, 400, true, 1 << 24, 1 << 24},
       {"one-shot ending inside the block", 1500, 0, 20500, 20000, false, 1 << 24, 1 << 21},
       {"silent but stepping", 5000, 0, 60000, 100, true, 0, 0},
-      {"step 0", 1, 0, 100, 50, true, 1 << 24, 1 << 24},
+      {"step 0", 0, 0, 100, 50, true, 1 << 24, 1 << 24},
+      {"the highest frequency word", 65535, 2000, 60000, 2100, true, 1 << 24, 1 << 24},
       {"at the top of the address space", 2200, top - 300, top, top - 290, true, 1 << 24, 1 << 24},
       {"one-shot to the last byte", 999, 0, top, top - 2, false, 1 << 24, 1 << 24},
       // A byte a step from byte 100: the end is reached by the 21st sample,
       // the last of the third block.
-      {"end reached by a block's last sample", 1024, 50, 121, 100, true, 1 << 24, 1 << 24},
+      {"end reached by a block's last sample", 2048, 50, 121, 100, true, 1 << 24, 1 << 24},
+      {"an odd frequency word", 3001, 1000, 9000, 1200, true, 1 << 24, 1 << 22},
   };
   for (const MixCase& c : cases) {
     Gf1Voice voice = machine::PowerOnVoice();
@@ -95,6 +103,7 @@ TEST(Gf1VoiceMix, RunsAndStepsGiveTheSampleBySampleResult) {
     EXPECT_EQ(left, wantLeft) << c.what;
     EXPECT_EQ(right, wantRight) << c.what;
     EXPECT_EQ(voice.position, reference.position) << c.what;
+    EXPECT_EQ(voice.positionLowBit, reference.positionLowBit) << c.what;
     EXPECT_EQ(voice.control, reference.control) << c.what;
   }
 }
