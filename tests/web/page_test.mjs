@@ -7,11 +7,10 @@
 //   SITE_DIR           build-web/
 //   REFERENCE_PROGRAM  build-web-native/tools/web_reference/sammalkuu-web-reference
 //   OUT_DIR            where the screenshots, the song fixture and the figures go
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { browserCpuSeconds, launchChromium, startServer } from './browser.mjs';
 
 const kClock = '12:00:00';
 const kSceneSeconds = 20;
@@ -93,51 +92,6 @@ function smallSong(tag = 'M.K.') {
   return Buffer.concat([header, pattern, sample]);
 }
 
-async function startServer() {
-  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', siteDir],
-                       { stdio: ['ignore', 'pipe', 'pipe'] });
-  const port = await new Promise((resolve, reject) => {
-    let text = '';
-    server.stdout.on('data', (chunk) => {
-      text += chunk;
-      const m = /port (\d+)/.exec(text);
-      if (m) resolve(Number(m[1]));
-    });
-    server.on('exit', (code) => reject(new Error(`the file server ended (${code})`)));
-    setTimeout(() => reject(new Error('the file server did not start')), 10_000);
-  });
-  return { server, port };
-}
-
-// CPU time (user + system, seconds) of this browser's renderer processes,
-// where the page runs.
-function rendererCpuSeconds(browserPid) {
-  const ticks = 100;  // USER_HZ on Linux
-  const processes = new Map();  // pid -> {ppid, cpu, renderer}
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'latin1');
-      // After the name: state, ppid, ..., utime (12th), stime (13th).
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const renderer = fs.readFileSync(`/proc/${entry}/cmdline`, 'latin1').includes('--type=renderer');
-      processes.set(Number(entry), { ppid: Number(fields[1]), cpu: (Number(fields[11]) + Number(fields[12])) / ticks,
-                                     renderer });
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const descends = (pid) => {
-    for (let p = pid, hops = 0; p > 1 && hops < 16; p = processes.get(p)?.ppid ?? 0, ++hops) {
-      if (p === browserPid) return true;
-    }
-    return false;
-  };
-  let total = 0;
-  for (const [pid, p] of processes) if (p.renderer && descends(pid)) total += p.cpu;
-  return total;
-}
-
 async function waitFor(page, expression, timeoutMs, label, ...args) {
   try {
     await page.waitForFunction(expression, { timeout: timeoutMs, polling: 20 }, ...args);
@@ -156,14 +110,9 @@ const nativeSong = reference(['--song', songPath]);
 const badSongPath = path.join(outDir, 'nine-channels.mod');
 fs.writeFileSync(badSongPath, smallSong('9CHN'));
 
-const { server, port } = await startServer();
-const origin = `http://127.0.0.1:${port}/`;
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'sammalkuu-chromium-'));
-const args = ['--headless=new', '--disable-background-networking', '--disable-component-update', '--disable-sync',
-              '--no-first-run', '--disable-quic', '--autoplay-policy=no-user-gesture-required'];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const chromium = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-const browser = await puppeteer.launch({ executablePath: chromium, headless: false, args, userDataDir: profile });
+const { server, origin } = await startServer(siteDir);
+const chromium = await launchChromium();
+const browser = chromium.browser;
 const figures = {};
 try {
   const page = await browser.newPage();
@@ -201,10 +150,10 @@ try {
 
   // The page's CPU while the scene plays.
   await waitFor(page, () => sammalkuuTest.shownSeconds() >= 10, 30_000, 'ten seconds of the run');
-  const cpuStart = rendererCpuSeconds(browser.process().pid);
+  const cpuStart = browserCpuSeconds(browser.process().pid).renderer;
   const wallStart = Date.now();
   await waitFor(page, (s) => sammalkuuTest.shownSeconds() >= s, 30_000, 'the scene', kSceneSeconds);
-  const cpuSeconds = rendererCpuSeconds(browser.process().pid) - cpuStart;
+  const cpuSeconds = browserCpuSeconds(browser.process().pid).renderer - cpuStart;
   figures.rendererCpuPercent = (100 * cpuSeconds) / ((Date.now() - wallStart) / 1000);
 
   // (b) The scene at 20 s: the frame on the canvas is the native run's
@@ -277,9 +226,8 @@ try {
   check('no request outside the page\'s directory', outside.length === 0, outside.join(' '));
   check('no script errors', errors.length === 0, errors.join(' | '));
 } finally {
-  await browser.close();
+  await chromium.close();
   server.kill();
-  fs.rmSync(profile, { recursive: true, force: true });
 }
 
 const sizes = {};

@@ -1,0 +1,92 @@
+// The page's CPU while it plays, in headless Chromium: the CPU time of the
+// page's (renderer) process, the GPU process and the whole browser over the
+// scene (10 to 20 s of virtual time, where the picture changes most often)
+// and over the whole run (from its first second to its end), as a share of
+// one core. Each run is a fresh browser; the figures of every run and their
+// medians are printed, with the machine's load average before and after.
+//
+// Usage: node bench/web_page_cpu.mjs [SITE_DIR] [RUNS]
+//   SITE_DIR  the built page (default build-web/)
+//   RUNS      how many whole runs (default 3)
+// Needs tests/web's puppeteer-core (npm ci in tests/web, as the browser
+// test does) and Debian's chromium.
+import fs from 'node:fs';
+import os from 'node:os';
+import { browserCpuSeconds, launchChromium, startServer } from '../tests/web/browser.mjs';
+
+const [siteDir = 'build-web', runsText = '3'] = process.argv.slice(2);
+if (siteDir === '-h' || siteDir === '--help') {
+  console.log(fs.readFileSync(new URL(import.meta.url), 'utf8').split('\n').slice(0, 12).join('\n'));
+  process.exit(0);
+}
+const runs = Number(runsText);
+if (!Number.isInteger(runs) || runs < 1 || !fs.existsSync(`${siteDir}/index.html`)) {
+  console.error('usage: node bench/web_page_cpu.mjs [SITE_DIR] [RUNS] (SITE_DIR holds index.html; RUNS >= 1)');
+  process.exit(2);
+}
+
+const kinds = ['renderer', 'gpu-process', 'all'];
+
+function sample(pid) {
+  const byKind = browserCpuSeconds(pid);
+  byKind.all = Object.values(byKind).reduce((a, b) => a + b, 0);
+  return { wall: performance.now() / 1000, cpu: byKind };
+}
+
+function percent(from, to) {
+  const out = {};
+  for (const kind of kinds) out[kind] = (100 * ((to.cpu[kind] ?? 0) - (from.cpu[kind] ?? 0))) / (to.wall - from.wall);
+  return out;
+}
+
+async function shownAtLeast(page, seconds) {
+  await page.waitForFunction((s) => sammalkuuTest.shownSeconds() >= s, { timeout: 120_000, polling: 50 }, seconds);
+}
+
+const { server, origin } = await startServer(siteDir);
+const results = [];
+const loadBefore = os.loadavg()[0];
+try {
+  for (let run = 0; run < runs; ++run) {
+    const chromium = await launchChromium();
+    try {
+      const page = await chromium.browser.newPage();
+      await page.setViewport({ width: 1000, height: 900 });
+      await page.goto(`${origin}#autostart&clock=12:00:00`);
+      await page.waitForFunction(() => window.sammalkuuTest && sammalkuuTest.state() === 'running', { timeout: 10_000 });
+      const pid = chromium.browser.process().pid;
+      await shownAtLeast(page, 1);
+      const start = sample(pid);
+      await shownAtLeast(page, 10);
+      const sceneStart = sample(pid);
+      await shownAtLeast(page, 20);
+      const sceneEnd = sample(pid);
+      await page.waitForFunction(() => sammalkuuTest.state() === 'ended', { timeout: 120_000, polling: 100 });
+      const end = sample(pid);
+      const result = { scene: percent(sceneStart, sceneEnd), whole: percent(start, end),
+                       underruns: await page.evaluate(() => sammalkuuTest.underruns()) };
+      results.push(result);
+      const line = (r) => kinds.map((k) => `${k} ${r[k].toFixed(1)}`).join(', ');
+      console.log(`run ${run + 1}: scene ${line(result.scene)}; whole run ${line(result.whole)}; ` +
+                  `${result.underruns} underruns`);
+    } finally {
+      await chromium.close();
+    }
+  }
+} finally {
+  server.kill();
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+console.log(`median of ${runs} (% of a core), load average ${loadBefore.toFixed(1)} before, ` +
+            `${os.loadavg()[0].toFixed(1)} after, ${os.cpus().length} threads:`);
+console.log('| Span | Renderer | GPU process | Whole browser |');
+console.log('| --- | --- | --- | --- |');
+for (const span of ['scene', 'whole']) {
+  const cells = kinds.map((k) => median(results.map((r) => r[span][k])).toFixed(1));
+  console.log(`| ${span === 'scene' ? 'scene (10 to 20 s)' : 'whole run'} | ${cells.join(' | ')} |`);
+}
