@@ -20,7 +20,9 @@ var Module = {
 // is playing, and counts the render quanta it had to fill with silence
 // while a run was going (underruns).
 function SammalkuuFeeder() {
-  const kReportQuanta = 8;
+  // Each report wakes the page; the page's clock is steady enough that it
+  // need follow the speakers only a few times a second.
+  const kReportQuanta = 32;
 
   class Feeder extends AudioWorkletProcessor {
     constructor() {
@@ -60,39 +62,61 @@ function SammalkuuFeeder() {
         for (const b of this.blocks) queued += b.left.length / b.rateHz;
         if (queued < this.startSeconds) return true;
       }
-      let starved = false;
-      for (let i = 0; i < left.length; ++i) {
+      const starting = !this.started;
+      const n = left.length;
+      let i = 0;
+      while (i < n) {
         while (this.blocks.length > 0 && this.position >= this.blocks[0].left.length) {
           this.position -= this.blocks[0].left.length;
           this.blocks.shift();
         }
-        if (this.blocks.length === 0) {
-          left[i] = 0;
-          right[i] = 0;
-          starved = true;
-          continue;
-        }
+        if (this.blocks.length === 0) break;
         const b = this.blocks[0];
-        const k = Math.floor(this.position);
-        const frac = this.position - k;
-        let l = b.left[k];
-        let r = b.right[k];
-        if (frac > 0) {
-          const next = k + 1 < b.left.length ? b : this.blocks[1];
-          const j = k + 1 < b.left.length ? k + 1 : 0;
-          if (next) {
-            l += (next.left[j] - l) * frac;
-            r += (next.right[j] - r) * frac;
+        const bl = b.left, br = b.right, length = bl.length;
+        const step = b.rateHz / sampleRate;
+        let position = this.position;
+        if (step === 1 && position === Math.floor(position)) {
+          // The card's own rate: the samples as they are, a run at a time.
+          const count = Math.min(n - i, length - position);
+          for (let j = 0; j < count; ++j) {
+            left[i + j] = bl[position + j];
+            right[i + j] = br[position + j];
+          }
+          i += count;
+          position += count;
+          this.heardNs = b.timeNs + ((position - 1) * 1e9) / b.rateHz;
+        } else {
+          // Between two samples, the line between them; the last sample of
+          // a block leads to the first of the next, once that has come.
+          const next = this.blocks[1];
+          for (; i < n && position < length; ++i, position += step) {
+            const k = Math.floor(position);
+            const frac = position - k;
+            let l = bl[k];
+            let r = br[k];
+            if (frac > 0 && k + 1 < length) {
+              l += (bl[k + 1] - l) * frac;
+              r += (br[k + 1] - r) * frac;
+            } else if (frac > 0 && next) {
+              l += (next.left[0] - l) * frac;
+              r += (next.right[0] - r) * frac;
+            }
+            left[i] = l;
+            right[i] = r;
+            this.heardNs = b.timeNs + (position * 1e9) / b.rateHz;
           }
         }
-        left[i] = l;
-        right[i] = r;
-        this.heardNs = b.timeNs + (this.position * 1e9) / b.rateHz;
-        this.position += b.rateHz / sampleRate;
+        this.position = position;
         this.started = true;
       }
+      const starved = i < n;
+      if (starved) {
+        left.fill(0, i);
+        right.fill(0, i);
+      }
       if (starved && this.started && this.playing) ++this.underruns;
-      if (++this.quanta % kReportQuanta === 0 && this.heardNs >= 0) {
+      // The first report as soon as sound starts: the run follows it at once.
+      if ((++this.quanta % kReportQuanta === 0 || (starting && this.started)) && this.heardNs >= 0) {
         this.port.postMessage({ heardNs: this.heardNs, time: currentTime, underruns: this.underruns });
       }
       return true;
@@ -121,7 +145,6 @@ var sammalkuuPage = (function () {
     muted: false,
     audio: null,           // {context, node, gain}
     underruns: 0,
-    shown: null,           // the frame on the canvas
     firstFrameMs: null,
     stdoutBytes: [],
     rows: [],              // {timeNs, text}, waiting for their time
@@ -134,6 +157,12 @@ var sammalkuuPage = (function () {
   let lastFrame = null;      // ImageData: the frame on the canvas at its own size
   let frameCanvas = null;    // the same in a canvas, for drawing
   let placement = null;      // the canvas's place in the screen box, in device pixels
+  // A timer or an animation frame is on its way. The page wakes only when
+  // something is due: a new picture, a row of a song, the status line's
+  // next second; each animation frame costs the browser a whole frame of
+  // work, even one that changes nothing.
+  let wakePending = false;
+  const kLongestSleepMs = 100;  // the run's clock may move meanwhile
 
   function $(id) { return document.getElementById(id); }
 
@@ -172,7 +201,12 @@ var sammalkuuPage = (function () {
     el.stdout.textContent += text;
   }
 
-  function row(text, timeNs) { page.rows.push({ timeNs: timeNs, text: text }); }
+  function row(text, timeNs) {
+    page.rows.push({ timeNs: timeNs, text: text });
+    schedule();
+  }
+
+  function pictureQueued() { schedule(); }
 
   // ---- sound ----
 
@@ -222,12 +256,13 @@ var sammalkuuPage = (function () {
 
   // ---- picture ----
 
-  function drawFrame(info) {
-    const w = info.width, h = info.height;
+  // The frame SkFrameDue handed over (a ShownFrame: rgba, width, height).
+  function drawFrame(p) {
+    const rgba = HEAPU32[p >> 2], w = HEAPU32[(p >> 2) + 1], h = HEAPU32[(p >> 2) + 2];
     // One picture of each size, filled afresh: a new one for every frame
     // would keep the garbage collector busy.
     if (!lastFrame || lastFrame.width !== w || lastFrame.height !== h) lastFrame = new ImageData(w, h);
-    lastFrame.data.set(HEAPU8.subarray(info.rgba, info.rgba + w * h * 4));
+    lastFrame.data.set(HEAPU8.subarray(rgba, rgba + w * h * 4));
     if (!frameCanvas || frameCanvas.width !== w || frameCanvas.height !== h) {
       frameCanvas = document.createElement('canvas');
       frameCanvas.width = w;
@@ -280,43 +315,67 @@ var sammalkuuPage = (function () {
     return { x: Math.floor((cw - width) / 2), y: Math.floor((ch - height) / 2), width: width, height: height };
   }
 
-  function readShown(p) {
+  // The frame on show (SkFrameOnShow's ShownFrame on wasm32: rgba, width,
+  // height, padding, number, time, graphicsMode, padding, hash), or null.
+  function frameOnShow() {
+    if (!page.runtime) return null;
+    const p = Module._SkFrameOnShow(clockNs());
+    if (!p) return null;
     const u32 = HEAPU32, base = p >> 2;
     const hex = function (lo, hi) {
       return (hi >>> 0).toString(16).padStart(8, '0') + (lo >>> 0).toString(16).padStart(8, '0');
     };
-    // ShownFrame on wasm32: rgba, width, height, padding, number, time,
-    // graphicsMode, pictureChanged, padding, hash.
     return {
-      rgba: u32[base],
       width: u32[base + 1],
       height: u32[base + 2],
       number: u32[base + 4] + u32[base + 5] * 4294967296,
       timeNs: u32[base + 6] + u32[base + 7] * 4294967296,
       graphicsMode: HEAPU8[p + 32] !== 0,
-      pictureChanged: HEAPU8[p + 33] !== 0,
       hash: hex(u32[base + 10], u32[base + 11]),
     };
   }
 
-  function tick() {
-    if (page.runtime && (page.state === 'running' || page.state === 'ended')) {
-      const p = Module._SkFrameDue(clockNs());
-      if (p) {
-        const info = readShown(p);
-        if (info.pictureChanged) drawFrame(info);
-        page.shown = { number: info.number, timeNs: info.timeNs, width: info.width, height: info.height,
-                       graphicsMode: info.graphicsMode, hash: info.hash };
-        // performance.now() counts from the start of the page's navigation.
-        if (page.firstFrameMs === null) page.firstFrameMs = performance.now();
-      }
-      const shownNs = Module._SkShownTime(clockNs());
-      while (page.rows.length > 0 && page.rows[0].timeNs <= shownNs) {
-        el.rows.textContent = page.rows.shift().text;
-      }
-      showStatus(Math.floor(shownNs / 1e8) * 1e8);
+  function showing() { return page.runtime && (page.state === 'running' || page.state === 'ended'); }
+
+  // Wakes the page for the next thing due, if it is not to wake already: in
+  // an animation frame when it is due now, otherwise after a timer first.
+  function schedule() {
+    if (wakePending || !showing() || paused()) return;
+    const now = clockNs();
+    const shownNs = Module._SkShownTime(now);
+    let at = Module._SkNextPictureNs();
+    const earliest = function (t) { if (at < 0 || t < at) at = t; };
+    if (page.rows.length > 0) earliest(now + page.rows[0].timeNs - shownNs);
+    if (page.state === 'running') earliest(now + (Math.floor(shownNs / 1e9) + 1) * 1e9 - shownNs);
+    if (at < 0) return;  // a new picture will say so (pictureQueued)
+    wakePending = true;
+    const delayMs = (at - now) / 1e6;
+    if (delayMs <= 0) {
+      requestAnimationFrame(tick);
+    } else {
+      setTimeout(function () {
+        wakePending = false;
+        schedule();
+      }, Math.min(Math.ceil(delayMs), kLongestSleepMs));
     }
-    requestAnimationFrame(tick);
+  }
+
+  function tick() {
+    wakePending = false;
+    if (!showing()) return;
+    const now = clockNs();
+    const p = Module._SkFrameDue(now);
+    if (p) {
+      drawFrame(p);
+      // performance.now() counts from the start of the page's navigation.
+      if (page.firstFrameMs === null) page.firstFrameMs = performance.now();
+    }
+    const shownNs = Module._SkShownTime(now);
+    while (page.rows.length > 0 && page.rows[0].timeNs <= shownNs) {
+      el.rows.textContent = page.rows.shift().text;
+    }
+    showStatus(shownNs);
+    schedule();
   }
 
   // ---- runs ----
@@ -353,7 +412,6 @@ var sammalkuuPage = (function () {
     page.rows = [];
     page.digest = null;
     page.exitCode = null;
-    page.shown = null;
     resume();
     page.state = 'running';
     document.body.dataset.state = page.state;
@@ -397,6 +455,8 @@ var sammalkuuPage = (function () {
       // buttons start another run.
       document.body.dataset.state = page.state;
       page.runPromise = null;
+      showStatus();
+      schedule();
     });
   }
 
@@ -421,6 +481,7 @@ var sammalkuuPage = (function () {
     page.pausedAt = null;
     if (page.audio) page.audio.context.resume();
     showStatus();
+    schedule();
   }
 
   function toggleFullscreen() {
@@ -437,16 +498,18 @@ var sammalkuuPage = (function () {
     frameCanvas.toBlob(function (blob) {
       const link = document.createElement('a');
       link.href = URL.createObjectURL(blob);
-      const t = page.shown ? (page.shown.timeNs / 1e9).toFixed(1) : '0';
+      const shown = frameOnShow();
+      const t = shown ? (shown.timeNs / 1e9).toFixed(1) : '0';
       link.download = 'sammalkuu-' + t + 's.png';
       link.click();
       setTimeout(function () { URL.revokeObjectURL(link.href); }, 1000);
     });
   }
 
+  // Whole seconds only: each change of the text costs the page a frame.
   function showStatus(shownNs) {
     const parts = [];
-    if (page.state === 'running' && shownNs !== undefined && shownNs >= 0) parts.push((shownNs / 1e9).toFixed(1) + ' s');
+    if (page.state === 'running' && shownNs !== undefined && shownNs >= 0) parts.push(Math.floor(shownNs / 1e9) + ' s');
     if (paused()) parts.push('paused');
     if (!page.audio || page.audio.context.state !== 'running') {
       if (page.state === 'running') parts.push('no sound (click the picture)');
@@ -521,7 +584,6 @@ var sammalkuuPage = (function () {
     };
     window.addEventListener('resize', replace);
     document.addEventListener('fullscreenchange', replace);
-    requestAnimationFrame(tick);
   }
 
   function runtimeReady() {
@@ -571,7 +633,7 @@ var sammalkuuPage = (function () {
 
   window.sammalkuuTest = {
     state: function () { return page.state; },
-    shown: function () { return page.shown; },
+    shown: frameOnShow,
     shownSeconds: function () { return page.runtime ? Module._SkShownTime(clockNs()) / 1e9 : -1; },
     digest: function () { return page.digest; },
     underruns: function () { return page.underruns; },
@@ -590,5 +652,6 @@ var sammalkuuPage = (function () {
     setUp();
   }
 
-  return { clockNs: clockNs, paused: paused, audio: audio, stdout: stdout, row: row, runtimeReady: runtimeReady };
+  return { clockNs: clockNs, paused: paused, audio: audio, stdout: stdout, row: row, pictureQueued: pictureQueued,
+           runtimeReady: runtimeReady };
 })();

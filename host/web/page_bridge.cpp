@@ -10,7 +10,7 @@
 static_assert(offsetof(host::ShownFrame, rgba) == 0 && offsetof(host::ShownFrame, width) == 4 &&
               offsetof(host::ShownFrame, height) == 8 && offsetof(host::ShownFrame, number) == 16 &&
               offsetof(host::ShownFrame, time) == 24 && offsetof(host::ShownFrame, graphicsMode) == 32 &&
-              offsetof(host::ShownFrame, pictureChanged) == 33 && offsetof(host::ShownFrame, hash) == 40,
+              offsetof(host::ShownFrame, hash) == 40,
               "page.js reads the shown frame at these offsets");
 
 // The page's side of each function is in page.js, as sammalkuuPage.*.
@@ -23,6 +23,7 @@ EM_JS(void, JsPageAudio, (const int16_t* samples, uint32_t frames, double firstF
       { sammalkuuPage.audio(samples, frames, firstFrame, time, rate); });
 EM_JS(void, JsPageStdout, (const uint8_t* bytes, size_t count), { sammalkuuPage.stdout(bytes, count); });
 EM_JS(void, JsPageRow, (const char* text, double time), { sammalkuuPage.row(UTF8ToString(text), time); });
+EM_JS(void, JsPagePictureQueued, (), { sammalkuuPage.pictureQueued(); });
 
 namespace web {
 
@@ -36,6 +37,7 @@ void PageAudio(const int16_t* samples, uint32_t frames, uint64_t firstFrame, uin
 
 void PageStdout(const uint8_t* bytes, size_t count) { JsPageStdout(bytes, count); }
 void PageRow(const char* text, uint64_t t) { JsPageRow(text, static_cast<double>(t)); }
+void PagePictureQueued() { JsPagePictureQueued(); }
 
 void YieldToPage(int milliseconds) { emscripten_sleep(static_cast<unsigned>(milliseconds)); }
 

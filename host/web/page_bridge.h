@@ -17,6 +17,8 @@ void PageAudio(const int16_t* samples, uint32_t frames, uint64_t firstFrame, uin
 void PageStdout(const uint8_t* bytes, size_t count);
 // A row that the player started, as a line of text, at virtual time t.
 void PageRow(const char* text, uint64_t t);
+// A frame whose picture differs from the one before it has been queued.
+void PagePictureQueued();
 // Gives the browser's event loop a turn of about this many milliseconds.
 void YieldToPage(int milliseconds);
 

@@ -13,9 +13,20 @@ constexpr size_t kPaletteBytes = 768;
 // A paused page is looked at again after this long.
 constexpr int kPausedTurnMs = 50;
 // The longest turn the run gives the page at once, so a key or a stop is
-// taken soon.
-constexpr int kMaxTurnMs = 20;
+// taken soon: a whole burst fits in one.
+constexpr int kMaxTurnMs = 50;
 constexpr int64_t kNsPerMs = 1'000'000;
+// A browser's timer may fire up to this much before its time; waiting again
+// for that little would cost a whole turn.
+constexpr int64_t kTimerSlackNs = kNsPerMs;
+// The shortest time between retraces (70 Hz), which bounds how many frames
+// a lead holds; and the queue's spare places.
+constexpr int64_t kRetraceNs =
+    static_cast<int64_t>(machine::kVgaDotsPerFrame * machine::kNanosecondsPerSecond / machine::kVgaDotClockHz);
+constexpr size_t kSpareFrames = 4;
+// The sound kept back for a turn never grows past this (a run far behind,
+// which does not turn).
+constexpr size_t kMaxKeptAudioFrames = 8192;
 
 // The DAC's 6-bit components widened to 8 bits as a monitor shows them:
 // 63 becomes 255, 0 stays 0 (the recorder widens them the same way).
@@ -26,20 +37,23 @@ uint8_t Widen(uint8_t component) {
 
 }  // namespace
 
-WebHost::WebHost(int64_t leadNs) : pacer_(leadNs) {
+WebHost::WebHost(int64_t leadNs)
+    : pacer_(leadNs + kBurstNs),
+      queue_(static_cast<size_t>(std::max<int64_t>(0, leadNs + kBurstNs) / kRetraceNs) + 1 + kSpareFrames) {
   for (QueuedFrame& slot : queue_) slot.pixels.reserve(size_t{machine::kTextFrameWidth} * machine::kTextFrameHeight);
+  audio_.reserve(2 * kMaxKeptAudioFrames);
 }
 
 void WebHost::OnFrame(const machine::VgaFrame& frame) {
   digest_.OnFrame(frame);
 
-  if (queueCount_ == kQueuedFrames) {
+  if (queueCount_ == queue_.size()) {
     // The page has not looked for a frame in a while (a hidden tab): the
     // oldest is never shown.
-    queueHead_ = (queueHead_ + 1) % kQueuedFrames;
+    queueHead_ = (queueHead_ + 1) % queue_.size();
     --queueCount_;
   }
-  QueuedFrame& slot = queue_[(queueHead_ + queueCount_) % kQueuedFrames];
+  QueuedFrame& slot = queue_[(queueHead_ + queueCount_) % queue_.size()];
   ++queueCount_;
   slot.number = frame.number;
   slot.time = frame.time;
@@ -49,6 +63,10 @@ void WebHost::OnFrame(const machine::VgaFrame& frame) {
   slot.hash = digest_.Frames().back().hash;
   slot.pixels.assign(frame.pixels, frame.pixels + static_cast<size_t>(frame.width) * frame.height);
   std::memcpy(slot.palette.data(), frame.palette, kPaletteBytes);
+  // The digest's hash covers the pixels, the palette and the size.
+  const bool newPicture = !anyQueued_ || slot.hash != lastQueuedHash_;
+  anyQueued_ = true;
+  lastQueuedHash_ = slot.hash;
 
   if (heardFresh_) {
     if (soundStarted_) {
@@ -59,24 +77,56 @@ void WebHost::OnFrame(const machine::VgaFrame& frame) {
     }
     heardFresh_ = false;
   }
-  WaitForTurn(frame.time);
+  WaitForTurn(frame.time, newPicture);
 }
 
-void WebHost::WaitForTurn(machine::VirtualTime now) {
+// The pacer's lead is the page's lead and a burst: the run goes on while it
+// is no further ahead than that, and once it has to wait, it waits until it
+// is only the page's lead ahead.
+void WebHost::WaitForTurn(machine::VirtualTime now, bool newPicture) {
+  int64_t pageNs = web::PageNowNs();
+  // The first call starts the pace, so the page can tell when the new
+  // picture is due.
+  int64_t resumeAt = pacer_.ResumeAt(now, pageNs);
+  if (newPicture) web::PagePictureQueued();
+  if (!web::PagePaused() && resumeAt <= pageNs) return;
+  FlushAudio();
   for (;;) {
     if (stop_) return;
-    const int64_t pageNs = web::PageNowNs();
-    const int64_t resumeAt = pacer_.ResumeAt(now, pageNs);
     const bool paused = web::PagePaused();
-    if (!paused && resumeAt <= pageNs) return;
-    const int64_t waitMs = (resumeAt - pageNs + kNsPerMs - 1) / kNsPerMs;
+    const int64_t wakeAt = resumeAt + kBurstNs;
+    if (!paused && wakeAt <= pageNs + kTimerSlackNs) return;
+    const int64_t waitMs = (wakeAt - pageNs + kNsPerMs - 1) / kNsPerMs;
     web::YieldToPage(paused ? kPausedTurnMs : static_cast<int>(std::clamp<int64_t>(waitMs, 1, kMaxTurnMs)));
+    pageNs = web::PageNowNs();
+    resumeAt = pacer_.ResumeAt(now, pageNs);
   }
 }
 
 void WebHost::OnAudio(const machine::AudioBlock& block) {
   digest_.OnAudio(block);
-  web::PageAudio(block.samples, block.frames, block.firstFrame, block.firstFrameTime, block.rateHz);
+  if (!audio_.empty() &&
+      (block.rateHz != audioRateHz_ || block.firstFrame != audioFirstFrame_ + audio_.size() / 2 ||
+       audio_.size() / 2 + block.frames > kMaxKeptAudioFrames)) {
+    FlushAudio();
+  }
+  if (audio_.empty()) {
+    audioFirstFrame_ = block.firstFrame;
+    audioFirstTime_ = block.firstFrameTime;
+    audioRateHz_ = block.rateHz;
+  }
+  if (block.frames > kMaxKeptAudioFrames) {
+    web::PageAudio(block.samples, block.frames, block.firstFrame, block.firstFrameTime, block.rateHz);
+    return;
+  }
+  audio_.insert(audio_.end(), block.samples, block.samples + 2 * size_t{block.frames});
+}
+
+void WebHost::FlushAudio() {
+  if (audio_.empty()) return;
+  web::PageAudio(audio_.data(), static_cast<uint32_t>(audio_.size() / 2), audioFirstFrame_, audioFirstTime_,
+                 audioRateHz_);
+  audio_.clear();
 }
 
 bool WebHost::OnStdout(const uint8_t* bytes, size_t count) {
@@ -95,42 +145,65 @@ int64_t WebHost::ShownTime(int64_t pageNs) const {
   return pacer_.Started() ? std::max<int64_t>(0, pacer_.ShownTime(pageNs)) : 0;
 }
 
-const ShownFrame* WebHost::FrameDue(int64_t pageNs) {
-  if (!pacer_.Started() || queueCount_ == 0) return nullptr;
+size_t WebHost::DueCount(int64_t pageNs) const {
+  if (!pacer_.Started()) return 0;
   const int64_t shownNs = pacer_.ShownTime(pageNs);
   size_t due = 0;
-  while (due < queueCount_ && static_cast<int64_t>(queue_[(queueHead_ + due) % kQueuedFrames].time) <= shownNs) {
-    ++due;
-  }
+  while (due < queueCount_ && static_cast<int64_t>(Queued(due).time) <= shownNs) ++due;
+  return due;
+}
+
+const ShownFrame* WebHost::FrameDue(int64_t pageNs) {
+  const size_t due = DueCount(pageNs);
   if (due == 0) return nullptr;
   // Frames that came due together (a stall) show only as the newest; it
   // stays queued until a newer one is due, so the page can always redraw it.
-  const QueuedFrame& frame = queue_[(queueHead_ + due - 1) % kQueuedFrames];
-  queueHead_ = (queueHead_ + due - 1) % kQueuedFrames;
+  queueHead_ = (queueHead_ + due - 1) % queue_.size();
   queueCount_ -= due - 1;
-  if (frame.number == shownNumber_) return nullptr;
-  shownNumber_ = frame.number;
+  const QueuedFrame& frame = Queued(0);
   // Most retraces show what the last one showed (a still title, a fade at
   // rest): the page need not draw those again.
-  const bool changed = rgba_.empty() || frame.hash != shown_.hash || frame.width != shown_.width ||
-                       frame.height != shown_.height;
-  if (changed) {
-    std::array<uint32_t, 256> colours;
-    for (size_t i = 0; i < colours.size(); ++i) {
-      const uint8_t* rgb = &frame.palette[3 * i];
-      // Bytes R, G, B, A in memory (WebAssembly is little-endian), as
-      // ImageData holds them.
-      colours[i] = uint32_t{Widen(rgb[0])} | uint32_t{Widen(rgb[1])} << 8 | uint32_t{Widen(rgb[2])} << 16 |
-                   0xFF000000u;
-    }
-    rgba_.resize(frame.pixels.size() * 4);
-    for (size_t i = 0; i < frame.pixels.size(); ++i) {
-      std::memcpy(&rgba_[4 * i], &colours[frame.pixels[i]], 4);
-    }
+  if (!rgba_.empty() && frame.hash == shown_.hash) return nullptr;
+  std::array<uint32_t, 256> colours;
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const uint8_t* rgb = &frame.palette[3 * i];
+    // Bytes R, G, B, A in memory (WebAssembly is little-endian), as
+    // ImageData holds them.
+    colours[i] =
+        uint32_t{Widen(rgb[0])} | uint32_t{Widen(rgb[1])} << 8 | uint32_t{Widen(rgb[2])} << 16 | 0xFF000000u;
   }
-  shown_ = {rgba_.data(), frame.width, frame.height, frame.number, frame.time, frame.graphicsMode, changed,
-            frame.hash};
+  rgba_.resize(frame.pixels.size() * 4);
+  for (size_t i = 0; i < frame.pixels.size(); ++i) {
+    std::memcpy(&rgba_[4 * i], &colours[frame.pixels[i]], 4);
+  }
+  shown_ = {rgba_.data(), frame.width, frame.height, frame.number, frame.time, frame.graphicsMode, frame.hash};
   return &shown_;
+}
+
+int64_t WebHost::NextPictureNs() const {
+  if (!pacer_.Started()) return -1;
+  // The queue's head may be the frame on show; any frame after it whose
+  // picture is not the canvas's is the one to wake for.
+  for (size_t i = 0; i < queueCount_; ++i) {
+    const QueuedFrame& frame = Queued(i);
+    if (rgba_.empty() || frame.hash != shown_.hash) return pacer_.WallTimeOf(frame.time);
+  }
+  return -1;
+}
+
+const ShownFrame* WebHost::FrameOnShow(int64_t pageNs) {
+  const size_t due = DueCount(pageNs);
+  if (due > 0) {
+    const QueuedFrame& frame = Queued(due - 1);
+    onShow_ = {nullptr, frame.width, frame.height, frame.number, frame.time, frame.graphicsMode, frame.hash};
+  } else if (!rgba_.empty()) {
+    // The queue has moved past the canvas's frame (the page stopped looking).
+    onShow_ = shown_;
+    onShow_.rgba = nullptr;
+  } else {
+    return nullptr;
+  }
+  return &onShow_;
 }
 
 }  // namespace host

@@ -9,6 +9,12 @@
 // is shown when its sound is heard; every frame and every sample also goes
 // into the run's digest, which the page shows for tests to compare with a
 // native run.
+//
+// What costs the page is each picture it puts on the screen, each wake-up
+// and each message, not the run: so the page is told only of frames whose
+// picture differs from the one before (it wakes for those alone), the sound
+// goes to it in one message a turn, and the run gives up the thread only
+// once it is a few retraces ahead, not at every retrace.
 #pragma once
 
 #include <array>
@@ -22,25 +28,30 @@
 
 namespace host {
 
-// What the page needs of the frame it is to draw.
+// What the page needs of the frame it is to draw, or of the frame on show.
 struct ShownFrame {
-  const uint8_t* rgba;  // width x height pixels, 4 bytes each
+  const uint8_t* rgba;  // width x height pixels, 4 bytes each (null: not to be drawn)
   int width;
   int height;
   uint64_t number;
   machine::VirtualTime time;
   bool graphicsMode;
-  bool pictureChanged;  // false: the canvas shows this picture already (rgba is stale)
   uint64_t hash;
 };
 
 class WebHost final : public machine::HostSink {
  public:
-  static constexpr size_t kQueuedFrames = 16;
+  // Once a lead ahead, the run waits until it is this much less ahead (two
+  // retraces), so that each of its turns runs a few retraces at once.
+  static constexpr int64_t kBurstNs = 28'000'000;
 
-  // leadNs: how far the run may go ahead of what is heard; it must cover
-  // the browser's own output latency as well as the window's lead.
+  // leadNs: how far the run stays at least ahead of what is heard; it must
+  // cover the browser's own output latency as well as the window's lead.
   explicit WebHost(int64_t leadNs);
+
+  // How many frames wait at most: all those of the lead and a burst, and a
+  // few more. Beyond that the oldest go unshown (a page that stopped looking).
+  size_t QueueCapacity() const { return queue_.size(); }
 
   void OnFrame(const machine::VgaFrame& frame) override;
   void OnAudio(const machine::AudioBlock& block) override;
@@ -53,12 +64,22 @@ class WebHost final : public machine::HostSink {
   void KeyEvent() { ++pendingKeys_; }
   // The speakers play virtual time heardNs at page time pageNs.
   void AudioHeard(int64_t heardNs, int64_t pageNs);
-  // The newest frame due at page time pageNs, or nullptr when the one on
-  // the canvas is still the one to show.
+  // The newest frame due at page time pageNs, when its picture differs from
+  // the one on the canvas; otherwise nullptr (the canvas shows it already).
   const ShownFrame* FrameDue(int64_t pageNs);
+  // The page time at which the next picture unlike the one on the canvas is
+  // due, or -1 when none is waiting (the page is told when one comes:
+  // web::PagePictureQueued).
+  int64_t NextPictureNs() const;
+  // The frame on show at page time pageNs (the newest due), drawn or not;
+  // rgba is null. Before the first frame: nullptr.
+  const ShownFrame* FrameOnShow(int64_t pageNs);
   // The virtual time being shown at page time pageNs (before the first
   // frame: 0).
   int64_t ShownTime(int64_t pageNs) const;
+  // Hands the sound kept for this turn to the page; the run's end calls it
+  // too.
+  void FlushAudio();
 
   const RunDigest& Digest() const { return digest_; }
 
@@ -74,16 +95,26 @@ class WebHost final : public machine::HostSink {
     std::array<uint8_t, 768> palette{};
   };
 
-  void WaitForTurn(machine::VirtualTime now);
+  void WaitForTurn(machine::VirtualTime now, bool newPicture);
+  const QueuedFrame& Queued(size_t i) const { return queue_[(queueHead_ + i) % queue_.size()]; }
+  // The number of queued frames due at page time pageNs.
+  size_t DueCount(int64_t pageNs) const;
 
   RunDigest digest_;
   Pacer pacer_;
-  std::array<QueuedFrame, kQueuedFrames> queue_;
+  std::vector<QueuedFrame> queue_;
   size_t queueHead_ = 0;   // oldest frame
   size_t queueCount_ = 0;
-  uint64_t shownNumber_ = UINT64_MAX;
+  bool anyQueued_ = false;
+  uint64_t lastQueuedHash_ = 0;
   std::vector<uint8_t> rgba_;
-  ShownFrame shown_{};
+  ShownFrame shown_{};     // the picture on the canvas
+  ShownFrame onShow_{};
+  // The sound of this turn, one block of contiguous samples at one rate.
+  std::vector<int16_t> audio_;
+  uint64_t audioFirstFrame_ = 0;
+  uint64_t audioFirstTime_ = 0;
+  uint32_t audioRateHz_ = 0;
   bool stop_ = false;
   uint32_t pendingKeys_ = 0;  // key presses and releases for the machine
   bool heardFresh_ = false;

@@ -60,6 +60,7 @@ DosTime TimeOfDay(int hours, int minutes, int seconds, int hundredths) {
 }
 
 int Finish(host::WebHost& host, int exitCode) {
+  host.FlushAudio();
   digestJson = host.Digest().Json(exitCode);
   return exitCode;
 }
@@ -147,9 +148,20 @@ EMSCRIPTEN_KEEPALIVE void SkAudioHeard(double heardNs, double pageNs) {
   if (activeHost != nullptr) activeHost->AudioHeard(static_cast<int64_t>(heardNs), static_cast<int64_t>(pageNs));
 }
 
-// The frame due at page time pageNs, or null when the canvas shows it already.
+// The frame due at page time pageNs, or null when the canvas shows its picture already.
 EMSCRIPTEN_KEEPALIVE const host::ShownFrame* SkFrameDue(double pageNs) {
   return activeHost != nullptr ? activeHost->FrameDue(static_cast<int64_t>(pageNs)) : nullptr;
+}
+
+// The page time at which the next picture to draw is due, or -1 when none
+// is waiting yet.
+EMSCRIPTEN_KEEPALIVE double SkNextPictureNs() {
+  return activeHost != nullptr ? static_cast<double>(activeHost->NextPictureNs()) : -1.0;
+}
+
+// The frame on show at page time pageNs, drawn or not, or null.
+EMSCRIPTEN_KEEPALIVE const host::ShownFrame* SkFrameOnShow(double pageNs) {
+  return activeHost != nullptr ? activeHost->FrameOnShow(static_cast<int64_t>(pageNs)) : nullptr;
 }
 
 EMSCRIPTEN_KEEPALIVE double SkShownTime(double pageNs) {

@@ -14,12 +14,14 @@ void ResetFake() { fake = FakePage{}; }
 int64_t PageNowNs() { return fake.nowNs; }
 bool PagePaused() { return fake.paused; }
 
-void PageAudio(const int16_t*, uint32_t, uint64_t firstFrame, uint64_t, uint32_t) {
+void PageAudio(const int16_t*, uint32_t frames, uint64_t firstFrame, uint64_t, uint32_t) {
   fake.audioFirstFrames.push_back(firstFrame);
+  fake.audioFrames.push_back(frames);
 }
 
 void PageStdout(const uint8_t* bytes, size_t count) { fake.stdoutBytes.append(reinterpret_cast<const char*>(bytes), count); }
 void PageRow(const char*, uint64_t) {}
+void PagePictureQueued() { ++fake.picturesQueued; }
 
 // The page's turn: its clock moves on by the turn, unless it is paused
 // (the page's clock stands still then).

@@ -15,6 +15,8 @@ struct FakePage {
   std::vector<int> turnsMs;             // every turn the run gave the page
   std::function<void()> onTurn;         // runs during a turn (a key, a stop)
   std::vector<uint64_t> audioFirstFrames;
+  std::vector<uint32_t> audioFrames;    // the length of each block handed over
+  int picturesQueued = 0;               // news of a new picture
   std::string stdoutBytes;
 };
 

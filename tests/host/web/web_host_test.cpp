@@ -15,15 +15,23 @@ namespace {
 
 constexpr int64_t kMs = 1'000'000;
 constexpr int64_t kLead = 100 * kMs;
+// The first frame shows this long after the run starts: the lead and a burst.
+constexpr int64_t kFirstShown = kLead + WebHost::kBurstNs;
 
 class WebHostTest : public ::testing::Test {
  protected:
   void SetUp() override { web::ResetFake(); }
 
   // A 320 x 200 frame whose pixels are all `index`, with colour `index`
-  // given by `rgb`.
+  // given by `rgb`. The run's sound for the retrace goes before it, as the
+  // machine hands it over: `audioFrames` samples, contiguous with the last.
   void Frame(WebHost& host, uint64_t number, int64_t timeNs, uint8_t index = 1,
-             std::array<uint8_t, 3> rgb = {63, 32, 0}) {
+             std::array<uint8_t, 3> rgb = {63, 32, 0}, uint32_t audioFrames = 0, uint32_t rateHz = 44100) {
+    if (audioFrames > 0) {
+      samples_.assign(2 * size_t{audioFrames}, 0);
+      host.OnAudio({samples_.data(), audioFrames, nextAudioFrame_, 0, rateHz});
+      nextAudioFrame_ += audioFrames;
+    }
     pixels_.assign(320 * 200, index);
     palette_.fill(0);
     for (int c = 0; c < 3; ++c) palette_[3 * index + c] = rgb[c];
@@ -33,36 +41,66 @@ class WebHostTest : public ::testing::Test {
 
   std::vector<uint8_t> pixels_;
   std::array<uint8_t, 768> palette_{};
+  std::vector<int16_t> samples_;
+  uint64_t nextAudioFrame_ = 0;
 };
 
 TEST_F(WebHostTest, AFrameShowsALeadAfterItsTimeAndTheNewestOfSeveralDue) {
   WebHost host(kLead);
   Frame(host, 0, 0);
   EXPECT_TRUE(web::Fake().turnsMs.empty()) << "the first frame starts the pace and runs on";
-  EXPECT_EQ(host.FrameDue(kLead - 1), nullptr);
-  const ShownFrame* first = host.FrameDue(kLead);
+  EXPECT_EQ(host.FrameDue(kFirstShown - 1), nullptr);
+  const ShownFrame* first = host.FrameDue(kFirstShown);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->number, 0u);
-  EXPECT_EQ(host.FrameDue(kLead + 5 * kMs), nullptr) << "the frame on the canvas is not drawn again";
+  EXPECT_EQ(host.FrameDue(kFirstShown + 5 * kMs), nullptr) << "the frame on the canvas is not drawn again";
 
-  // Three more frames, 14 ms apart; at 45 ms all three are due, and only
-  // the newest is drawn.
-  for (uint64_t n = 1; n <= 3; ++n) Frame(host, n, static_cast<int64_t>(n) * 14 * kMs);
-  const ShownFrame* newest = host.FrameDue(kLead + 45 * kMs);
+  // Three more frames, 14 ms apart, the last one a new picture; at 45 ms
+  // all three are due, and only the newest is drawn.
+  for (uint64_t n = 1; n <= 3; ++n) {
+    Frame(host, n, static_cast<int64_t>(n) * 14 * kMs, n == 3 ? 2 : 1);
+  }
+  const ShownFrame* newest = host.FrameDue(kFirstShown + 45 * kMs);
   ASSERT_NE(newest, nullptr);
   EXPECT_EQ(newest->number, 3u);
-  EXPECT_EQ(host.ShownTime(kLead + 45 * kMs), 45 * kMs);
-  EXPECT_FALSE(newest->pictureChanged) << "the same picture as frame 0: the canvas has it";
-  Frame(host, 4, 56 * kMs, 2);
-  const ShownFrame* other = host.FrameDue(kLead + 56 * kMs);
-  ASSERT_NE(other, nullptr);
-  EXPECT_TRUE(other->pictureChanged);
+  EXPECT_EQ(host.ShownTime(kFirstShown + 45 * kMs), 45 * kMs);
+}
+
+TEST_F(WebHostTest, ThePageHearsOfNewPicturesOnlyAndWhenTheNextIsDue) {
+  WebHost host(kLead);
+  EXPECT_EQ(host.FrameOnShow(0), nullptr);
+  Frame(host, 0, 0);
+  EXPECT_EQ(web::Fake().picturesQueued, 1);
+  EXPECT_EQ(host.NextPictureNs(), kFirstShown);
+  ASSERT_NE(host.FrameDue(kFirstShown), nullptr);
+  EXPECT_EQ(host.NextPictureNs(), -1) << "the canvas has the only picture";
+
+  // The same picture again, then a new one, then the first again.
+  Frame(host, 1, 14 * kMs);
+  EXPECT_EQ(web::Fake().picturesQueued, 1);
+  EXPECT_EQ(host.NextPictureNs(), -1);
+  Frame(host, 2, 28 * kMs, 2);
+  Frame(host, 3, 42 * kMs, 1);
+  EXPECT_EQ(web::Fake().picturesQueued, 3);
+  EXPECT_EQ(host.NextPictureNs(), kFirstShown + 28 * kMs);
+
+  // At 20 ms frame 1 is on show, though the canvas did not draw it.
+  EXPECT_EQ(host.FrameDue(kFirstShown + 20 * kMs), nullptr);
+  const ShownFrame* onShow = host.FrameOnShow(kFirstShown + 20 * kMs);
+  ASSERT_NE(onShow, nullptr);
+  EXPECT_EQ(onShow->number, 1u);
+  EXPECT_EQ(onShow->rgba, nullptr);
+  // Frames 2 and 3 come due together: frame 3 is newest and is the canvas's
+  // picture, so there is nothing to draw and nothing to wait for.
+  EXPECT_EQ(host.FrameDue(kFirstShown + 50 * kMs), nullptr);
+  EXPECT_EQ(host.FrameOnShow(kFirstShown + 50 * kMs)->number, 3u);
+  EXPECT_EQ(host.NextPictureNs(), -1);
 }
 
 TEST_F(WebHostTest, TheFrameReachesThePageInItsDacColoursWidenedToEightBits) {
   WebHost host(kLead);
   Frame(host, 0, 0, 7, {63, 32, 1});
-  const ShownFrame* shown = host.FrameDue(kLead);
+  const ShownFrame* shown = host.FrameDue(kFirstShown);
   ASSERT_NE(shown, nullptr);
   ASSERT_EQ(shown->width * shown->height, 64000);
   const uint8_t* last = shown->rgba + 4 * (64000 - 1);
@@ -72,14 +110,22 @@ TEST_F(WebHostTest, TheFrameReachesThePageInItsDacColoursWidenedToEightBits) {
   EXPECT_EQ(last[3], 255);
 }
 
-TEST_F(WebHostTest, TheRunWaitsInShortTurnsUntilItIsALeadAheadAndWhilePaused) {
+TEST_F(WebHostTest, TheRunWaitsUntilItIsOnlyALeadAheadThenRunsABurstAndWaitsWhilePaused) {
   WebHost host(kLead);
   Frame(host, 0, 0);
-  // A frame 300 ms on: the run waits until the page's clock is 300 ms on
-  // (when 200 ms of the run are shown), in turns of at most 20 ms.
+  // A frame 300 ms on: the run waits until it is only the lead ahead (the
+  // page's clock 328 ms on, 200 ms of the run shown), in turns of at most
+  // 50 ms.
   Frame(host, 1, 300 * kMs);
-  EXPECT_EQ(web::Fake().nowNs, 300 * kMs);
-  for (int turn : web::Fake().turnsMs) EXPECT_LE(turn, 20);
+  EXPECT_EQ(web::Fake().nowNs, 328 * kMs);
+  for (int turn : web::Fake().turnsMs) EXPECT_LE(turn, 50);
+  // Then the next two retraces run on at once, and the third waits again.
+  web::Fake().turnsMs.clear();
+  Frame(host, 2, 314 * kMs);
+  Frame(host, 3, 328 * kMs);
+  EXPECT_TRUE(web::Fake().turnsMs.empty());
+  Frame(host, 4, 342 * kMs);
+  EXPECT_EQ(web::Fake().turnsMs, (std::vector<int>{42}));
 
   // Paused, it waits in longer turns however far behind it is, until the
   // page goes on.
@@ -88,9 +134,30 @@ TEST_F(WebHostTest, TheRunWaitsInShortTurnsUntilItIsALeadAheadAndWhilePaused) {
   web::Fake().onTurn = [] {
     if (web::Fake().turnsMs.size() == 3) web::Fake().paused = false;
   };
-  Frame(host, 2, 300 * kMs);
+  Frame(host, 5, 342 * kMs);
   EXPECT_EQ(web::Fake().turnsMs, (std::vector<int>{50, 50, 50}));
-  EXPECT_EQ(web::Fake().nowNs, 300 * kMs) << "the page's clock stands still while paused";
+  EXPECT_EQ(web::Fake().nowNs, 370 * kMs) << "the page's clock stands still while paused";
+}
+
+TEST_F(WebHostTest, TheSoundOfATurnReachesThePageInOneBlockBeforeThePageRuns) {
+  WebHost host(kLead);
+  web::Fake().onTurn = [] { EXPECT_FALSE(web::Fake().audioFrames.empty()) << "the turn's sound came first"; };
+  Frame(host, 0, 0, 1, {63, 32, 0}, 100);
+  web::Fake().nowNs = 30 * kMs;  // the page's clock went on while the run was busy
+  Frame(host, 1, 14 * kMs, 1, {63, 32, 0}, 600);
+  Frame(host, 2, 28 * kMs, 1, {63, 32, 0}, 600);
+  EXPECT_TRUE(web::Fake().audioFrames.empty()) << "no turn yet";
+  Frame(host, 3, 200 * kMs, 1, {63, 32, 0}, 600);
+  EXPECT_EQ(web::Fake().audioFrames, (std::vector<uint32_t>{1900}));
+  EXPECT_EQ(web::Fake().audioFirstFrames, (std::vector<uint64_t>{0}));
+
+  // A change of rate starts a new block; the run's end hands over the rest.
+  web::Fake().onTurn = nullptr;
+  Frame(host, 4, 214 * kMs, 1, {63, 32, 0}, 600, 44100);
+  Frame(host, 5, 228 * kMs, 1, {63, 32, 0}, 500, 41160);
+  host.FlushAudio();
+  EXPECT_EQ(web::Fake().audioFrames, (std::vector<uint32_t>{1900, 600, 500}));
+  EXPECT_EQ(web::Fake().audioFirstFrames, (std::vector<uint64_t>{0, 1900, 2500}));
 }
 
 TEST_F(WebHostTest, AStopEndsTheWaitAndTheRun) {
@@ -126,12 +193,27 @@ TEST_F(WebHostTest, KeyPressesAreHandedToTheMachineOnce) {
 TEST_F(WebHostTest, AFullQueueDropsTheOldestFrames) {
   WebHost host(kLead);
   // The page never looks: frames come due faster than it asks for them.
-  for (uint64_t n = 0; n < WebHost::kQueuedFrames + 4; ++n) Frame(host, n, static_cast<int64_t>(n) * kMs);
-  EXPECT_EQ(host.FrameDue(kLead + 3 * kMs), nullptr) << "frames 0 to 3 were dropped";
-  const ShownFrame* shown = host.FrameDue(kLead + 4 * kMs);
+  const size_t frames = host.QueueCapacity() + 4;
+  for (uint64_t n = 0; n < frames; ++n) Frame(host, n, static_cast<int64_t>(n) * kMs, static_cast<uint8_t>(n));
+  EXPECT_EQ(host.FrameDue(kFirstShown + 3 * kMs), nullptr) << "frames 0 to 3 were dropped";
+  const ShownFrame* shown = host.FrameDue(kFirstShown + 4 * kMs);
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->number, 4u);
-  EXPECT_EQ(host.Digest().Frames().size(), WebHost::kQueuedFrames + 4) << "the digest keeps them all";
+  EXPECT_EQ(host.Digest().Frames().size(), frames) << "the digest keeps them all";
+}
+
+TEST_F(WebHostTest, TheQueueHoldsAllTheFramesOfALongLead) {
+  // A browser whose sound is late by half a second (a wireless speaker):
+  // the run goes that far ahead, and every frame of it is still shown.
+  constexpr int64_t kLongLead = 560 * kMs;
+  WebHost host(kLongLead);
+  constexpr uint64_t kFrames = (kLongLead + WebHost::kBurstNs) / (14 * kMs);
+  for (uint64_t n = 0; n < kFrames; ++n) Frame(host, n, static_cast<int64_t>(n) * 14 * kMs, static_cast<uint8_t>(n));
+  for (uint64_t n = 0; n < kFrames; ++n) {
+    const ShownFrame* shown = host.FrameDue(kLongLead + WebHost::kBurstNs + static_cast<int64_t>(n) * 14 * kMs);
+    ASSERT_NE(shown, nullptr) << n;
+    EXPECT_EQ(shown->number, n);
+  }
 }
 
 }  // namespace
