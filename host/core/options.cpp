@@ -134,6 +134,34 @@ void ParseRecordSize(std::string_view value, RecordingRequest& request) {
   request.videoHeight = side(height);
 }
 
+PictureAspect ParseAspect(std::string_view value) {
+  if (value == "4:3") return PictureAspect::k4x3;
+  if (value == "16:10") return PictureAspect::k16x10;
+  throw UsageError{"--aspect wants 4:3 or 16:10, not " + Quoted(value)};
+}
+
+int ParseCrf(std::string_view value) {
+  const std::optional<uint64_t> crf = AllDigits(value) ? ParseUnsigned(value) : std::nullopt;
+  if (!crf || *crf > static_cast<uint64_t>(kMaxCrf)) {
+    throw UsageError{"--crf wants a whole number from 0 (lossless) to " + std::to_string(kMaxCrf) + ", not " +
+                     Quoted(value)};
+  }
+  return static_cast<int>(*crf);
+}
+
+ChromaFormat ParseChroma(std::string_view value) {
+  if (value == "420") return ChromaFormat::k420;
+  if (value == "444") return ChromaFormat::k444;
+  throw UsageError{"--chroma wants 420 or 444, not " + Quoted(value)};
+}
+
+VideoRate ParseFps(std::string_view value) {
+  if (value == "70.086") return VideoRate::kVga;
+  if (value == "60") return VideoRate::k60;
+  if (value == "50") return VideoRate::k50;
+  throw UsageError{"--fps wants 70.086, 60 or 50, not " + Quoted(value)};
+}
+
 // Seconds with an optional fraction, to whole nanoseconds without floating point.
 std::optional<machine::VirtualTime> ParseSeconds(std::string_view text) {
   const size_t dot = text.find('.');
@@ -223,6 +251,10 @@ constexpr ValueOption kValueOptions[] = {
     {"--window-scale", [](std::string_view v, Options& o) { o.window.windowScale = ParseWindowScale(v); }},
     {"--record", [](std::string_view v, Options& o) { o.recording.mediaPath = ParseRecordPath(v); }},
     {"--record-size", [](std::string_view v, Options& o) { ParseRecordSize(v, o.recording); }},
+    {"--aspect", [](std::string_view v, Options& o) { o.recording.aspect = ParseAspect(v); }},
+    {"--crf", [](std::string_view v, Options& o) { o.recording.crf = ParseCrf(v); }},
+    {"--chroma", [](std::string_view v, Options& o) { o.recording.chroma = ParseChroma(v); }},
+    {"--fps", [](std::string_view v, Options& o) { o.recording.rate = ParseFps(v); }},
     {"--frames",
      [](std::string_view v, Options& o) {
        if (v.empty()) throw UsageError{"--frames wants a directory"};
@@ -239,6 +271,9 @@ constexpr ValueOption kValueOptions[] = {
 };
 
 bool RecordsVideo(const RecordingRequest& request) { return IsVideo(MediaKindOf(request.mediaPath)); }
+
+// The options that only shape a video file.
+constexpr std::string_view kVideoOptions[] = {"--record-size", "--aspect", "--crf", "--chroma", "--fps"};
 
 }  // namespace
 
@@ -265,8 +300,8 @@ machine::MachineConfig Options::MachineConfig(const DosTime& wallClock) const {
 CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   CommandLine result;
   Options& options = result.options;
-  bool sizeGiven = false;
-  std::string_view windowAsked;  // the last option that only the window takes
+  std::string_view videoOptionGiven;  // the last option that only a video takes
+  std::string_view windowAsked;       // the last option that only the window takes
   try {
     for (size_t i = 0; i < args.size(); ++i) {
       std::string_view word = args[i];
@@ -302,12 +337,14 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
       } else {
         throw UsageError{std::string(word) + " needs a value"};
       }
-      if (word == "--record-size") sizeGiven = true;
+      if (std::find(std::begin(kVideoOptions), std::end(kVideoOptions), word) != std::end(kVideoOptions)) {
+        videoOptionGiven = word;
+      }
       if (word == "--scaling" || word == "--window-scale") windowAsked = word;
       isValue->apply(value, options);
     }
-    if (sizeGiven && !RecordsVideo(options.recording)) {
-      throw UsageError{"--record-size needs --record with a .mkv or .mp4 file"};
+    if (!videoOptionGiven.empty() && !RecordsVideo(options.recording)) {
+      throw UsageError{std::string(videoOptionGiven) + " needs --record with a .mkv or .mp4 file"};
     }
     if (options.linger && options.headless && !options.Recording()) {
       throw UsageError{"--linger needs the window or a recording (a headless run does not linger)"};
@@ -364,7 +401,16 @@ std::string UsageText() {
          "Recording (no window; as fast as the host can compute):\n"
          "  --record FILE            video with sound (.mkv, .mp4) or sound alone (.wav)\n"
          "  --record-size WxH        the video's picture size, even, 64x64 to 7680x4320\n"
-         "                           (default 1440x1080)\n"
+         "                           (default 1440x1080); the picture keeps its shape,\n"
+         "                           with black bars where the size is wider or taller\n"
+         "  --aspect 4:3|16:10       the picture's shape: 4:3 as on the monitor (default),\n"
+         "                           or 16:10 with square pixels\n"
+         "  --crf N                  x264's quality, 0 (lossless) to 51, lower is better\n"
+         "                           (default " + std::to_string(kDefaultCrf) + ")\n"
+         "  --chroma 420|444         colour per 2 x 2 pixels for every player (default),\n"
+         "                           or per pixel (x264's High 4:4:4 profile)\n"
+         "  --fps 70.086|60|50       every VGA frame (default), or the frame on display\n"
+         "                           at each instant of a 60 or 50 fps camera\n"
          "  --frames DIR             every displayed frame as DIR/NNNNNN.png\n"
          "  --screenshot S=FILE.png  the frame displayed at S seconds after power-on\n"
          "                           (fraction allowed); may be given more than once\n"

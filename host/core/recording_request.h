@@ -18,6 +18,25 @@ inline constexpr int kMinRecordSide = 64;
 inline constexpr int kMaxRecordWidth = 7680;
 inline constexpr int kMaxRecordHeight = 4320;
 
+// The shape the video gives the picture: 4:3 as the monitor showed it (each
+// mode 13h pixel 1.2 times taller than wide), or 16:10 with the pixels
+// square, as a modern screen would show 320 x 200 one to one. The text
+// screen fills the monitor in either case and keeps 4:3.
+enum class PictureAspect { k4x3, k16x10 };
+
+// x264's constant rate factor, 0 (lossless) to 51. The default keeps the
+// dithering of the pixel art apart from its neighbours.
+inline constexpr int kMaxCrf = 51;
+inline constexpr int kDefaultCrf = 10;
+
+// How much colour the video keeps: one chroma sample per 2 x 2 pixels,
+// which every player decodes, or one per pixel (x264's High 4:4:4 profile).
+enum class ChromaFormat { k420, k444 };
+
+// The video's frame rate: every VGA frame (25175000 / 359200 Hz, about
+// 70.086), or a camera's rate for sites that take no other.
+enum class VideoRate { kVga, k60, k50 };
+
 struct RecordingRequest {
   std::string mediaPath;  // .mkv or .mp4 (video with sound) or .wav (sound); empty: none
   std::string framesDir;  // every displayed frame as DIR/NNNNNN.png; empty: none
@@ -28,6 +47,10 @@ struct RecordingRequest {
   std::vector<Screenshot> screenshots;
   int videoWidth = 1440;
   int videoHeight = 1080;
+  PictureAspect aspect = PictureAspect::k4x3;
+  int crf = kDefaultCrf;
+  ChromaFormat chroma = ChromaFormat::k420;
+  VideoRate rate = VideoRate::kVga;
 };
 
 enum class MediaKind { kNone, kMatroska, kMp4, kWav, kUnknown };

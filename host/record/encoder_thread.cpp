@@ -16,7 +16,9 @@ void EncoderThread::Start(Encode encode, PicturePool& pictures) {
 
 void EncoderThread::Release(const Job& job) {
   AVFrame* frame = job.frame;
-  if (job.video) {
+  // A repeated picture comes as a frame of its own that shares the pool
+  // picture's buffers.
+  if (job.video && pictures_->Owns(frame)) {
     pictures_->Give(frame);
   } else {
     av_frame_free(&frame);

@@ -27,7 +27,7 @@ class EncoderThread {
   EncoderThread(const EncoderThread&) = delete;
   EncoderThread& operator=(const EncoderThread&) = delete;
 
-  // Video pictures go back to pictures once encoded; sound frames are freed.
+  // The pool's pictures go back to it once encoded; other frames are freed.
   void Start(Encode encode, PicturePool& pictures);
   // Takes the frame in any case; false, with the failure's reason, once the
   // encoding has failed.

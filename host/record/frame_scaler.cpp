@@ -7,6 +7,7 @@ extern "C" {
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 #include "host/record/frame_picture.h"
 
@@ -78,35 +79,29 @@ FrameScaler::Pairs FrameScaler::PairsOf(const AxisWeights& axis) {
   return pairs;
 }
 
-FrameScaler::Plane::Plane(int sourceW, int sourceH, int width, int height)
+FrameScaler::Plane::Plane(int sourceW, int sourceH, int width, int height, int edgeWidth, int edgeHeight)
     : sourceWidth(sourceW),
       sourceHeight(sourceH),
-      columns(sourceW, RepeatFor(sourceW, width), width),
-      rows(sourceH, RepeatFor(sourceH, height), height),
+      columns(sourceW, RepeatFor(sourceW, edgeWidth), width),
+      rows(sourceH, RepeatFor(sourceH, edgeHeight), height),
       columnPairs(PairsOf(columns)),
       rowPairs(PairsOf(rows)),
       across(static_cast<size_t>(sourceH) * static_cast<size_t>(columns.Target())),
       sums(static_cast<size_t>(columns.Target())),
       colours(static_cast<size_t>(sourceW) + 1) {}
 
-// The chroma planes take their repeats from the full size, so that their
+// The chroma planes take their repeats from the luma's size, so that their
 // pixel edges fall where the luma's do.
-FrameScaler::Planes::Planes(int sourceWidth, int sourceHeight, int width, int height)
-    : plane{Plane(sourceWidth, sourceHeight, width, height),
-            Plane(sourceWidth, sourceHeight, width, height),
-            Plane(sourceWidth, sourceHeight, width, height)} {
-  for (int p = 1; p < 3; ++p) {
-    Plane& half = plane[p];
-    half.columns = AxisWeights(sourceWidth, RepeatFor(sourceWidth, width), width / 2);
-    half.rows = AxisWeights(sourceHeight, RepeatFor(sourceHeight, height), height / 2);
-    half.columnPairs = PairsOf(half.columns);
-    half.rowPairs = PairsOf(half.rows);
-    half.across.resize(static_cast<size_t>(sourceHeight) * static_cast<size_t>(half.columns.Target()));
-    half.sums.resize(static_cast<size_t>(half.columns.Target()));
-  }
-}
+FrameScaler::Planes::Planes(int sourceWidth, int sourceHeight, PictureArea a, bool halfChroma)
+    : area(a),
+      plane{Plane(sourceWidth, sourceHeight, a.width, a.height, a.width, a.height),
+            Plane(sourceWidth, sourceHeight, halfChroma ? a.width / 2 : a.width, halfChroma ? a.height / 2 : a.height,
+                  a.width, a.height),
+            Plane(sourceWidth, sourceHeight, halfChroma ? a.width / 2 : a.width, halfChroma ? a.height / 2 : a.height,
+                  a.width, a.height)} {}
 
-FrameScaler::FrameScaler(int width, int height) : width_(width), height_(height) {
+FrameScaler::FrameScaler(int width, int height, PictureAspect aspect, ChromaFormat chroma)
+    : width_(width), height_(height), aspect_(aspect), halfChroma_(chroma == ChromaFormat::k420) {
   assert(width % 2 == 0 && height % 2 == 0);
   PlanesFor(machine::kFrameWidth, machine::kFrameHeight);
 }
@@ -117,7 +112,26 @@ FrameScaler::Planes& FrameScaler::PlanesFor(int sourceWidth, int sourceHeight) {
       return *planes;
     }
   }
-  return *planes_.emplace_back(std::make_unique<Planes>(sourceWidth, sourceHeight, width_, height_));
+  const PictureArea area = FitPicture(width_, height_, ShapeOf(sourceWidth, sourceHeight, aspect_));
+  return *planes_.emplace_back(std::make_unique<Planes>(sourceWidth, sourceHeight, area, halfChroma_));
+}
+
+void FrameScaler::FillAround(const PictureArea& area, uint8_t black, uint8_t* plane, int stride, int divide) const {
+  const size_t width = static_cast<size_t>(width_ / divide);
+  const int height = height_ / divide;
+  const int top = area.y / divide;
+  const int bottom = (area.y + area.height) / divide;
+  const size_t left = static_cast<size_t>(area.x / divide);
+  const size_t right = static_cast<size_t>((area.x + area.width) / divide);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = plane + static_cast<ptrdiff_t>(y) * stride;
+    if (y < top || y >= bottom) {
+      std::memset(row, black, width);
+    } else {
+      std::memset(row, black, left);
+      std::memset(row + right, black, width - right);
+    }
+  }
 }
 
 void FrameScaler::ScaleAcross(Plane& plane, const uint8_t* pixels, const uint8_t colour[256]) {
@@ -205,9 +219,14 @@ void FrameScaler::Scale(const machine::VgaFrame& frame, AVFrame& target) {
     planeColour[2][i] = ToByte(128.0 + 224.0 * (r - y) / (2.0 * (1.0 - kRedWeight)));
   }
   Planes& planes = PlanesFor(frame.width, frame.height);
+  static constexpr uint8_t kBlack[3] = {16, 128, 128};
   for (size_t p = 0; p < 3; ++p) {
+    const int divide = p > 0 && halfChroma_ ? 2 : 1;
+    const PictureArea& area = planes.area;
+    FillAround(area, kBlack[p], target.data[p], target.linesize[p], divide);
+    uint8_t* corner = target.data[p] + static_cast<ptrdiff_t>(area.y / divide) * target.linesize[p] + area.x / divide;
     ScaleAcross(planes.plane[p], frame.pixels, planeColour[p]);
-    ScaleDown(planes.plane[p], target.data[p], target.linesize[p]);
+    ScaleDown(planes.plane[p], corner, target.linesize[p]);
   }
 }
 

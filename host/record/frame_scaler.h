@@ -13,12 +13,17 @@
 // pixels directly (a horizontal pass over the source rows, then a vertical
 // one). Scaling the 1600 x 1200 picture itself costs several times as much.
 // The weights are made once for each frame size that comes.
+//
+// The frame fills the area of its shape inside the video's picture (see
+// picture_area.h); the rest of the picture is black.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "host/core/recording_request.h"
+#include "host/record/picture_area.h"
 #include "platform/machine/host_sink.h"
 
 struct AVFrame;
@@ -53,12 +58,16 @@ int RepeatFor(int source, int target);
 
 class FrameScaler {
  public:
-  // width, height: even, as 4:2:0 needs.
-  FrameScaler(int width, int height);
+  // width, height: the video's picture, even, as 4:2:0 needs.
+  FrameScaler(int width, int height, PictureAspect aspect = PictureAspect::k4x3,
+              ChromaFormat chroma = ChromaFormat::k420);
 
-  // target: an allocated YUV 4:2:0 frame of the scaler's size. Its colours
-  // are BT.709 in limited range, the convention for HD video.
+  // target: an allocated YUV frame of the scaler's size and chroma format.
+  // Its colours are BT.709 in limited range, the convention for HD video.
   void Scale(const machine::VgaFrame& frame, AVFrame& target);
+
+  // Where a frame of that size goes in the picture, in luma pixels.
+  PictureArea AreaFor(int sourceWidth, int sourceHeight) { return PlanesFor(sourceWidth, sourceHeight).area; }
 
  private:
   // An axis whose target pixels each take one or two source pixels (the
@@ -72,7 +81,9 @@ class FrameScaler {
   static Pairs PairsOf(const AxisWeights& axis);
 
   struct Plane {
-    Plane(int sourceWidth, int sourceHeight, int width, int height);
+    // The source scaled to width x height, its pixel edges where they fall
+    // on a picture of edgeWidth x edgeHeight (the luma's, for chroma).
+    Plane(int sourceWidth, int sourceHeight, int width, int height, int edgeWidth, int edgeHeight);
     int sourceWidth;
     int sourceHeight;
     AxisWeights columns;
@@ -83,17 +94,22 @@ class FrameScaler {
     std::vector<int32_t> sums;      // one target row being summed
     std::vector<uint16_t> colours;  // one source row's colours, the last one twice
   };
-  // Y at full size, Cb and Cr at half size each way, for one source size.
+  // Y, Cb and Cr (at half size each way in 4:2:0) for one source size.
   struct Planes {
-    Planes(int sourceWidth, int sourceHeight, int width, int height);
+    Planes(int sourceWidth, int sourceHeight, PictureArea area, bool halfChroma);
+    PictureArea area;
     Plane plane[3];
   };
   Planes& PlanesFor(int sourceWidth, int sourceHeight);
   static void ScaleAcross(Plane& plane, const uint8_t* pixels, const uint8_t colour[256]);
   static void ScaleDown(Plane& plane, uint8_t* out, int stride);
+  // Blacks out the plane around the area, where the scaling does not write.
+  void FillAround(const PictureArea& area, uint8_t black, uint8_t* plane, int stride, int divide) const;
 
   int width_;
   int height_;
+  PictureAspect aspect_;
+  bool halfChroma_;
   std::vector<std::unique_ptr<Planes>> planes_;  // by source size, as they came
 };
 

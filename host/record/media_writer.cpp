@@ -17,6 +17,7 @@ extern "C" {
 #include <cstring>
 
 #include "host/record/audio_timeline.h"
+#include "host/record/read_back.h"
 
 namespace host::record {
 
@@ -30,7 +31,8 @@ constexpr int kKeyframeInterval = 140;
 constexpr int64_t kAacBitRate = 256'000;
 // For an encoder that takes any frame size.
 constexpr int kDefaultAudioFrameSize = 4096;
-constexpr unsigned kMostEncoderThreads = 8;
+constexpr machine::VirtualTime kVgaFrameNs =
+    machine::kVgaDotsPerFrame * machine::kNanosecondsPerSecond / machine::kVgaDotClockHz;
 // Pictures in flight between the scaling and the encoder.
 constexpr int kPicturePool = 4;
 
@@ -77,6 +79,19 @@ std::string AvErrorText(int code) {
 
 }  // namespace
 
+VideoSettings VideoSettingsOf(const RecordingRequest& request) {
+  return {request.videoWidth, request.videoHeight, request.aspect, request.crf, request.chroma, request.rate};
+}
+
+int CameraRate(VideoRate rate) {
+  switch (rate) {
+    case VideoRate::kVga: return 0;
+    case VideoRate::k60: return 60;
+    case VideoRate::k50: return 50;
+  }
+  return 0;
+}
+
 int64_t VideoTicksAt(machine::VirtualTime t) {
   const uint64_t seconds = t / machine::kNanosecondsPerSecond;
   const uint64_t rest = t % machine::kNanosecondsPerSecond;
@@ -91,7 +106,7 @@ std::string MediaWriter::Failure(const char* what, int code) const {
   return std::string(what) + " " + file_.Path() + ": " + AvErrorText(code);
 }
 
-bool MediaWriter::Open(const std::string& path, MediaContainer container, int width, int height,
+bool MediaWriter::Open(const std::string& path, MediaContainer container, const VideoSettings& video,
                        std::string& error) {
   // Matroska streams; an MP4's index is written last, at the front.
   const OutputTarget target = container == MediaContainer::kMatroska ? OutputTarget::kAnything : OutputTarget::kSeekable;
@@ -105,7 +120,7 @@ bool MediaWriter::Open(const std::string& path, MediaContainer container, int wi
   }
   // No random identifiers or dates: the same run gives the same file.
   format_->flags |= AVFMT_FLAG_BITEXACT;
-  if (!OpenVideo(width, height, error) || !OpenAudio(container, error)) {
+  if (!OpenVideo(video, error) || !OpenAudio(container, error)) {
     Abandon();
     return false;
   }
@@ -113,7 +128,17 @@ bool MediaWriter::Open(const std::string& path, MediaContainer container, int wi
     Abandon();
     return false;
   }
-  code = avformat_write_header(format_, nullptr);
+  // The index at the front, so that a player can start before the whole
+  // file has come: the muxer moves it there once the file is complete, by
+  // reading the file back, which only a file of ours allows (a device
+  // written in place gets the index at the end).
+  AVDictionary* muxerOptions = nullptr;
+  if (container == MediaContainer::kMp4 && !file_.InPlace()) {
+    LetMuxerReadBack(*format_, &descriptor_);
+    av_dict_set(&muxerOptions, "movflags", "+faststart", 0);
+  }
+  code = avformat_write_header(format_, &muxerOptions);
+  av_dict_free(&muxerOptions);
   if (code < 0) {
     error = Failure("writing", code);
     Abandon();
@@ -127,8 +152,8 @@ bool MediaWriter::Open(const std::string& path, MediaContainer container, int wi
     return false;
   }
   encoder_.Start(
-      [this](AVFrame* frame, bool video, std::string& why) {
-        return video ? Encode(videoEncoder_, videoStream_, frame, why) : Encode(audioEncoder_, audioStream_, frame, why);
+      [this](AVFrame* frame, bool isVideo, std::string& why) {
+        return isVideo ? Encode(videoEncoder_, videoStream_, frame, why) : Encode(audioEncoder_, audioStream_, frame, why);
       },
       pictures_);
   return true;
@@ -161,7 +186,9 @@ void MediaWriter::CloseOutput() {
   avio_context_free(&format_->pb);
 }
 
-bool MediaWriter::OpenVideo(int width, int height, std::string& error) {
+bool MediaWriter::OpenVideo(const VideoSettings& video, std::string& error) {
+  const int width = video.width;
+  const int height = video.height;
   const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
   if (codec == nullptr) codec = avcodec_find_encoder(AV_CODEC_ID_H264);
   if (codec == nullptr) {
@@ -175,9 +202,14 @@ bool MediaWriter::OpenVideo(int width, int height, std::string& error) {
   }
   videoEncoder_->width = width;
   videoEncoder_->height = height;
-  videoEncoder_->pix_fmt = AV_PIX_FMT_YUV420P;
-  videoEncoder_->time_base = kVideoTimeBase;
-  videoEncoder_->framerate = kVideoFrameRate;
+  const AVPixelFormat pixelFormat = video.chroma == ChromaFormat::k444 ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
+  videoEncoder_->pix_fmt = pixelFormat;
+  cameraRate_ = CameraRate(video.rate);
+  const AVRational timeBase = cameraRate_ > 0 ? AVRational{1, cameraRate_} : kVideoTimeBase;
+  const AVRational frameRate = cameraRate_ > 0 ? AVRational{cameraRate_, 1} : kVideoFrameRate;
+  videoFrameTicks_ = cameraRate_ > 0 ? 1 : static_cast<int64_t>(kVideoTicksPerFrame);
+  videoEncoder_->time_base = timeBase;
+  videoEncoder_->framerate = frameRate;
   videoEncoder_->sample_aspect_ratio = {1, 1};
   videoEncoder_->gop_size = kKeyframeInterval;
   videoEncoder_->color_primaries = AVCOL_PRI_BT709;
@@ -185,18 +217,19 @@ bool MediaWriter::OpenVideo(int width, int height, std::string& error) {
   videoEncoder_->colorspace = AVCOL_SPC_BT709;
   videoEncoder_->color_range = AVCOL_RANGE_MPEG;
   videoEncoder_->chroma_sample_location = AVCHROMA_LOC_CENTER;  // each chroma sample averages its 2 x 2
-  // x264 picks 1.5 frame threads a core; past about eight they only wait
-  // on each other's reference rows (measured: 8 threads encode the whole
-  // run at 1440 x 1080 in two thirds of the time that 22 take).
-  videoEncoder_->thread_count = static_cast<int>(std::min(kMostEncoderThreads, std::thread::hardware_concurrency()));
-  scaler_.emplace(width, height);
+  // Not the processor count: x264's output depends on it. Past about eight
+  // threads they only wait on each other's reference rows (measured: 8
+  // threads encode the whole run at 1440 x 1080 in two thirds of the time
+  // that 22 take), and fewer cores just take longer.
+  videoEncoder_->thread_count = kEncoderThreads;
+  scaler_.emplace(width, height, video.aspect, video.chroma);
   if (format_->oformat->flags & AVFMT_GLOBALHEADER) videoEncoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
   // Flat colours and hard edges: a low constant quality keeps the pixel
   // edges clean, and most frames barely change, so it costs little room.
   AVDictionary* options = nullptr;
   av_dict_set(&options, "preset", "veryfast", 0);
-  av_dict_set(&options, "crf", "16", 0);
+  av_dict_set(&options, "crf", std::to_string(video.crf).c_str(), 0);
   int code = avcodec_open2(videoEncoder_, codec, &options);
   av_dict_free(&options);
   if (code < 0) {
@@ -209,11 +242,11 @@ bool MediaWriter::OpenVideo(int width, int height, std::string& error) {
     return false;
   }
   avcodec_parameters_from_context(videoStream_->codecpar, videoEncoder_);
-  videoStream_->time_base = kVideoTimeBase;
-  videoStream_->avg_frame_rate = kVideoFrameRate;
-  videoStream_->r_frame_rate = kVideoFrameRate;
+  videoStream_->time_base = timeBase;
+  videoStream_->avg_frame_rate = frameRate;
+  videoStream_->r_frame_rate = frameRate;
 
-  code = pictures_.Allocate(kPicturePool, width, height);
+  code = pictures_.Allocate(kPicturePool, width, height, pixelFormat);
   if (code < 0) {
     error = Failure("cannot write", code);
     return false;
@@ -268,8 +301,8 @@ bool MediaWriter::Encode(AVCodecContext* encoder, AVStream* stream, AVFrame* fra
       error = Failure("encoding", code);
       return false;
     }
-    // Every video frame lasts from its retrace to the next.
-    if (packet_->duration == 0 && encoder == videoEncoder_) packet_->duration = kVideoTicksPerFrame;
+    // Every video frame lasts until the next: a retrace, or a camera's frame.
+    if (packet_->duration == 0 && encoder == videoEncoder_) packet_->duration = videoFrameTicks_;
     av_packet_rescale_ts(packet_, encoder->time_base, stream->time_base);
     packet_->stream_index = stream->index;
     code = av_interleaved_write_frame(format_, packet_);
@@ -286,22 +319,57 @@ AVFrame* MediaWriter::TakePicture(std::string& error) {
   return picture;
 }
 
-bool MediaWriter::WriteFrame(const machine::VgaFrame& frame, std::string& error) {
-  AVFrame* picture = TakePicture(error);
-  if (picture == nullptr) return false;
-  // The encoder may still hold the picture it was last given.
-  const int code = av_frame_make_writable(picture);
-  if (code < 0) {
-    error = Failure("encoding", code);
-    encoder_.Submit(picture, true, error);
-    return false;
+bool MediaWriter::SubmitPicture(const machine::VgaFrame& frame, int64_t pts, std::string& error) {
+  AVFrame* picture = nullptr;
+  if (lastPicture_ != nullptr && scaledFrom_.SamePicture(frame)) {
+    // Most frames show what the one before showed: the scaled picture again.
+    picture = av_frame_clone(lastPicture_);
+    if (picture == nullptr) {
+      error = Failure("encoding", AVERROR(ENOMEM));
+      return false;
+    }
+  } else {
+    // Let go of the last picture first, so that its buffers can be written.
+    av_frame_free(&lastPicture_);
+    scaledFrom_.Clear();
+    picture = TakePicture(error);
+    if (picture == nullptr) return false;
+    // The encoder may still hold the picture it was last given.
+    const int code = av_frame_make_writable(picture);
+    if (code < 0) {
+      error = Failure("encoding", code);
+      encoder_.Submit(picture, true, error);
+      return false;
+    }
+    scaler_->Scale(frame, *picture);
+    scaledFrom_.Keep(frame);
+    lastPicture_ = av_frame_clone(picture);
   }
-  scaler_->Scale(frame, *picture);
-  const int64_t pts = std::max(VideoTicksAt(frame.time), lastVideoPts_ + 1);
   picture->pts = pts;
   lastVideoPts_ = pts;
   if (!encoder_.Submit(picture, true, error)) return false;
   ++videoFrames_;
+  return true;
+}
+
+bool MediaWriter::SubmitCameraFrames(const machine::VgaFrame& shown, machine::VirtualTime until,
+                                     std::string& error) {
+  const auto instant = [this](int64_t frame) {
+    return static_cast<machine::VirtualTime>(frame) * machine::kNanosecondsPerSecond /
+           static_cast<machine::VirtualTime>(cameraRate_);
+  };
+  for (int64_t next = lastVideoPts_ + 1; instant(next) < until; ++next) {
+    if (!SubmitPicture(shown, next, error)) return false;
+  }
+  return true;
+}
+
+bool MediaWriter::WriteFrame(const machine::VgaFrame& frame, std::string& error) {
+  if (cameraRate_ == 0) return SubmitPicture(frame, std::max(VideoTicksAt(frame.time), lastVideoPts_ + 1), error);
+  // The camera's frames up to this retrace show the frame before it; before
+  // the first retrace nothing was shown yet, and the first frame stands in.
+  if (!SubmitCameraFrames(shown_.Holds() ? shown_.Frame() : frame, frame.time, error)) return false;
+  shown_.Keep(frame);
   return true;
 }
 
@@ -349,12 +417,18 @@ bool MediaWriter::WriteAudio(const int16_t* samples, size_t frames, std::string&
 
 bool MediaWriter::Finish(std::string& error) {
   if (format_ == nullptr || !headerWritten_) return false;
+  // The last VGA frame stays on display until the next retrace would come.
+  if (cameraRate_ > 0 && shown_.Holds() &&
+      !SubmitCameraFrames(shown_.Frame(), shown_.Frame().time + kVgaFrameNs, error)) {
+    Abandon();
+    return false;
+  }
   // A run that ended before its first retrace had shown nothing: one black
   // frame keeps the file a video that a player opens.
   if (videoFrames_ == 0) {
     static const std::vector<uint8_t> kBlack(size_t{machine::kFrameWidth} * machine::kFrameHeight, 0);
     const machine::VgaFrame black{0, 0, true, machine::kFrameWidth, machine::kFrameHeight, kBlack.data(), kBlack.data()};
-    if (!WriteFrame(black, error)) {
+    if (!SubmitPicture(black, 0, error)) {
       Abandon();
       return false;
     }
@@ -391,6 +465,7 @@ bool MediaWriter::Finish(std::string& error) {
 }
 
 void MediaWriter::Close() {
+  av_frame_free(&lastPicture_);
   CloseOutput();
   avformat_free_context(format_);
   format_ = nullptr;

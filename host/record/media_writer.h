@@ -1,10 +1,15 @@
 // The presentation as a video file with sound, through FFmpeg's libraries:
 // H.264 at the VGA's own frame rate (25175000 / 359200 Hz, kept as the exact
-// fraction), one video frame for every retrace, and the card's output at
-// 44100 Hz stereo, FLAC in Matroska (.mkv) or AAC in MP4 (.mp4). Both
-// streams start at power-on and their timestamps are virtual time: a frame
-// is shown from its retrace to the next, as on the monitor (and in the
-// window), and each sound sample at the moment the card put it out.
+// fraction), one video frame for every retrace, or at a camera's 60 or 50
+// fps, each frame then the VGA frame on display at its instant; and the
+// card's output at 44100 Hz stereo, FLAC in Matroska (.mkv) or AAC in MP4
+// (.mp4), the MP4's index at the front so that it plays while it loads.
+// Both streams start at power-on and their timestamps are virtual time: a
+// VGA frame is shown from its retrace to the next, as on the monitor (and in
+// the window), and each sound sample at the moment the card put it out.
+//
+// The encoded bytes depend on the request alone, never on the host: x264's
+// output changes with its thread count, so that count is fixed.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "host/core/recording_request.h"
 #include "host/record/encoder_thread.h"
+#include "host/record/frame_copy.h"
 #include "host/record/frame_scaler.h"
 #include "host/record/output_file.h"
 #include "platform/machine/host_sink.h"
@@ -45,6 +52,24 @@ static_assert(machine::kVgaDotClockHz % kVideoDotsPerTick == 0 &&
 // Virtual time on the video's clock, to the nearest tick.
 int64_t VideoTicksAt(machine::VirtualTime t);
 
+// The frames x264 encodes at once; fixed, so that every host writes the
+// same bytes. More only wait on each other's reference rows.
+inline constexpr int kEncoderThreads = 8;
+
+// What the request asks of the video.
+struct VideoSettings {
+  int width = 1440;
+  int height = 1080;
+  PictureAspect aspect = PictureAspect::k4x3;
+  int crf = kDefaultCrf;
+  ChromaFormat chroma = ChromaFormat::k420;
+  VideoRate rate = VideoRate::kVga;
+};
+VideoSettings VideoSettingsOf(const RecordingRequest& request);
+
+// A camera's frame rate in frames a second; 0 for every VGA frame.
+int CameraRate(VideoRate rate);
+
 class MediaWriter {
  public:
   MediaWriter() = default;
@@ -52,7 +77,7 @@ class MediaWriter {
   MediaWriter(const MediaWriter&) = delete;
   MediaWriter& operator=(const MediaWriter&) = delete;
 
-  bool Open(const std::string& path, MediaContainer container, int width, int height,
+  bool Open(const std::string& path, MediaContainer container, const VideoSettings& video,
             std::string& error);
   bool WriteFrame(const machine::VgaFrame& frame, std::string& error);
   // Interleaved 16-bit stereo at 44100 Hz, continuing the sound so far.
@@ -66,7 +91,11 @@ class MediaWriter {
  private:
   bool OpenOutput(std::string& error);
   void CloseOutput();
-  bool OpenVideo(int width, int height, std::string& error);
+  bool OpenVideo(const VideoSettings& video, std::string& error);
+  // Scales frame (or reuses the picture when nothing changed) and queues it.
+  bool SubmitPicture(const machine::VgaFrame& frame, int64_t pts, std::string& error);
+  // A camera's frames whose instant comes before `until`, showing `shown`.
+  bool SubmitCameraFrames(const machine::VgaFrame& shown, machine::VirtualTime until, std::string& error);
   bool OpenAudio(MediaContainer container, std::string& error);
   bool SubmitAudio(size_t frames, std::string& error);
   // Sends one frame (nullptr: the end) and writes every packet that comes out.
@@ -88,6 +117,11 @@ class MediaWriter {
   bool headerWritten_ = false;
   uint64_t videoFrames_ = 0;
   int64_t lastVideoPts_ = -1;
+  int cameraRate_ = 0;          // 0: every VGA frame
+  int64_t videoFrameTicks_ = 0;  // one frame's length on the video's clock
+  FrameCopy shown_;              // with a camera: the VGA frame on display
+  FrameCopy scaledFrom_;         // what lastPicture_ shows
+  AVFrame* lastPicture_ = nullptr;  // shares the last scaled picture's buffers
   int64_t audioPts_ = 0;              // output frames handed to the audio encoder
   std::vector<int16_t> pendingAudio_;  // interleaved, less than one encoder frame
 

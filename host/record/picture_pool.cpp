@@ -5,15 +5,17 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <algorithm>
+
 namespace host::record {
 
-int PicturePool::Allocate(int count, int width, int height) {
+int PicturePool::Allocate(int count, int width, int height, int format) {
   std::lock_guard lock(mutex_);
   for (int i = 0; i < count; ++i) {
     AVFrame* picture = av_frame_alloc();
     if (picture == nullptr) return AVERROR(ENOMEM);
     all_.push_back(picture);
-    picture->format = AV_PIX_FMT_YUV420P;
+    picture->format = format;
     picture->width = width;
     picture->height = height;
     const int code = av_frame_get_buffer(picture, 0);
@@ -43,6 +45,11 @@ void PicturePool::Give(AVFrame* picture) {
   std::lock_guard lock(mutex_);
   free_.push_back(picture);
   changed_.notify_all();
+}
+
+bool PicturePool::Owns(const AVFrame* frame) {
+  std::lock_guard lock(mutex_);
+  return std::find(all_.begin(), all_.end(), frame) != all_.end();
 }
 
 void PicturePool::Cancel() {

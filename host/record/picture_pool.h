@@ -19,13 +19,16 @@ class PicturePool {
   PicturePool(const PicturePool&) = delete;
   PicturePool& operator=(const PicturePool&) = delete;
 
-  // count YUV 4:2:0 pictures of width x height; 0 or FFmpeg's error code.
-  int Allocate(int count, int width, int height);
+  // count YUV pictures of width x height in format (an AVPixelFormat);
+  // 0 or FFmpeg's error code.
+  int Allocate(int count, int width, int height, int format);
   void Free();
 
   // Waits for a free picture; nullptr once the pool was cancelled.
   AVFrame* Take();
   void Give(AVFrame* picture);
+  // True for the pool's own pictures, false for any other frame.
+  bool Owns(const AVFrame* frame);
   // Wakes and refuses every Take from now on: nothing will come back.
   void Cancel();
 

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "host/record/audio_timeline.h"
+#include "host/record/frame_copy.h"
 #include "host/record/frame_picture.h"
 #include "host/record/media_output.h"
 #include "host/record/output_file.h"
@@ -70,6 +71,7 @@ class FileRecorder final : public Recorder {
   void Fail(const std::string& reason);
   void TakeScreenshots(const machine::VgaFrame& next);
   bool WritePng(const machine::VgaFrame& frame, const std::string& path, record::OutputTarget target);
+  bool WriteFramePng(const machine::VgaFrame& frame);
 
   std::unique_ptr<record::MediaOutput> media_;  // from the video module
   std::optional<WavWriter> wav_;
@@ -84,6 +86,9 @@ class FileRecorder final : public Recorder {
   std::vector<uint8_t> shownPalette_;
 
   std::vector<uint8_t> png_;
+  // The last frame file's bytes, written again while the picture stays.
+  record::FrameCopy framePngOf_;
+  std::vector<uint8_t> framePng_;
   uint64_t framesWritten_ = 0;
   bool failed_ = false;
   bool wavFailed_ = false;
@@ -111,7 +116,7 @@ bool FileRecorder::Open(const RecordingRequest& request, std::string& error) {
     media_ = record::OpenMediaOutput(error);
     if (!media_) return false;
     const MediaContainer container = kind == MediaKind::kMatroska ? MediaContainer::kMatroska : MediaContainer::kMp4;
-    if (!media_->Open(request.mediaPath, container, w, h, error)) return false;
+    if (!media_->Open(request.mediaPath, container, record::VideoSettingsOf(request), error)) return false;
   } else if (kind == MediaKind::kWav) {
     wav_.emplace();
     if (!wav_->Open(request.mediaPath, error)) return false;
@@ -163,6 +168,27 @@ bool FileRecorder::WritePng(const machine::VgaFrame& frame, const std::string& p
   return true;
 }
 
+bool FileRecorder::WriteFramePng(const machine::VgaFrame& frame) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%06" PRIu64 ".png", frame.number);
+  std::string error;
+  if (!framePngOf_.SamePicture(frame)) {
+    framePngOf_.Clear();
+    if (!record::EncodePng(frame, framePng_, error)) {
+      Fail(error);
+      return false;
+    }
+    framePngOf_.Keep(frame);
+  }
+  // The names in the directory are ours: whatever stands there is replaced.
+  if (!record::WriteWholeFile((std::filesystem::path(framesDir_) / name).string(), record::OutputTarget::kRegularFile,
+                              framePng_.data(), framePng_.size(), error)) {
+    Fail(error);
+    return false;
+  }
+  return true;
+}
+
 void FileRecorder::TakeScreenshots(const machine::VgaFrame& next) {
   // A screenshot's time has come once the frame after it is delivered; before
   // the first retrace nothing has been shown yet, so the first frame stands in.
@@ -182,14 +208,7 @@ void FileRecorder::OnFrame(const machine::VgaFrame& frame) {
     Fail(error);
     return;
   }
-  if (!framesDir_.empty()) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%06" PRIu64 ".png", frame.number);
-    // The names in the directory are ours: whatever stands there is replaced.
-    if (!WritePng(frame, (std::filesystem::path(framesDir_) / name).string(), record::OutputTarget::kRegularFile)) {
-      return;
-    }
-  }
+  if (!framesDir_.empty() && !WriteFramePng(frame)) return;
   ++framesWritten_;
   if (!screenshots_.empty()) {
     shownPixels_.assign(frame.pixels, frame.pixels + record::FramePixels(frame));

@@ -1,0 +1,16 @@
+// The MP4 muxer moves its index to the front once the file is complete (the
+// "fast start" that lets a player begin before the whole file has come), and
+// for that it reads the file back through AVFormatContext::io_open. The file
+// is ours by descriptor only, opened to write; the read goes through a second
+// descriptor on the same file, opened from /proc/self/fd, so that no name is
+// looked up again.
+#pragma once
+
+struct AVFormatContext;
+
+namespace host::record {
+
+// descriptor: the written file's, alive as long as format.
+void LetMuxerReadBack(AVFormatContext& format, const int* descriptor);
+
+}  // namespace host::record
