@@ -19,6 +19,7 @@
 #include "host/core/fan_out_sink.h"
 #include "host/core/options.h"
 #include "host/core/progress.h"
+#include "host/core/run_length.h"
 #include "host/core/runner.h"
 #include "host/core/stop_signals.h"
 #include "host/core/song_file.h"
@@ -104,15 +105,20 @@ class RecordingWatch final : public machine::HostSink {
   static constexpr int64_t kUpdateNs = 250'000'000;
   static constexpr std::string_view kPrefix = "recording: ";
 
-  RecordingWatch(const host::Recorder& recorder, const host::ConsoleHost& console)
-      : recorder_(recorder), console_(console), startNs_(host::WallNs()), terminal_(isatty(STDERR_FILENO) != 0) {}
+  // length: the run's virtual length, 0 when not known.
+  RecordingWatch(const host::Recorder& recorder, const host::ConsoleHost& console, machine::VirtualTime length)
+      : recorder_(recorder), console_(console), length_(length), startNs_(host::WallNs()) {}
+
+  // Only a terminal shows the line.
+  static bool Shown() { return isatty(STDERR_FILENO) != 0; }
 
   void OnFrame(const machine::VgaFrame& frame) override {
     if (!terminal_) return;
     const int64_t now = host::WallNs();
     if (now < lastUpdateNs_ + kUpdateNs) return;
     lastUpdateNs_ = now;
-    const std::string line = host::ProgressLine(frame.time, console_.Frames(), static_cast<uint64_t>(now - startNs_));
+    const std::string line =
+        host::ProgressLine(frame.time, length_, console_.Frames(), static_cast<uint64_t>(now - startNs_));
     std::fprintf(stderr, "\r%s%s", kPrefix.data(), line.c_str());
     // Pads over a longer line before it.
     if (line.size() < shown_) std::fprintf(stderr, "%*s", static_cast<int>(shown_ - line.size()), "");
@@ -130,9 +136,10 @@ class RecordingWatch final : public machine::HostSink {
  private:
   const host::Recorder& recorder_;
   const host::ConsoleHost& console_;
+  machine::VirtualTime length_;
   int64_t startNs_;
   int64_t lastUpdateNs_ = 0;
-  bool terminal_;
+  bool terminal_ = Shown();
   size_t shown_ = 0;
 };
 
@@ -145,8 +152,10 @@ int RunRecording(const machine::MachineConfig& config, const host::RecordingRequ
     // A signal while waiting for a pipe's reader ends the run as it would any other.
     return host::ReceivedStopSignal() != 0 ? 128 + host::ReceivedStopSignal() : host::kExitHostError;
   }
+  // The length first, so that the progress line can show how much is left.
+  const machine::VirtualTime length = RecordingWatch::Shown() ? host::RunLength(config) : 0;
   host::ConsoleHost console(stdout, &stopRequested);
-  RecordingWatch watch(*recorder, console);
+  RecordingWatch watch(*recorder, console, length);
   host::FanOutSink sink{&console, recorder.get(), &watch};
   const machine::RunResult result = host::RunPresentation(config, sink, lingerNs, song);
   const bool finished = recorder->Finish(error);

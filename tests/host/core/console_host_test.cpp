@@ -117,9 +117,15 @@ TEST(FanOutSinkTest, EverySinkSeesEverythingAndAnyOneFailsOrStops) {
 }
 
 TEST(ProgressTest, LinesInTenthsWithoutFloatingPoint) {
-  EXPECT_EQ(ProgressLine(93'499'999'999, 6547, 7'600'000'000), "93.4 s, 6547 frames, 12.3x real time");
-  EXPECT_EQ(ProgressLine(0, 0, 0), "0.0 s, 0 frames, 0.0x real time");
-  EXPECT_EQ(ProgressLine(500'000'000, 35, 2'000'000'000), "0.5 s, 35 frames, 0.2x real time");
+  EXPECT_EQ(ProgressLine(93'499'999'999, 0, 6547, 7'600'000'000), "93.4 s, 6547 frames, 12.3x real time");
+  EXPECT_EQ(ProgressLine(0, 0, 0, 0), "0.0 s, 0 frames, 0.0x real time");
+  EXPECT_EQ(ProgressLine(500'000'000, 0, 35, 2'000'000'000), "0.5 s, 35 frames, 0.2x real time");
+  // With the run's length known: the share done and the time left at the speed so far.
+  EXPECT_EQ(ProgressLine(93'499'999'999, 176'400'000'000, 6547, 7'600'000'000),
+            "93.4 s of 176.4 s (53%), 6547 frames, 12.3x real time, 7 s left");
+  EXPECT_EQ(ProgressLine(0, 42'000'000'000, 0, 1'000'000), "0.0 s of 42.0 s (0%), 0 frames, 0.0x real time, time left not known yet");
+  EXPECT_EQ(ProgressLine(43'000'000'000, 42'000'000'000, 3000, 4'000'000'000),
+            "43.0 s of 42.0 s (100%), 3000 frames, 10.7x real time, 0 s left");
   EXPECT_EQ(SummaryLine(176'400'000'000, 12367, 14'200'000'000),
             "recorded 176.4 s, 12367 frames, in 14.2 s (12.4x real time)");
 }

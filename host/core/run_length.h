@@ -1,0 +1,14 @@
+// How long a run will last on the virtual clock, known before it starts: the
+// run is deterministic, so a headless pass of the presentation on a fresh
+// machine with the same configuration ends where the real run will (it
+// takes a fraction of a second, against the many seconds of a recording).
+#pragma once
+
+#include "platform/machine/machine.h"
+
+namespace host {
+
+// The virtual time of the last frame of the run that config makes.
+machine::VirtualTime RunLength(const machine::MachineConfig& config);
+
+}  // namespace host
