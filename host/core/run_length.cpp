@@ -15,9 +15,9 @@ class LastFrameTime final : public machine::HostSink {
 
 }  // namespace
 
-machine::VirtualTime RunLength(const machine::MachineConfig& config) {
+machine::VirtualTime RunLength(const machine::MachineConfig& config, machine::VirtualTime lingerNs) {
   LastFrameTime sink;
-  RunPresentation(config, sink);
+  RunPresentation(config, sink, lingerNs);
   return sink.time;
 }
 

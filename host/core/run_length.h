@@ -8,7 +8,8 @@
 
 namespace host {
 
-// The virtual time of the last frame of the run that config makes.
-machine::VirtualTime RunLength(const machine::MachineConfig& config);
+// The virtual time of the last frame of the run that config makes, with the
+// final screen standing lingerNs after the end.
+machine::VirtualTime RunLength(const machine::MachineConfig& config, machine::VirtualTime lingerNs);
 
 }  // namespace host
