@@ -85,6 +85,29 @@ TEST(OptionsTest, AcceptsEveryOptionInBothSpellings) {
          EXPECT_EQ(o.recording.videoWidth, 640);
          EXPECT_EQ(o.recording.videoHeight, 480);
        }},
+      {{"--record", "a.mp4"},
+       [](const Options& o) {
+         EXPECT_EQ(o.recording.aspect, host::PictureAspect::k4x3);
+         EXPECT_EQ(o.recording.crf, host::kDefaultCrf);
+         EXPECT_EQ(o.recording.chroma, host::ChromaFormat::k420);
+         EXPECT_EQ(o.recording.rate, host::VideoRate::kVga);
+       }},
+      {{"--record", "a.mkv", "--aspect", "16:10", "--crf", "0", "--chroma", "444", "--fps", "60"},
+       [](const Options& o) {
+         EXPECT_EQ(o.recording.aspect, host::PictureAspect::k16x10);
+         EXPECT_EQ(o.recording.crf, 0);
+         EXPECT_EQ(o.recording.chroma, host::ChromaFormat::k444);
+         EXPECT_EQ(o.recording.rate, host::VideoRate::k60);
+       }},
+      {{"--record", "a.mp4", "--aspect=4:3", "--crf=51", "--chroma=420", "--fps=50"},
+       [](const Options& o) {
+         EXPECT_EQ(o.recording.aspect, host::PictureAspect::k4x3);
+         EXPECT_EQ(o.recording.crf, 51);
+         EXPECT_EQ(o.recording.chroma, host::ChromaFormat::k420);
+         EXPECT_EQ(o.recording.rate, host::VideoRate::k50);
+       }},
+      {{"--record", "a.mp4", "--fps", "60", "--fps", "70.086"},
+       [](const Options& o) { EXPECT_EQ(o.recording.rate, host::VideoRate::kVga); }},
       {{"--record=sound.wav"}, [](const Options& o) { EXPECT_EQ(o.recording.mediaPath, "sound.wav"); }},
       {{"--frames", "frames"},
        [](const Options& o) {
@@ -163,6 +186,19 @@ TEST(OptionsTest, ABadCommandLineGivesOneLineAndTheUsageAndExitCode2) {
       {{"--record", "a.mkv", "--record-size", "x480"}, "--record-size"},
       {{"--record-size", "640x480"}, "--record-size needs --record with a .mkv or .mp4 file"},
       {{"--record", "a.wav", "--record-size", "640x480"}, "--record-size needs --record"},
+      {{"--record", "a.mkv", "--aspect", "16:9"}, "--aspect wants 4:3 or 16:10, not '16:9'"},
+      {{"--record", "a.mkv", "--aspect", "4:3 "}, "--aspect"},
+      {{"--record", "a.mkv", "--crf", "52"}, "--crf wants a whole number from 0 (lossless) to 51, not '52'"},
+      {{"--record", "a.mkv", "--crf", "-1"}, "--crf"},
+      {{"--record", "a.mkv", "--crf", "18.5"}, "--crf"},
+      {{"--record", "a.mkv", "--crf", ""}, "--crf"},
+      {{"--record", "a.mkv", "--chroma", "422"}, "--chroma wants 420 or 444, not '422'"},
+      {{"--record", "a.mkv", "--fps", "30"}, "--fps wants 70.086, 60 or 50, not '30'"},
+      {{"--record", "a.mkv", "--fps", "70"}, "--fps"},
+      {{"--crf", "18"}, "--crf needs --record with a .mkv or .mp4 file"},
+      {{"--frames", "f", "--fps", "60"}, "--fps needs --record with a .mkv or .mp4 file"},
+      {{"--record", "a.wav", "--aspect", "16:10"}, "--aspect needs --record"},
+      {{"--record", "a.wav", "--chroma", "444"}, "--chroma needs --record"},
       {{"--frames", ""}, "--frames wants a directory"},
       {{"--screenshot", "5"}, "--screenshot"},
       {{"--screenshot", "=a.png"}, "--screenshot"},
@@ -213,8 +249,9 @@ TEST(OptionsTest, HelpAndVersionPrintToStdoutAndExit0) {
   EXPECT_TRUE(help.stderrText.empty());
   EXPECT_TRUE(help.stdoutText.starts_with("Usage: sammalkuu [OPTION]...\n"));
   for (std::string_view option : {"--headless", "--fullscreen", "--machine", "--heap-kb", "--clock", "--gus-port",
-                                  "--gus-memory-kb", "--record", "--record-size", "--frames", "--screenshot",
-                                  "--scaling", "--scanlines", "--window-scale", "--help", "--version"}) {
+                                  "--gus-memory-kb", "--record", "--record-size", "--aspect", "--crf", "--chroma",
+                                  "--fps", "--frames", "--screenshot", "--scaling", "--scanlines", "--window-scale",
+                                  "--help", "--version"}) {
     EXPECT_NE(help.stdoutText.find("  " + std::string(option) + " "), std::string::npos) << option;
   }
 

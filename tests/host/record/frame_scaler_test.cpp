@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -55,8 +56,8 @@ TEST(FrameScaler, AxisWeightsAreTheCoveredShares) {
 
 struct Picture {
   AVFrame* frame = av_frame_alloc();
-  Picture(int width, int height) {
-    frame->format = AV_PIX_FMT_YUV420P;
+  Picture(int width, int height, AVPixelFormat format = AV_PIX_FMT_YUV420P) {
+    frame->format = format;
     frame->width = width;
     frame->height = height;
     av_frame_get_buffer(frame, 0);
@@ -124,6 +125,59 @@ TEST(FrameScaler, TextFramesScaleFromTheirOwnSize) {
     ASSERT_EQ(picture.Luma(720, y), 16) << y;
     ASSERT_EQ(picture.Luma(0, y), 235) << y;
     ASSERT_EQ(picture.Luma(1439, y), 16) << y;
+  }
+}
+
+// A circle on the monitor (in mode 13h 1.2 times as many pixels across as
+// down) stays a circle in a 16:9 video, between black bars that the scaler
+// paints over whatever the picture held; in 4:4:4 the chroma has the luma's
+// size and its edges.
+TEST(FrameScaler, ACircleStaysRoundBetweenBlackBars) {
+  std::vector<uint8_t> pixels(64000, 0), palette(768, 0);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const double dx = (x + 0.5 - 160) / 60.0;
+      const double dy = (y + 0.5 - 100) / 50.0;
+      if (dx * dx + dy * dy <= 1) pixels[static_cast<size_t>(y * 320 + x)] = 1;
+    }
+  }
+  palette[3] = 63;  // red: every plane differs from black
+  for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV444P}) {
+    const bool full = format == AV_PIX_FMT_YUV444P;
+    SCOPED_TRACE(full ? "4:4:4" : "4:2:0");
+    FrameScaler scaler(1920, 1080, host::PictureAspect::k4x3, full ? host::ChromaFormat::k444 : host::ChromaFormat::k420);
+    Picture picture(1920, 1080, format);
+    for (int p = 0; p < 3; ++p) {
+      std::memset(picture.frame->data[p], 0xAA, static_cast<size_t>(picture.frame->linesize[p]) * (full ? 1080 : p ? 540 : 1080));
+    }
+    scaler.Scale({0, 0, true, 320, 200, pixels.data(), palette.data()}, *picture.frame);
+    int left = 1920, right = 0, top = 1080, bottom = 0;
+    for (int y = 0; y < 1080; ++y) {
+      for (int x = 0; x < 1920; ++x) {
+        if (picture.Luma(x, y) <= 16) continue;
+        left = std::min(left, x);
+        right = std::max(right, x + 1);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y + 1);
+      }
+    }
+    EXPECT_NEAR(right - left, bottom - top, 2);
+    EXPECT_NEAR((left + right) / 2, 960, 1);
+    EXPECT_NEAR((top + bottom) / 2, 540, 1);
+    // The bars: 240 columns each side, black in every plane.
+    const int chromaWidth = full ? 1920 : 960;
+    const int bar = full ? 240 : 120;
+    for (int y = 0; y < (full ? 1080 : 540); y += 3) {
+      for (const int x : {0, bar - 1, chromaWidth - bar, chromaWidth - 1}) {
+        ASSERT_EQ(picture.frame->data[1][y * picture.frame->linesize[1] + x], 128) << x << "," << y;
+        ASSERT_EQ(picture.frame->data[2][y * picture.frame->linesize[2] + x], 128) << x << "," << y;
+      }
+      for (const int x : {0, 239, 1680, 1919}) ASSERT_EQ(picture.Luma(x, full ? y : 2 * y), 16) << x;
+    }
+    // The chroma's edge follows the luma's: red where the luma is lit.
+    const int cx = full ? 960 : 480;
+    const int cy = full ? 540 : 270;
+    EXPECT_GT(picture.frame->data[2][cy * picture.frame->linesize[2] + cx], 200);
   }
 }
 

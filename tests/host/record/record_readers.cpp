@@ -8,6 +8,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <cstring>
@@ -76,6 +77,14 @@ MediaSummary ProbeMedia(const std::string& path) {
     summary.channels = stream->codecpar->ch_layout.nb_channels;
     summary.rateNum = stream->avg_frame_rate.num;
     summary.rateDen = stream->avg_frame_rate.den;
+    summary.aspectNum = stream->codecpar->sample_aspect_ratio.num;
+    summary.aspectDen = stream->codecpar->sample_aspect_ratio.den;
+    if (index == videoIndex) {
+      const char* format = av_get_pix_fmt_name(static_cast<AVPixelFormat>(stream->codecpar->format));
+      summary.pixelFormat = format != nullptr ? format : "";
+      const char* profile = avcodec_profile_name(stream->codecpar->codec_id, stream->codecpar->profile);
+      summary.profile = profile != nullptr ? profile : "";
+    }
   }
   // MP4's reader leaves the duration of a video packet at 0 when the track
   // has an edit list; a player then shows the frame for one frame's time.
@@ -102,7 +111,25 @@ MediaSummary ProbeMedia(const std::string& path) {
   return media;
 }
 
-DecodedMedia DecodeMedia(const std::string& path) {
+std::vector<std::string> TopLevelBoxes(const std::string& path) {
+  const std::string bytes = ReadBytes(path);
+  std::vector<std::string> boxes;
+  size_t at = 0;
+  while (at + 8 <= bytes.size()) {
+    uint64_t size = 0;
+    for (size_t i = 0; i < 4; ++i) size = size << 8 | static_cast<uint8_t>(bytes[at + i]);
+    boxes.push_back(bytes.substr(at + 4, 4));
+    if (size == 1 && at + 16 <= bytes.size()) {  // a 64-bit size follows the type
+      size = 0;
+      for (size_t i = 8; i < 16; ++i) size = size << 8 | static_cast<uint8_t>(bytes[at + i]);
+    }
+    if (size < 8) break;  // 0: to the end of the file
+    at += size;
+  }
+  return boxes;
+}
+
+DecodedMedia DecodeMedia(const std::string& path, bool keepPictures) {
   DecodedMedia media;
   InputFile input(path);
   if (input.format == nullptr) return media;
@@ -130,6 +157,19 @@ DecodedMedia DecodeMedia(const std::string& path) {
         for (int y = 0; y < frame->height; ++y) {
           const uint8_t* row = frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0];
           for (int x = 0; x < frame->width; ++x) sum += row[x];
+        }
+        if (keepPictures) {
+          std::vector<uint8_t> picture;
+          const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+          for (int p = 0; p < 3; ++p) {
+            const int shiftX = p == 0 ? 0 : format->log2_chroma_w;
+            const int shiftY = p == 0 ? 0 : format->log2_chroma_h;
+            for (int y = 0; y < frame->height >> shiftY; ++y) {
+              const uint8_t* row = frame->data[p] + static_cast<ptrdiff_t>(y) * frame->linesize[p];
+              picture.insert(picture.end(), row, row + (frame->width >> shiftX));
+            }
+          }
+          media.pictures.push_back(std::move(picture));
         }
         media.frameSeconds.push_back(seconds);
         media.frameLuma.push_back(sum / (frame->width * frame->height));

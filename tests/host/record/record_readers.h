@@ -35,6 +35,9 @@ struct StreamSummary {
   int width = 0, height = 0;
   int sampleRateHz = 0, channels = 0;
   int rateNum = 0, rateDen = 0;  // avg_frame_rate
+  int aspectNum = 0, aspectDen = 0;  // the pixels' shape (sample aspect ratio)
+  std::string pixelFormat;           // "yuv420p", "yuv444p"
+  std::string profile;               // "High", "High 4:4:4 Predictive"
   int64_t packets = 0;
   double endSeconds = 0;  // end of the last packet, on the stream's clock
 };
@@ -45,17 +48,23 @@ struct MediaSummary {
 };
 MediaSummary ProbeMedia(const std::string& path);
 
+// The types of a file's top-level ISO boxes (an MP4's atoms), in file order.
+std::vector<std::string> TopLevelBoxes(const std::string& path);
+
 // Decoded: every video frame's start time and mean luma, and the audio as
 // interleaved stereo float samples from the start of its stream.
 struct DecodedMedia {
   bool ok = false;
   std::vector<double> frameSeconds;
   std::vector<double> frameLuma;
+  // With keepPictures: every frame's planes, Y then Cb then Cr, row by row
+  // without padding.
+  std::vector<std::vector<uint8_t>> pictures;
   std::vector<float> audio;
   int audioRateHz = 0;
   double audioStartSeconds = 0;
 };
-DecodedMedia DecodeMedia(const std::string& path);
+DecodedMedia DecodeMedia(const std::string& path, bool keepPictures = false);
 
 inline std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
