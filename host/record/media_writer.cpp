@@ -33,6 +33,7 @@ constexpr int64_t kAacBitRate = 256'000;
 constexpr int kDefaultAudioFrameSize = 4096;
 constexpr machine::VirtualTime kVgaFrameNs =
     machine::kVgaDotsPerFrame * machine::kNanosecondsPerSecond / machine::kVgaDotClockHz;
+constexpr int kLookaheadThreads = 4;
 // Pictures in flight between the scaling and the encoder.
 constexpr int kPicturePool = 4;
 
@@ -229,6 +230,11 @@ bool MediaWriter::OpenVideo(const VideoSettings& video, std::string& error) {
   // edges clean, and most frames barely change, so it costs little room.
   AVDictionary* options = nullptr;
   av_dict_set(&options, "preset", "veryfast", 0);
+  // x264's frame-type lookahead would otherwise run on one thread or two,
+  // each as busy as all of one frame thread's work, and hold the rest back
+  // (measured: at 1440 x 1080 the busiest thread does half as much with
+  // four). Fixed like the thread count, for the same bytes on every host.
+  av_dict_set(&options, "x264-params", ("lookahead-threads=" + std::to_string(kLookaheadThreads)).c_str(), 0);
   av_dict_set(&options, "crf", std::to_string(video.crf).c_str(), 0);
   int code = avcodec_open2(videoEncoder_, codec, &options);
   av_dict_free(&options);
