@@ -21,6 +21,16 @@ void FrameCopy::Keep(const machine::VgaFrame& frame) {
   holds_ = true;
 }
 
+FrameCopy& FrameCopy::operator=(const FrameCopy& other) {
+  if (this == &other) return *this;
+  if (other.holds_) {
+    Keep(other.frame_);
+  } else {
+    Clear();
+  }
+  return *this;
+}
+
 bool FrameCopy::SamePicture(const machine::VgaFrame& frame) const {
   return holds_ && frame.width == frame_.width && frame.height == frame_.height &&
          frame.graphicsMode == frame_.graphicsMode &&

@@ -13,6 +13,13 @@ namespace host::record {
 
 class FrameCopy {
  public:
+  FrameCopy() = default;
+  // A copy points into its own buffers; a move keeps them.
+  FrameCopy(const FrameCopy& other) { *this = other; }
+  FrameCopy& operator=(const FrameCopy& other);
+  FrameCopy(FrameCopy&&) noexcept = default;
+  FrameCopy& operator=(FrameCopy&&) noexcept = default;
+
   bool Holds() const { return holds_; }
   void Keep(const machine::VgaFrame& frame);
   void Clear() { holds_ = false; }

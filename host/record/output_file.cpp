@@ -31,8 +31,8 @@ constexpr auto kReaderPollInterval = std::chrono::milliseconds(20);
 
 // The temporary names in use, for a signal handler to remove: fixed, so that
 // nothing is allocated or locked on that path. More than a run ever has open
-// at once (the video or the sound, one PNG at a time).
-constexpr int kUnfinishedSlots = 16;
+// at once (the video or the sound, a screenshot, the frame files' batches).
+constexpr int kUnfinishedSlots = 64;
 struct UnfinishedSlot {
   std::atomic<bool> taken;
   std::atomic<bool> live;
@@ -236,7 +236,7 @@ void OutputFile::Close() {
   descriptor_ = -1;
 }
 
-bool OutputFile::Commit(std::string& error) {
+bool OutputFile::Commit(std::string& error, bool dataSynced) {
   if (inPlace_) {
     const int fd = std::exchange(descriptor_, -1);
     if (fd >= 0 && close(fd) != 0 && errno != EINTR) {
@@ -252,10 +252,9 @@ bool OutputFile::Commit(std::string& error) {
   }
   // The data reaches the disk before the name points at it: a crash just
   // after the rename must not leave an empty or torn file under it.
-  int code;
-  do {
-    code = fsync(descriptor_);
-  } while (code != 0 && errno == EINTR);
+  int code = 0;
+  while (!dataSynced && (code = fsync(descriptor_)) != 0 && errno == EINTR) {
+  }
   if ((code != 0 && errno != EINVAL) || close(std::exchange(descriptor_, -1)) != 0) {
     error = ErrnoMessage("writing", path_, errno);
     Discard();

@@ -45,7 +45,9 @@ class OutputFile {
   bool Seekable() const;
 
   // Syncs the complete file and moves it to its final name.
-  bool Commit(std::string& error);
+  // dataSynced: the caller has already brought the data to the disk (one
+  // sync for many files), so the file's own sync is left out.
+  bool Commit(std::string& error, bool dataSynced = false);
   // Removes what was written of an incomplete file.
   void Discard();
 

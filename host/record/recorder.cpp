@@ -19,7 +19,7 @@
 #include <optional>
 
 #include "host/record/audio_timeline.h"
-#include "host/record/frame_copy.h"
+#include "host/record/frame_files.h"
 #include "host/record/frame_picture.h"
 #include "host/record/media_output.h"
 #include "host/record/output_file.h"
@@ -71,11 +71,10 @@ class FileRecorder final : public Recorder {
   void Fail(const std::string& reason);
   void TakeScreenshots(const machine::VgaFrame& next);
   bool WritePng(const machine::VgaFrame& frame, const std::string& path, record::OutputTarget target);
-  bool WriteFramePng(const machine::VgaFrame& frame);
 
   std::unique_ptr<record::MediaOutput> media_;  // from the video module
   std::optional<WavWriter> wav_;
-  std::string framesDir_;
+  std::optional<record::FrameFiles> frameFiles_;
   std::vector<PendingScreenshot> screenshots_;  // by time, latest first
   AudioTimeline timeline_;
 
@@ -86,9 +85,6 @@ class FileRecorder final : public Recorder {
   std::vector<uint8_t> shownPalette_;
 
   std::vector<uint8_t> png_;
-  // The last frame file's bytes, written again while the picture stays.
-  record::FrameCopy framePngOf_;
-  std::vector<uint8_t> framePng_;
   uint64_t framesWritten_ = 0;
   bool failed_ = false;
   bool wavFailed_ = false;
@@ -137,7 +133,7 @@ bool FileRecorder::Open(const RecordingRequest& request, std::string& error) {
       error = record::ErrnoMessage("cannot write frames to", request.framesDir, errno);
       return false;
     }
-    framesDir_ = request.framesDir;
+    frameFiles_.emplace(request.framesDir);
   }
 
   for (const RecordingRequest::Screenshot& shot : request.screenshots) {
@@ -168,27 +164,6 @@ bool FileRecorder::WritePng(const machine::VgaFrame& frame, const std::string& p
   return true;
 }
 
-bool FileRecorder::WriteFramePng(const machine::VgaFrame& frame) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%06" PRIu64 ".png", frame.number);
-  std::string error;
-  if (!framePngOf_.SamePicture(frame)) {
-    framePngOf_.Clear();
-    if (!record::EncodePng(frame, framePng_, error)) {
-      Fail(error);
-      return false;
-    }
-    framePngOf_.Keep(frame);
-  }
-  // The names in the directory are ours: whatever stands there is replaced.
-  if (!record::WriteWholeFile((std::filesystem::path(framesDir_) / name).string(), record::OutputTarget::kRegularFile,
-                              framePng_.data(), framePng_.size(), error)) {
-    Fail(error);
-    return false;
-  }
-  return true;
-}
-
 void FileRecorder::TakeScreenshots(const machine::VgaFrame& next) {
   // A screenshot's time has come once the frame after it is delivered; before
   // the first retrace nothing has been shown yet, so the first frame stands in.
@@ -208,7 +183,10 @@ void FileRecorder::OnFrame(const machine::VgaFrame& frame) {
     Fail(error);
     return;
   }
-  if (!framesDir_.empty() && !WriteFramePng(frame)) return;
+  if (frameFiles_ && !frameFiles_->Add(frame, error)) {
+    Fail(error);
+    return;
+  }
   ++framesWritten_;
   if (!screenshots_.empty()) {
     shownPixels_.assign(frame.pixels, frame.pixels + record::FramePixels(frame));
@@ -270,6 +248,7 @@ bool FileRecorder::Finish(std::string& error) {
 
   // A failed output is removed; the others are still worth finishing.
   std::string finishError;
+  if (frameFiles_ && !frameFiles_->Finish(finishError)) Fail(finishError);
   if (wav_) {
     if (wavFailed_) {
       wav_->Abandon();
