@@ -1,6 +1,7 @@
 // How fast the recorder turns the whole presentation into files, as a
 // multiple of real time: virtual_s is the virtual seconds recorded per
-// wall-clock second, for each kind of output. The bare run, with no
+// wall-clock second, for each kind of output, and cores the processor time
+// spent per wall-clock second (all threads). The bare run, with no
 // recorder, is the baseline.
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,9 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -52,11 +56,25 @@ void BareRun(benchmark::State& state) {
   ReportSpeed(state, seconds, frames);
 }
 
-enum class Output { kWav, kPngFrames, kVideo };
+// The process's processor time so far, every thread's, in seconds.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+enum class Output { kWav, kPngFrames, kVideo, kUploadVideo };
 
 void Record(benchmark::State& state, Output output) {
   const fs::path dir = fs::temp_directory_path() / "sammalkuu-record-bench";
   double seconds = 0;
+  double cpu = 0;
+  double wall = 0;
   uint64_t frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -67,6 +85,13 @@ void Record(benchmark::State& state, Output output) {
       case Output::kWav: request.mediaPath = (dir / "run.wav").string(); break;
       case Output::kPngFrames: request.framesDir = (dir / "frames").string(); break;
       case Output::kVideo: request.mediaPath = (dir / "run.mkv").string(); break;
+      case Output::kUploadVideo:
+        // What a video site takes: 1080p, 60 fps, MP4.
+        request.mediaPath = (dir / "run.mp4").string();
+        request.videoWidth = 1920;
+        request.videoHeight = 1080;
+        request.rate = host::VideoRate::k60;
+        break;
     }
     std::string error;
     std::unique_ptr<host::Recorder> recorder = host::Recorder::Open(request, error);
@@ -75,15 +100,20 @@ void Record(benchmark::State& state, Output output) {
       return;
     }
     state.ResumeTiming();
+    const double cpuStart = CpuSeconds();
+    const double wallStart = WallSeconds();
     seconds += RunOnce(*recorder);
     if (!recorder->Finish(error)) {
       state.SkipWithError(error.c_str());
       return;
     }
+    cpu += CpuSeconds() - cpuStart;
+    wall += WallSeconds() - wallStart;
     frames += recorder->FramesWritten();
   }
   fs::remove_all(dir);
   ReportSpeed(state, seconds, frames);
+  state.counters["cores"] = cpu / wall;
 }
 
 // One frame of many colours brought to the video's size, alone.
@@ -109,6 +139,10 @@ BENCHMARK(BareRun)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK_CAPTURE(Record, Wav, Output::kWav)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK_CAPTURE(Record, PngFrames, Output::kPngFrames)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK_CAPTURE(Record, H264At1440x1080, Output::kVideo)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(Record, Mp4At1920x1080Fps60, Output::kUploadVideo)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK(ScaleFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace

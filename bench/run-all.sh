@@ -107,10 +107,13 @@ for arg, what in (("1", "a row on every tick"), ("6", "a row every 6 ticks")):
                      "%.1f us (%.0f us on the emulated PC)" % (tick["real_time"] / 1000, tick["virtualUsPerTick"]), "-"))
 for name, what in (("BareRun", "recording harness, no output"), ("Record/Wav", "recording: WAV"),
                    ("Record/PngFrames", "recording: PNG frames"),
-                   ("Record/H264At1440x1080", "recording: H.264 1440x1080 with sound")):
+                   ("Record/H264At1440x1080", "recording: H.264 1440x1080 with sound, default quality"),
+                   ("Record/Mp4At1920x1080Fps60", "recording: MP4 1920x1080 at 60 fps, default quality")):
     b = bench(name)
     if b and "virtual_s" in b:
-        rows.append((what, x(b["virtual_s"]), "-"))
+        # cores: the processor time the recording kept busy per wall-clock second.
+        speed = x(b["virtual_s"]) + (" on %.1f cores" % b["cores"] if "cores" in b else "")
+        rows.append((what, speed, "-"))
 
 print("Measured %s on %s; %s; RelWithDebInfo." % (date, machine, compiler))
 print()
