@@ -234,7 +234,11 @@ bool MediaWriter::OpenVideo(const VideoSettings& video, std::string& error) {
   // each as busy as all of one frame thread's work, and hold the rest back
   // (measured: at 1440 x 1080 the busiest thread does half as much with
   // four). Fixed like the thread count, for the same bytes on every host.
-  av_dict_set(&options, "x264-params", ("lookahead-threads=" + std::to_string(kLookaheadThreads)).c_str(), 0);
+  // The diamond search and the quickest subpixel refinement: the picture
+  // moves in whole VGA pixels or not at all, and they cost a quarter less
+  // for the same size and quality (measured over the whole run).
+  av_dict_set(&options, "x264-params",
+              ("lookahead-threads=" + std::to_string(kLookaheadThreads) + ":me=dia:subme=1").c_str(), 0);
   av_dict_set(&options, "crf", std::to_string(video.crf).c_str(), 0);
   int code = avcodec_open2(videoEncoder_, codec, &options);
   av_dict_free(&options);
