@@ -15,9 +15,10 @@ class LastFrameTime final : public machine::HostSink {
 
 }  // namespace
 
-machine::VirtualTime RunLength(const machine::MachineConfig& config, machine::VirtualTime lingerNs) {
+machine::VirtualTime RunLength(const machine::MachineConfig& config, machine::VirtualTime lingerNs,
+                               const std::vector<uint8_t>* song) {
   LastFrameTime sink;
-  RunPresentation(config, sink, lingerNs);
+  RunPresentation(config, sink, lingerNs, song);
   return sink.time;
 }
 

@@ -4,12 +4,17 @@
 // takes a fraction of a second, against the many seconds of a recording).
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/machine/machine.h"
 
 namespace host {
 
 // The virtual time of the last frame of the run that config makes, with the
-// final screen standing lingerNs after the end.
-machine::VirtualTime RunLength(const machine::MachineConfig& config, machine::VirtualTime lingerNs);
+// final screen standing lingerNs after the end and song in place of the
+// built-in one (nullptr: the built-in song), as RunPresentation takes them.
+machine::VirtualTime RunLength(const machine::MachineConfig& config, machine::VirtualTime lingerNs,
+                               const std::vector<uint8_t>* song = nullptr);
 
 }  // namespace host

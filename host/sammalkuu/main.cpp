@@ -153,7 +153,7 @@ int RunRecording(const machine::MachineConfig& config, const host::RecordingRequ
     return host::ReceivedStopSignal() != 0 ? 128 + host::ReceivedStopSignal() : host::kExitHostError;
   }
   // The length first, so that the progress line can show how much is left.
-  const machine::VirtualTime length = RecordingWatch::Shown() ? host::RunLength(config, lingerNs) : 0;
+  const machine::VirtualTime length = RecordingWatch::Shown() ? host::RunLength(config, lingerNs, song) : 0;
   host::ConsoleHost console(stdout, &stopRequested);
   RecordingWatch watch(*recorder, console, length);
   host::FanOutSink sink{&console, recorder.get(), &watch};
