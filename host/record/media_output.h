@@ -19,7 +19,7 @@ namespace host::record {
 class MediaOutput {
  public:
   virtual ~MediaOutput() = default;
-  virtual bool Open(const std::string& path, MediaContainer container, int width, int height,
+  virtual bool Open(const std::string& path, MediaContainer container, const VideoSettings& video,
                     std::string& error) = 0;
   virtual bool WriteFrame(const machine::VgaFrame& frame, std::string& error) = 0;
   virtual bool WriteAudio(const int16_t* samples, size_t frames, std::string& error) = 0;

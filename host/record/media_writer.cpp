@@ -80,10 +80,6 @@ std::string AvErrorText(int code) {
 
 }  // namespace
 
-VideoSettings VideoSettingsOf(const RecordingRequest& request) {
-  return {request.videoWidth, request.videoHeight, request.aspect, request.crf, request.chroma, request.rate};
-}
-
 int CameraRate(VideoRate rate) {
   switch (rate) {
     case VideoRate::kVga: return 0;

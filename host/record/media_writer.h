@@ -65,7 +65,9 @@ struct VideoSettings {
   ChromaFormat chroma = ChromaFormat::k420;
   VideoRate rate = VideoRate::kVga;
 };
-VideoSettings VideoSettingsOf(const RecordingRequest& request);
+inline VideoSettings VideoSettingsOf(const RecordingRequest& request) {
+  return {request.videoWidth, request.videoHeight, request.aspect, request.crf, request.chroma, request.rate};
+}
 
 // A camera's frame rate in frames a second; 0 for every VGA frame.
 int CameraRate(VideoRate rate);

@@ -15,9 +15,9 @@ namespace {
 
 class ModuleMediaWriter final : public MediaOutput {
  public:
-  bool Open(const std::string& path, MediaContainer container, int width, int height,
+  bool Open(const std::string& path, MediaContainer container, const VideoSettings& video,
             std::string& error) override {
-    return writer_.Open(path, container, width, height, error);
+    return writer_.Open(path, container, video, error);
   }
   bool WriteFrame(const machine::VgaFrame& frame, std::string& error) override {
     return writer_.WriteFrame(frame, error);
