@@ -27,8 +27,8 @@
 #include "host/core/wall_clock.h"
 #ifdef SAMMALKUU_HAVE_RECORDER
 #include "host/record/output_file.h"
-#endif
 #include "host/record/recorder.h"
+#endif
 #ifdef SAMMALKUU_HAVE_WINDOW
 #include "host/window/window_loader.h"
 #endif
