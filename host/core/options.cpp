@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <vector>
 
 namespace host {
 
@@ -229,7 +230,9 @@ struct Switch {
 };
 constexpr Switch kSwitches[] = {
     {"--help", Flag::kHelp},
+    {"-h", Flag::kHelp},
     {"--version", Flag::kVersion},
+    {"-V", Flag::kVersion},
     {"--headless", Flag::kHeadless},
     {"--fullscreen", Flag::kFullscreen},
     {"--scanlines", Flag::kScanlines},
@@ -270,6 +273,19 @@ constexpr ValueOption kValueOptions[] = {
      }},
 };
 
+// The options that may be given more than once; any other one given twice
+// is an error rather than a silent choice of the last.
+constexpr std::string_view kRepeatableOptions[] = {"--screenshot"};
+
+bool Repeatable(std::string_view name) {
+  return std::find(std::begin(kRepeatableOptions), std::end(kRepeatableOptions), name) !=
+         std::end(kRepeatableOptions);
+}
+
+// A word that is an option in its own right, so never taken as a value:
+// "--machine --clock 12:00:00" lacks the machine, it does not name one.
+bool LooksLikeOption(std::string_view word) { return word.size() > 1 && word.starts_with("-"); }
+
 bool RecordsVideo(const RecordingRequest& request) { return IsVideo(MediaKindOf(request.mediaPath)); }
 
 // The options that only shape a video file.
@@ -302,6 +318,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   Options& options = result.options;
   std::string_view videoOptionGiven;  // the last option that only a video takes
   std::string_view windowAsked;       // the last option that only the window takes
+  std::vector<std::string_view> given;
   try {
     for (size_t i = 0; i < args.size(); ++i) {
       std::string_view word = args[i];
@@ -332,13 +349,19 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
       std::string_view value;
       if (inlineValue) {
         value = *inlineValue;
-      } else if (i + 1 < args.size()) {
+      } else if (i + 1 < args.size() && !LooksLikeOption(args[i + 1])) {
         value = args[++i];
       } else {
         throw UsageError{std::string(word) + " needs a value"};
       }
       if (std::find(std::begin(kVideoOptions), std::end(kVideoOptions), word) != std::end(kVideoOptions)) {
         videoOptionGiven = word;
+      }
+      if (!Repeatable(word)) {
+        if (std::find(given.begin(), given.end(), word) != given.end()) {
+          throw UsageError{std::string(word) + " is given more than once"};
+        }
+        given.push_back(word);
       }
       if (word == "--scaling" || word == "--window-scale") windowAsked = word;
       isValue->apply(value, options);
@@ -357,7 +380,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     }
   } catch (const UsageError& error) {
     result.exitCode = kExitUsage;
-    result.stderrText = std::string(kProgramName) + ": " + error.message + "\n" + UsageText();
+    result.stderrText = std::string(kProgramName) + ": " + error.message + "\nTry '" + std::string(kProgramName) +
+                        " --help'.\n";
     return result;
   }
   result.run = true;
@@ -415,8 +439,8 @@ std::string UsageText() {
          "  --screenshot S=FILE.png  the frame displayed at S seconds after power-on\n"
          "                           (fraction allowed); may be given more than once\n"
          "\n"
-         "  --help                   show this help and exit\n"
-         "  --version                show the version and exit\n"
+         "  -h, --help               show this help and exit\n"
+         "  -V, --version            show the version and exit\n"
          "\n"
          "Keys in the window (the emulated PC never sees them):\n"
          "  F11, Alt+Enter           full screen on and off\n"

@@ -124,7 +124,9 @@ bool FileRecorder::Open(const RecordingRequest& request, std::string& error) {
       error = record::ErrnoMessage("cannot write frames to", request.framesDir, ENOTDIR);
       return false;
     }
-    std::filesystem::create_directories(request.framesDir, code);
+    // Only the directory itself, as --record makes no directories: a missing
+    // parent is as likely a typing mistake there as here.
+    std::filesystem::create_directory(request.framesDir, code);
     if (code) {
       error = "cannot create " + request.framesDir + ": " + code.message();
       return false;

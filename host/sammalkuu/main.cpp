@@ -21,6 +21,7 @@
 #include "host/core/progress.h"
 #include "host/core/run_length.h"
 #include "host/core/runner.h"
+#include "host/core/song_heap.h"
 #include "host/core/stop_signals.h"
 #include "host/core/song_file.h"
 #include "host/core/song_run_notes.h"
@@ -195,6 +196,7 @@ int main(int argc, char** argv) {
     return line.exitCode;
   }
   const host::Options& options = line.options;
+  if (const std::string note = host::HeapNote(options.heapKb); !note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
   InstallSignalHandlers();
   const machine::MachineConfig config = options.MachineConfig(LocalTimeOfDay());
   std::vector<uint8_t> songBytes;

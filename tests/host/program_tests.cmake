@@ -34,9 +34,17 @@ if(EXISTS /dev/full)
   sammalkuu_program_test(help_to_full_disk ARGS --help STDOUT_FILE /dev/full CODE 1
     STDERR "^sammalkuu: writing standard output: No space left on device\n$")
 endif()
-sammalkuu_program_test(unknown_option ARGS --bogus CODE 2
-  STDERR "^sammalkuu: unknown option '--bogus'\nUsage: sammalkuu")
-sammalkuu_program_test(bad_value ARGS --gus-port 0x300 CODE 2 STDERR "^sammalkuu: --gus-port wants[^\n]*\nUsage:")
+# A usage error is one line naming the problem and one pointing to --help.
+sammalkuu_program_test(unknown_option ARGS --no-such CODE 2
+  STDERR "^sammalkuu: unknown option '--no-such'\nTry 'sammalkuu --help'.\n$")
+sammalkuu_program_test(bad_value ARGS --gus-port 0x300 CODE 2 STDERR "^sammalkuu: --gus-port wants[^\n]*\nTry[^\n]*\n$")
+sammalkuu_program_test(value_missing_before_option ARGS --machine --clock 12:00:00 CODE 2
+  STDERR "^sammalkuu: --machine needs a value\nTry")
+sammalkuu_program_test(short_help ARGS -h CODE 0 STDOUT "^Usage: sammalkuu \\[OPTION\\]")
+sammalkuu_program_test(short_version ARGS -V CODE 0 STDOUT "^sammalkuu [0-9]+\\.[0-9]+\\.[0-9]+\n$")
+# Too small a heap for the song: a note, then the whole run as usual.
+sammalkuu_program_test(heap_without_song ARGS --headless --clock 12:00:00 --heap-kb 130 CODE 0
+  STDERR "^sammalkuu: note: --heap-kb 130 leaves no room for the song[^\n]*\n$" STDOUT "\r\n$")
 if(TARGET sammalkuu_window)
   sammalkuu_program_test(no_display CODE 1 UNSET DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
     STDERR "^sammalkuu: cannot open a window[^\n]*--headless[^\n]*\n$")

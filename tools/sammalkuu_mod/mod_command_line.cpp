@@ -1,8 +1,10 @@
 #include "tools/sammalkuu_mod/mod_command_line.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <optional>
+#include <vector>
 
 #include "host/core/song_session.h"
 
@@ -35,8 +37,8 @@ constexpr std::string_view kUsage =
     "  --format wav|flac      the files written into -o DIR/ (default wav)\n"
     "\n"
     "Options take their value as the next word or after '=' (--loops=2).\n"
-    "  --help                 this text (also after a command)\n"
-    "  --version              the program's version\n";
+    "  -h, --help             this text (also after a command)\n"
+    "  -V, --version          the program's version\n";
 
 constexpr std::string_view kCheckUsage =
     "usage: sammalkuu-mod check FILE... [--gus-memory-kb N]\n"
@@ -194,19 +196,26 @@ std::string_view CommandUsage(ModCommand command) {
 ModCommandLine ParseModCommandLine(std::span<const std::string_view> args) {
   ModCommandLine line;
   ModOptions& options = line.options;
+  std::string_view commandName;
   try {
     size_t i = 0;
     if (i < args.size() && !args[i].starts_with("-")) {
       const std::string_view name = args[i++];
+      commandName = name;
       if (name == "check") options.command = ModCommand::kCheck;
       else if (name == "info") options.command = ModCommand::kInfo;
       else if (name == "render") options.command = ModCommand::kRender;
       else if (name == "play") options.command = ModCommand::kPlay;
-      else throw UsageError{"unknown command '" + std::string(name) + "'"};
+      else {
+        commandName = {};
+        throw UsageError{"unknown command '" + std::string(name) + "'"};
+      }
     }
     const bool rendering = options.command == ModCommand::kRender;
     const bool playing = rendering || options.command == ModCommand::kPlay;
     bool formatGiven = false;
+    // Every option with a value takes one: given twice is an error, never the last.
+    std::vector<std::string_view> given;
     for (; i < args.size(); ++i) {
       std::string_view arg = args[i];
       std::optional<std::string_view> inlineValue;
@@ -215,8 +224,15 @@ ModCommandLine ParseModCommandLine(std::span<const std::string_view> args) {
         arg = arg.substr(0, equals);
       }
       const auto value = [&]() -> std::string_view {
+        if (std::find(given.begin(), given.end(), arg) != given.end()) {
+          throw UsageError{std::string(arg) + " is given more than once"};
+        }
+        given.push_back(arg);
         if (inlineValue) return *inlineValue;
-        if (i + 1 >= args.size()) throw UsageError{std::string(arg) + " needs a value"};
+        // The next word as the value, unless it is an option itself ("-" alone is not).
+        if (i + 1 >= args.size() || (args[i + 1].size() > 1 && args[i + 1].starts_with("-"))) {
+          throw UsageError{std::string(arg) + " needs a value"};
+        }
         return args[++i];
       };
       const auto noValue = [&] {
@@ -226,7 +242,7 @@ ModCommandLine ParseModCommandLine(std::span<const std::string_view> args) {
         line.stdoutText = std::string(CommandUsage(options.command));
         return line;
       }
-      if (arg == "--version") {
+      if (arg == "--version" || arg == "-V") {
         line.stdoutText = std::string(kModProgramName) + " " + SAMMALKUU_VERSION + "\n";
         return line;
       }
@@ -279,8 +295,10 @@ ModCommandLine ParseModCommandLine(std::span<const std::string_view> args) {
     }
   } catch (const UsageError& error) {
     line.exitCode = kExitUsage;
-    line.stderrText = std::string(kModProgramName) + ": " + error.message + "\n" +
-                      std::string(CommandUsage(options.command));
+    // The help of the command that was being read, where there is one.
+    const std::string command = commandName.empty() ? "" : " " + std::string(commandName);
+    line.stderrText = std::string(kModProgramName) + ": " + error.message + "\nTry '" +
+                      std::string(kModProgramName) + command + " --help'.\n";
     return line;
   }
   line.run = true;

@@ -123,8 +123,6 @@ TEST(OptionsTest, AcceptsEveryOptionInBothSpellings) {
          EXPECT_EQ(o.recording.screenshots[2].time, 1'000'000'001u);
          EXPECT_EQ(o.recording.screenshots[2].path, "c=d.png");
        }},
-      {{"--machine", "386", "--machine", "486"},
-       [](const Options& o) { EXPECT_EQ(o.profile, &machine::kProfile486); }},
       // The final screen stands 5 s in the window and in recordings, never headless.
       {{}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 5'000'000'000u); }},
       {{"--headless"}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 0u); }},
@@ -133,6 +131,8 @@ TEST(OptionsTest, AcceptsEveryOptionInBothSpellings) {
       {{"--linger=2.5", "--record", "a.mkv"}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 2'500'000'000u); }},
       {{"--linger", "3600"}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 3'600'000'000'000u); }},
       {{"--song=my song.mod", "--headless"}, [](const Options& o) { EXPECT_EQ(o.songPath, "my song.mod"); }},
+      {{"--headless", "--headless"}, [](const Options& o) { EXPECT_FALSE(o.Windowed()); }},
+      {{"--gus-port", "none", "--record=-a.wav"}, [](const Options& o) { EXPECT_EQ(o.recording.mediaPath, "-a.wav"); }},
   };
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -148,13 +148,24 @@ struct BadCase {
   std::string_view reason;  // part of the one error line
 };
 
-TEST(OptionsTest, ABadCommandLineGivesOneLineAndTheUsageAndExitCode2) {
+TEST(OptionsTest, ABadCommandLineGivesOneLineAndAPointerToTheHelpAndExitCode2) {
   const std::vector<BadCase> cases = {
       {{"--bogus"}, "unknown option '--bogus'"},
-      {{"-h"}, "unknown option '-h'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"-H"}, "unknown option '-H'"},
       {{"extra"}, "unexpected argument 'extra'"},
       {{"--headless=yes"}, "--headless takes no value"},
       {{"--machine"}, "--machine needs a value"},
+      // The next word is an option: it is not taken as the value.
+      {{"--machine", "--clock", "12:00:00"}, "--machine needs a value"},
+      {{"--record", "-V"}, "--record needs a value"},
+      {{"--screenshot", "--headless"}, "--screenshot needs a value"},
+      // A single value given twice is never a silent choice of the last.
+      {{"--machine", "386", "--machine", "486"}, "--machine is given more than once"},
+      {{"--record", "a.mkv", "--record=b.mkv"}, "--record is given more than once"},
+      {{"--record", "a.mkv", "--record", "b.wav"}, "--record is given more than once"},
+      {{"--frames", "a", "--frames", "a"}, "--frames is given more than once"},
+      {{"--clock=12:00:00", "--clock=12:00:00"}, "--clock is given more than once"},
       {{"--machine", "8086"}, "unknown machine '8086' (known: 486, 386)"},
       {{"--heap-kb", "641"}, "--heap-kb"},
       {{"--heap-kb", "-1"}, "--heap-kb"},
@@ -237,7 +248,7 @@ TEST(OptionsTest, ABadCommandLineGivesOneLineAndTheUsageAndExitCode2) {
     const std::string first = line.stderrText.substr(0, newline);
     EXPECT_TRUE(first.starts_with("sammalkuu: ")) << first;
     EXPECT_NE(first.find(c.reason), std::string::npos) << first;
-    EXPECT_EQ(line.stderrText.substr(newline + 1), UsageText());
+    EXPECT_EQ(line.stderrText.substr(newline + 1), "Try 'sammalkuu --help'.\n");
   }
 }
 
@@ -252,17 +263,20 @@ TEST(OptionsTest, HelpAndVersionPrintToStdoutAndExit0) {
                                   "--gus-memory-kb", "--record", "--record-size", "--aspect", "--crf", "--chroma",
                                   "--fps", "--frames", "--screenshot", "--scaling", "--scanlines", "--window-scale",
                                   "--help", "--version"}) {
-    EXPECT_NE(help.stdoutText.find("  " + std::string(option) + " "), std::string::npos) << option;
+    EXPECT_NE(help.stdoutText.find(" " + std::string(option) + " "), std::string::npos) << option;
   }
 
   for (std::string_view key : {"F11", "Alt+Enter", "Space", "F12", "Esc"}) {
     EXPECT_NE(help.stdoutText.find(key), std::string::npos) << key;
   }
 
-  const CommandLine version = Parse({"--version"});
-  EXPECT_FALSE(version.run);
-  EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.stdoutText, "sammalkuu " SAMMALKUU_VERSION "\n");
+  for (std::string_view shortHelp : {"-h", "--help"}) EXPECT_EQ(Parse({shortHelp}).stdoutText, UsageText());
+  for (std::string_view version : {"--version", "-V"}) {
+    const CommandLine line = Parse({version});
+    EXPECT_FALSE(line.run);
+    EXPECT_EQ(line.exitCode, 0);
+    EXPECT_EQ(line.stdoutText, "sammalkuu " SAMMALKUU_VERSION "\n");
+  }
 }
 
 }  // namespace

@@ -339,6 +339,8 @@ TEST(RecorderErrors, PathsThatCannotBeWrittenAreRefusedAtOpen) {
       {"unknown kind", {(dir / "a.avi").string(), "", {}, 1440, 1080}, ".mkv, .mp4 or .wav"},
       {"odd video size", {(dir / "a.mkv").string(), "", {}, 321, 240}, "even"},
       {"frames under a file", {"", (dir / "plain" / "frames").string(), {}, 1440, 1080}, "frames"},
+      // As --record: the directory itself is made, never its parents.
+      {"frames in a missing dir", {"", missing, {}, 1440, 1080}, "No such file or directory"},
       {"screenshot in a missing dir", {"", "", {{0, missing + "/s.png"}}, 1440, 1080}, "s.png"},
   };
   for (const Case& c : cases) {

@@ -378,6 +378,8 @@ TEST(ModCommandLine, UsageErrorsHelpAndVersion) {
   } cases[] = {
       {{"--help"}, 0, "usage: sammalkuu-mod COMMAND"},
       {{"--version"}, 0, "sammalkuu-mod "},
+      {{"-V"}, 0, "sammalkuu-mod "},
+      {{"-h"}, 0, "usage: sammalkuu-mod COMMAND"},
       {{"render", "--help"}, 0, "usage: sammalkuu-mod render FILE -o OUT.wav"},
       {{"info", "--help"}, 0, "usage: sammalkuu-mod info FILE"},
       {{"play", "--help"}, 0, "usage: sammalkuu-mod play FILE"},
@@ -404,6 +406,13 @@ TEST(ModCommandLine, UsageErrorsHelpAndVersion) {
       {{"render", "a.mod", "-o", "a.wav", "--master-volume", "19"}, 2, "0 to 18"},
       {{"info", "a.mod", "--trace"}, 2, "unknown option '--trace'"},
       {{"play", "a.mod", "b.mod"}, 2, "one song at a time"},
+      // An option where a value belongs is not taken as the value; "-" is not an option.
+      {{"render", "a.mod", "-o", "--trace"}, 2, "-o needs a value"},
+      {{"play", "a.mod", "--seconds", "-1"}, 2, "--seconds needs a value"},
+      {{"render", "a.mod", "-o", "-"}, 2, "render writes a .wav file: '-'"},
+      // A value given twice is an error, never a silent choice of the last.
+      {{"render", "a.mod", "-o", "a.wav", "-o", "b.wav"}, 2, "-o is given more than once"},
+      {{"play", "a.mod", "--seconds", "1", "--seconds", "2"}, 2, "--seconds is given more than once"},
   };
   for (const Case& c : cases) {
     const modtool::ModCommandLine line = modtool::ParseModCommandLine(c.args);
@@ -411,7 +420,17 @@ TEST(ModCommandLine, UsageErrorsHelpAndVersion) {
     EXPECT_EQ(line.exitCode, c.code) << c.text;
     const std::string& text = c.code == 0 ? line.stdoutText : line.stderrText;
     EXPECT_NE(text.find(c.text), std::string::npos) << text;
+    // A usage error: the problem on one line, then where to read more.
+    if (c.code == 2) {
+      const std::string after = text.substr(text.find('\n') + 1);
+      EXPECT_TRUE(after == "Try 'sammalkuu-mod --help'.\n" || (after.starts_with("Try 'sammalkuu-mod ") &&
+                  after.ends_with(" --help'.\n") && std::count(after.begin(), after.end(), '\n') == 1)) << text;
+    }
   }
+  EXPECT_EQ(modtool::ParseModCommandLine(std::vector<std::string_view>{"render", "a.mod"}).stderrText,
+            "sammalkuu-mod: render needs -o OUT.wav, OUT.flac, - or DIR/\nTry 'sammalkuu-mod render --help'.\n");
+  EXPECT_EQ(modtool::ParseModCommandLine(std::vector<std::string_view>{"mix"}).stderrText,
+            "sammalkuu-mod: unknown command 'mix'\nTry 'sammalkuu-mod --help'.\n");
   // A value as the next word or after '='; an upper-case extension names its format.
   const std::vector<std::string_view> good = {"render", "a.mod", "-o", "A.FLAC", "--seconds=12.25",
                                               "--master-volume", "14", "--trace", "--loops=3",

@@ -1,0 +1,46 @@
+#include "host/core/song_heap.h"
+
+#include "assets/embedded_assets.h"
+#include "demo/screen.h"
+#include "host/core/options.h"
+#include "modload/mod_format.h"
+#include "modload/pattern_conversion.h"
+
+namespace host {
+
+namespace {
+
+constexpr uint32_t kFrameBuffers = 2;  // Main's work buffer and background
+
+// As the loader counts them: every one of the 128 entries, the highest plus one.
+uint32_t PatternBlocks(const uint8_t* song, uint32_t sizeBytes) {
+  if (sizeBytes < kModHeaderBytes15) return 0;
+  const bool tagged = sizeBytes >= kModHeaderBytes && ModTagChannels(song + kModTagOffset) != 0;
+  const uint32_t orderList = tagged ? kModOrderListOffset31 : kModOrderListOffset15;
+  uint32_t highest = 0;
+  for (uint32_t i = 0; i < kModOrderListEntries; ++i) {
+    const uint8_t entry = song[orderList + i];
+    if (entry >= kMaxPatterns) return 0;
+    if (entry > highest) highest = entry;
+  }
+  return highest + 1;
+}
+
+}  // namespace
+
+uint32_t HeapBytesForSong(const uint8_t* song, uint32_t sizeBytes) {
+  return kFrameBuffers * kFrameBufferBytes + PatternBlocks(song, sizeBytes) * uint32_t{sizeof(Pattern)};
+}
+
+std::string HeapNote(uint32_t heapKb) {
+  const uint64_t heapBytes = uint64_t{heapKb} * 1024;
+  const uint32_t needed = HeapBytesForSong(songBlob, songBlobSize);
+  // Without room for the frame buffers the run ends at once, with its own message.
+  if (heapBytes < kFrameBuffers * kFrameBufferBytes || heapBytes >= needed) return {};
+  const uint32_t neededKb = (needed + 1023) / 1024;
+  return std::string(kProgramName) + ": note: --heap-kb " + std::to_string(heapKb) +
+         " leaves no room for the song, so the scene plays silent (it needs " + std::to_string(neededKb) +
+         " KB)";
+}
+
+}  // namespace host
