@@ -1,0 +1,59 @@
+# bash completion for sammalkuu                           -*- shell-script -*-
+# Installed as share/bash-completion/completions/sammalkuu. Plain bash: the
+# bash-completion package's helpers are used where it is loaded, not needed.
+
+# Directories, and the files whose name ends in one of the extensions (a
+# regular expression's alternatives), in any case.
+_sammalkuu_files() {
+  local cur=$1 extensions=$2 name
+  compgen -d -- "$cur"
+  while IFS= read -r name; do
+    [[ ! -d $name && ${name,,} =~ \.(${extensions})$ ]] && printf '%s\n' "$name"
+  done < <(compgen -f -- "$cur")
+}
+
+_sammalkuu() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]:-}
+  # bash splits "--machine=386" at the '=' (COMP_WORDBREAKS): the option is
+  # then the word before the '='.
+  if [[ $cur == "=" ]]; then
+    prev=${COMP_WORDS[COMP_CWORD-1]}
+    cur=""
+  elif [[ $prev == "=" && $COMP_CWORD -ge 2 ]]; then
+    prev=${COMP_WORDS[COMP_CWORD-2]}
+  fi
+
+  case $prev in
+    --machine)
+      mapfile -t COMPREPLY < <(compgen -W "486 386" -- "$cur")
+      return ;;
+    --gus-port)
+      mapfile -t COMPREPLY < <(compgen -W "0x210 0x220 0x230 0x240 0x250 0x260 0x270 none" -- "$cur")
+      return ;;
+    --gus-memory-kb)
+      mapfile -t COMPREPLY < <(compgen -W "256 512 768 1024" -- "$cur")
+      return ;;
+    --record-size)
+      mapfile -t COMPREPLY < <(compgen -W "640x480 960x720 1280x960 1440x1080 1920x1440" -- "$cur")
+      return ;;
+    --clock)
+      mapfile -t COMPREPLY < <(compgen -W "12:00:00 $(date +%H:%M:%S)" -- "$cur")
+      return ;;
+    --record)
+      compopt -o filenames 2>/dev/null
+      mapfile -t COMPREPLY < <(_sammalkuu_files "$cur" 'mkv|mp4|wav')
+      return ;;
+    --frames)
+      compopt -o filenames 2>/dev/null
+      mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+      return ;;
+    --heap-kb | --screenshot)
+      return ;;
+  esac
+
+  local options="--headless --fullscreen --machine --heap-kb --clock --gus-port --gus-memory-kb
+    --record --record-size --frames --screenshot -h --help -V --version"
+  mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+}
+
+complete -F _sammalkuu sammalkuu
