@@ -20,11 +20,13 @@ void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uin
   PutWord(out, static_cast<uint32_t>(crc));
 }
 
-}  // namespace
+constexpr uint8_t kColourRgb = 2;
+constexpr uint8_t kColourRgba = 6;
 
-void WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+void WriteImage(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
+                int bytesPerPixel, uint8_t colourType) {
   std::vector<uint8_t> raw;
-  size_t rowBytes = static_cast<size_t>(width) * 3;
+  size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bytesPerPixel);
   for (int y = 0; y < height; ++y) {
     raw.push_back(0);  // no filter
     auto row = rgb.begin() + static_cast<std::ptrdiff_t>(rowBytes * static_cast<size_t>(y));
@@ -40,11 +42,21 @@ void WritePng(const std::string& path, int width, int height, const std::vector<
   std::vector<uint8_t> header;
   PutWord(header, static_cast<uint32_t>(width));
   PutWord(header, static_cast<uint32_t>(height));
-  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter, no interlace
+  header.insert(header.end(), {8, colourType, 0, 0, 0});  // 8 bits, deflate, no filter, no interlace
   PutChunk(out, "IHDR", header);
   PutChunk(out, "IDAT", packed);
   PutChunk(out, "IEND", {});
   WriteBinaryFile(path, out);
+}
+
+}  // namespace
+
+void WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+  WriteImage(path, width, height, rgb, 3, kColourRgb);
+}
+
+void WriteRgbaPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
+  WriteImage(path, width, height, rgba, 4, kColourRgba);
 }
 
 }  // namespace tools
