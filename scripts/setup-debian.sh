@@ -17,6 +17,8 @@ packages=(
   libgtest-dev libbenchmark-dev                 # tests and benchmarks
   ffmpeg                                        # the tests decode what was recorded
   xvfb xauth                                    # the window on a virtual display
+  dpkg-dev                                      # cpack's .deb: dpkg-shlibdeps
+  man-db mandoc zsh desktop-file-utils appstream  # the tests of the installed files
 )
 if [ "${1:-}" = "--web" ]; then
   packages+=(emscripten node-acorn chromium python3)

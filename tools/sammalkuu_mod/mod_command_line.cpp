@@ -23,6 +23,8 @@ constexpr std::string_view kUsage =
     "  render FILE... -o OUT  render the song to OUT.wav, OUT.flac, - (WAV on stdout) or DIR/\n"
     "  play FILE              play it through the speakers in real time\n"
     "\n"
+    "options of render:\n"
+    "  -o, --output OUT.wav   the WAV file to write\n"
     "options of render and play:\n"
     "  --loops N              play the song N times (default 1, at most 100)\n"
     "  --start-order N        start at order entry N (default 0)\n"

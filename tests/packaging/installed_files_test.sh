@@ -1,0 +1,148 @@
+#!/bin/bash
+# What `cmake --install` puts in a scratch prefix, checked as a user and a
+# package would meet it:
+#   files      every file in its GNUInstallDirs place, the icons at their sizes
+#   man        both pages render with man and lint clean with mandoc
+#   bash       the completion loads, and offers options, values and files
+#   zsh        the completion loads and is registered for its program
+#   desktop    the desktop entry and the AppStream data validate
+#   in_step    each program's --help, man page and completions list the same options
+# Usage: installed_files_test.sh BUILD_DIR CASE
+set -euo pipefail
+build=$1
+case=$2
+stage=$(mktemp -d "${TMPDIR:-/tmp}/sammalkuu-stage.XXXXXX")
+trap 'rm -rf "$stage"' EXIT
+cmake --install "$build" --prefix "$stage" >/dev/null
+share=$stage/share
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Options as a sorted list, one a line, from text on stdin: every word that
+# starts with one or two dashes and a letter, not inside another word.
+options_in() { grep -oE '(^|[^A-Za-z0-9-])--?[A-Za-z][A-Za-z0-9-]*' | sed 's/^[^-]*//' | sort -u; }
+
+# The replies of a bash completion function for a command line whose last
+# word is being completed.
+bash_replies() {
+  local file=$1 function=$2
+  shift 2
+  bash -c 'source "$1"; shift; f=$1; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); "$f"; printf "%s\n" "${COMPREPLY[@]}"' \
+    _ "$file" "$function" "$@" | sort -u
+}
+
+case $case in
+  files)
+    for file in bin/sammalkuu bin/sammalkuu-mod share/man/man6/sammalkuu.6 share/man/man1/sammalkuu-mod.1 \
+                share/bash-completion/completions/sammalkuu share/bash-completion/completions/sammalkuu-mod \
+                share/zsh/vendor-completions/_sammalkuu share/zsh/vendor-completions/_sammalkuu-mod \
+                share/applications/org.sammalkuu.sammalkuu.desktop \
+                share/metainfo/org.sammalkuu.sammalkuu.metainfo.xml share/doc/sammalkuu/copyright; do
+      [ -f "$stage/$file" ] || fail "$file is not installed"
+    done
+    [ -x "$stage/bin/sammalkuu" ] && "$stage/bin/sammalkuu" --version | grep -q '^sammalkuu [0-9]' ||
+      fail "the installed sammalkuu does not run"
+    for size in 48 128 256; do
+      icon=$share/icons/hicolor/${size}x${size}/apps/sammalkuu.png
+      # The PNG header: width and height as 32-bit words, then 8 bits per
+      # component and colour type 6 (RGBA).
+      header=$(od -An -tx1 -j16 -N10 "$icon" 2>/dev/null | tr -d ' \n' || true)
+      expected=$(printf '%08x%08x0806' "$size" "$size")
+      [ "$header" = "$expected" ] || fail "$icon: header $header, expected $expected (${size}x${size} RGBA)"
+    done
+    ;;
+  man)
+    for page in "$share/man/man6/sammalkuu.6" "$share/man/man1/sammalkuu-mod.1"; do
+      warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+      [ -z "$warnings" ] || fail "man warns about $page: $warnings"
+      rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null)
+      grep -q 'EXIT STATUS' <<<"$rendered" || fail "$page renders without its EXIT STATUS"
+      # Above the style level: the cross references resolve only once installed.
+      lint=$(mandoc -Tlint -W warning "$page" 2>&1) || fail "mandoc finds in $page: $lint"
+      lexgrog "$page" >/dev/null || fail "lexgrog cannot read the NAME of $page"
+    done
+    ;;
+  bash)
+    completions=$share/bash-completion/completions
+    # As bash-completion loads it: by the program's name.
+    bash -c "source '$completions/sammalkuu'; complete -p sammalkuu" | grep -q -- '-F _sammalkuu sammalkuu$' ||
+      fail "complete -p sammalkuu does not show the completion"
+    bash -c "source '$completions/sammalkuu-mod'; complete -p sammalkuu-mod" | grep -q -- '-F _sammalkuu_mod sammalkuu-mod$' ||
+      fail "complete -p sammalkuu-mod does not show the completion"
+    scratch=$stage/files
+    mkdir -p "$scratch/sub"
+    touch "$scratch/run.mkv" "$scratch/LOUD.WAV" "$scratch/notes.txt" "$scratch/song.mod"
+    cd "$scratch"
+    # command line (last word completed) | expected replies, space-separated
+    while IFS='|' read -r file function words expected; do
+      read -ra line <<<"$words"
+      [[ $words == *" " ]] && line+=("")
+      got=$(bash_replies "$completions/$file" "$function" "${line[@]}" | tr '\n' ' ' | sed 's/ $//')
+      want=$(tr ' ' '\n' <<<"$expected" | sort -u | tr '\n' ' ' | sed 's/ $//')
+      [ "$got" = "$want" ] || fail "$words: offered '$got', expected '$want'"
+    done <<'CASES'
+sammalkuu|_sammalkuu|sammalkuu --machine |386 486
+sammalkuu|_sammalkuu|sammalkuu --machine = 3|386
+sammalkuu|_sammalkuu|sammalkuu --gus-memory-kb 5|512
+sammalkuu|_sammalkuu|sammalkuu --gus-port = 0x27|0x270
+sammalkuu|_sammalkuu|sammalkuu --record |LOUD.WAV run.mkv sub
+sammalkuu|_sammalkuu|sammalkuu --frames |sub
+sammalkuu|_sammalkuu|sammalkuu --head|--headless
+sammalkuu-mod|_sammalkuu_mod|sammalkuu-mod r|render
+sammalkuu-mod|_sammalkuu_mod|sammalkuu-mod play |song.mod sub
+sammalkuu-mod|_sammalkuu_mod|sammalkuu-mod render song.mod -o |LOUD.WAV sub
+sammalkuu-mod|_sammalkuu_mod|sammalkuu-mod render song.mod --gus-memory-kb 10|1024
+sammalkuu-mod|_sammalkuu_mod|sammalkuu-mod play song.mod --t|--trace
+CASES
+    ;;
+  zsh)
+    for program in sammalkuu sammalkuu-mod; do
+      registered=$(zsh -f -c "fpath=('$share/zsh/vendor-completions' \$fpath); autoload -U compinit; compinit -u -D; print -r -- \${_comps[$program]}")
+      [ "$registered" = "_$program" ] || fail "zsh completes $program with '$registered', not _$program"
+      zsh -n "$share/zsh/vendor-completions/_$program" || fail "_$program is not valid zsh"
+    done
+    ;;
+  desktop)
+    desktop-file-validate "$share/applications/org.sammalkuu.sammalkuu.desktop" || fail "the desktop entry does not validate"
+    appstreamcli validate --no-net --pedantic "$share/metainfo/org.sammalkuu.sammalkuu.metainfo.xml" >/dev/null ||
+      fail "the AppStream data does not validate"
+    grep -q "<release version=\"$("$stage/bin/sammalkuu" --version | cut -d' ' -f2)\"" \
+      "$share/metainfo/org.sammalkuu.sammalkuu.metainfo.xml" || fail "the AppStream release is not the program's version"
+    ;;
+  in_step)
+    # sammalkuu-mod's options are spread over its commands' help texts.
+    help_sammalkuu=$("$stage/bin/sammalkuu" --help | options_in)
+    help_mod=$(for command in "" info render play; do "$stage/bin/sammalkuu-mod" $command --help; done | options_in)
+    man_options() { grep -oE 'Fl (\\-)?[A-Za-z][A-Za-z0-9-]*' "$1" | sed -E 's/^Fl \\-/--/; s/^Fl /-/' | sort -u; }
+    zsh_options() {
+      # An option spec: the name, perhaps = or +, then its description,
+      # or the next name of a {-h,--help} pair.
+      grep -v '^#' "$1" | grep -oP -- '(?<![A-Za-z0-9-])--?[A-Za-z][A-Za-z0-9-]*(?=[=+]?[],}[])' | sort -u
+    }
+    bash_sammalkuu=$(bash_replies "$share/bash-completion/completions/sammalkuu" _sammalkuu sammalkuu -)
+    bash_mod=$(for command in render play info; do
+                 bash_replies "$share/bash-completion/completions/sammalkuu-mod" _sammalkuu_mod sammalkuu-mod "$command" x -
+               done; bash_replies "$share/bash-completion/completions/sammalkuu-mod" _sammalkuu_mod sammalkuu-mod - | grep '^-')
+    bash_mod=$(sort -u <<<"$bash_mod")
+    compare() {
+      [ "$2" = "$3" ] || fail "$1 differs from --help: $(diff <(echo "$2") <(echo "$3") | grep '^[<>]' | tr '\n' ' ')"
+    }
+    compare "man page of sammalkuu" "$help_sammalkuu" "$(man_options "$share/man/man6/sammalkuu.6")"
+    compare "bash completion of sammalkuu" "$help_sammalkuu" "$bash_sammalkuu"
+    compare "zsh completion of sammalkuu" "$help_sammalkuu" "$(zsh_options "$share/zsh/vendor-completions/_sammalkuu")"
+    compare "man page of sammalkuu-mod" "$help_mod" "$(man_options "$share/man/man1/sammalkuu-mod.1")"
+    compare "bash completion of sammalkuu-mod" "$help_mod" "$bash_mod"
+    compare "zsh completion of sammalkuu-mod" "$help_mod" "$(zsh_options "$share/zsh/vendor-completions/_sammalkuu-mod")"
+    ;;
+  *)
+    echo "unknown case $case" >&2
+    exit 2
+    ;;
+esac
+if [ "$failures" -ne 0 ]; then
+  exit 1
+fi
+echo "$case: passed"
