@@ -47,11 +47,11 @@ _sammalkuu() {
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return ;;
-    --heap-kb | --screenshot)
+    --heap-kb | --screenshot | --linger)
       return ;;
   esac
 
-  local options="--headless --fullscreen --machine --heap-kb --clock --gus-port --gus-memory-kb
+  local options="--headless --fullscreen --linger --machine --heap-kb --clock --gus-port --gus-memory-kb
     --record --record-size --frames --screenshot -h --help -V --version"
   mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 }
