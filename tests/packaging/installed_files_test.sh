@@ -45,6 +45,12 @@ case $case in
     done
     [ -x "$stage/bin/sammalkuu" ] && "$stage/bin/sammalkuu" --version | grep -q '^sammalkuu [0-9]' ||
       fail "the installed sammalkuu does not run"
+    # Each module that the build makes, installed once, in the library directory.
+    for module in "$build"/modules/*.so; do
+      [ -e "$module" ] || continue
+      installed=$(find "$stage" -path "*/lib*/sammalkuu/$(basename "$module")" | wc -l)
+      [ "$installed" -eq 1 ] || fail "the module $(basename "$module") is installed $installed times in a lib*/sammalkuu/"
+    done
     for size in 48 128 256; do
       icon=$share/icons/hicolor/${size}x${size}/apps/sammalkuu.png
       # The PNG header: width and height as 32-bit words, then 8 bits per
