@@ -7,10 +7,13 @@
 #   zsh        the completion loads and is registered for its program
 #   desktop    the desktop entry and the AppStream data validate
 #   in_step    each program's --help, man page and completions list the same options
-# Usage: installed_files_test.sh BUILD_DIR CASE
+# Usage: installed_files_test.sh BUILD_DIR CASE WITH_MOD
+#   WITH_MOD: 1 where the build makes sammalkuu-mod and the window (and so
+#   the desktop entry), 0 where it does not.
 set -euo pipefail
 build=$1
 case=$2
+with_mod=$3
 stage=$(mktemp -d "${TMPDIR:-/tmp}/sammalkuu-stage.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 cmake --install "$build" --prefix "$stage" >/dev/null
@@ -36,11 +39,15 @@ bash_replies() {
 
 case $case in
   files)
-    for file in bin/sammalkuu bin/sammalkuu-mod share/man/man6/sammalkuu.6 share/man/man1/sammalkuu-mod.1 \
-                share/bash-completion/completions/sammalkuu share/bash-completion/completions/sammalkuu-mod \
-                share/zsh/vendor-completions/_sammalkuu share/zsh/vendor-completions/_sammalkuu-mod \
-                share/applications/org.sammalkuu.sammalkuu.desktop \
-                share/metainfo/org.sammalkuu.sammalkuu.metainfo.xml share/doc/sammalkuu/copyright; do
+    files=(bin/sammalkuu share/man/man6/sammalkuu.6 share/bash-completion/completions/sammalkuu
+           share/zsh/vendor-completions/_sammalkuu share/doc/sammalkuu/copyright)
+    # sammalkuu-mod, the desktop entry and its data come with the window.
+    if [ "$with_mod" -eq 1 ]; then
+      files+=(bin/sammalkuu-mod share/man/man1/sammalkuu-mod.1 share/bash-completion/completions/sammalkuu-mod
+              share/zsh/vendor-completions/_sammalkuu-mod share/applications/org.sammalkuu.sammalkuu.desktop
+              share/metainfo/org.sammalkuu.sammalkuu.metainfo.xml)
+    fi
+    for file in "${files[@]}"; do
       [ -f "$stage/$file" ] || fail "$file is not installed"
     done
     [ -x "$stage/bin/sammalkuu" ] && "$stage/bin/sammalkuu" --version | grep -q '^sammalkuu [0-9]' ||
@@ -62,6 +69,8 @@ case $case in
     ;;
   man)
     for page in "$share/man/man6/sammalkuu.6" "$share/man/man1/sammalkuu-mod.1"; do
+      [ -e "$page" ] || [ "$with_mod" -eq 0 ] || fail "$page is not installed"
+      [ -e "$page" ] || continue
       warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
       [ -z "$warnings" ] || fail "man warns about $page: $warnings"
       rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null)
@@ -119,29 +128,34 @@ CASES
       "$share/metainfo/org.sammalkuu.sammalkuu.metainfo.xml" || fail "the AppStream release is not the program's version"
     ;;
   in_step)
-    # sammalkuu-mod's options are spread over its commands' help texts.
-    help_sammalkuu=$("$stage/bin/sammalkuu" --help | options_in)
-    help_mod=$(for command in "" info render play; do "$stage/bin/sammalkuu-mod" $command --help; done | options_in)
     man_options() { grep -oE 'Fl (\\-)?[A-Za-z][A-Za-z0-9-]*' "$1" | sed -E 's/^Fl \\-/--/; s/^Fl /-/' | sort -u; }
     zsh_options() {
       # An option spec: the name, perhaps = or +, then its description,
       # or the next name of a {-h,--help} pair.
       grep -v '^#' "$1" | grep -oP -- '(?<![A-Za-z0-9-])--?[A-Za-z][A-Za-z0-9-]*(?=[=+]?[],}[])' | sort -u
     }
-    bash_sammalkuu=$(bash_replies "$share/bash-completion/completions/sammalkuu" _sammalkuu sammalkuu -)
-    bash_mod=$(for command in render play info; do
-                 bash_replies "$share/bash-completion/completions/sammalkuu-mod" _sammalkuu_mod sammalkuu-mod "$command" x -
-               done; bash_replies "$share/bash-completion/completions/sammalkuu-mod" _sammalkuu_mod sammalkuu-mod - | grep '^-')
-    bash_mod=$(sort -u <<<"$bash_mod")
     compare() {
       [ "$2" = "$3" ] || fail "$1 differs from --help: $(diff <(echo "$2") <(echo "$3") | grep '^[<>]' | tr '\n' ' ')"
     }
-    compare "man page of sammalkuu" "$help_sammalkuu" "$(man_options "$share/man/man6/sammalkuu.6")"
-    compare "bash completion of sammalkuu" "$help_sammalkuu" "$bash_sammalkuu"
-    compare "zsh completion of sammalkuu" "$help_sammalkuu" "$(zsh_options "$share/zsh/vendor-completions/_sammalkuu")"
-    compare "man page of sammalkuu-mod" "$help_mod" "$(man_options "$share/man/man1/sammalkuu-mod.1")"
-    compare "bash completion of sammalkuu-mod" "$help_mod" "$bash_mod"
-    compare "zsh completion of sammalkuu-mod" "$help_mod" "$(zsh_options "$share/zsh/vendor-completions/_sammalkuu-mod")"
+    completions=$share/bash-completion/completions
+    help=$("$stage/bin/sammalkuu" --help | options_in)
+    compare "man page of sammalkuu" "$help" "$(man_options "$share/man/man6/sammalkuu.6")"
+    compare "bash completion of sammalkuu" "$help" "$(bash_replies "$completions/sammalkuu" _sammalkuu sammalkuu -)"
+    compare "zsh completion of sammalkuu" "$help" "$(zsh_options "$share/zsh/vendor-completions/_sammalkuu")"
+    if [ "$with_mod" -eq 1 ]; then
+      # sammalkuu-mod's options are spread over its commands' help texts and
+      # offered after each command.
+      help=$(for command in "" info render play; do "$stage/bin/sammalkuu-mod" $command --help; done | options_in)
+      offered=$({
+        for command in render play info; do
+          bash_replies "$completions/sammalkuu-mod" _sammalkuu_mod sammalkuu-mod "$command" song.mod -
+        done
+        bash_replies "$completions/sammalkuu-mod" _sammalkuu_mod sammalkuu-mod - | grep '^-'
+      } | sort -u)
+      compare "man page of sammalkuu-mod" "$help" "$(man_options "$share/man/man1/sammalkuu-mod.1")"
+      compare "bash completion of sammalkuu-mod" "$help" "$offered"
+      compare "zsh completion of sammalkuu-mod" "$help" "$(zsh_options "$share/zsh/vendor-completions/_sammalkuu-mod")"
+    fi
     ;;
   *)
     echo "unknown case $case" >&2

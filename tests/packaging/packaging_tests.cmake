@@ -7,6 +7,12 @@ set(SAMMALKUU_PACKAGING_CASES
   "zsh|zsh"
   "desktop|desktop-file-validate appstreamcli"
   "in_step|bash zsh")
+set(with_mod 0)
+if(TARGET sammalkuu-mod)
+  set(with_mod 1)
+else()
+  list(REMOVE_ITEM SAMMALKUU_PACKAGING_CASES "desktop|desktop-file-validate appstreamcli")
+endif()
 foreach(entry IN LISTS SAMMALKUU_PACKAGING_CASES)
   string(REPLACE "|" ";" entry "${entry}")
   list(GET entry 0 case)
@@ -24,6 +30,6 @@ foreach(entry IN LISTS SAMMALKUU_PACKAGING_CASES)
     continue()
   endif()
   add_test(NAME packaging.${case}
-    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/installed_files_test.sh ${PROJECT_BINARY_DIR} ${case})
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/installed_files_test.sh ${PROJECT_BINARY_DIR} ${case} ${with_mod})
   set_tests_properties(packaging.${case} PROPERTIES TIMEOUT 120)
 endforeach()
