@@ -50,8 +50,9 @@ case $case in
     for file in "${files[@]}"; do
       [ -f "$stage/$file" ] || fail "$file is not installed"
     done
-    [ -x "$stage/bin/sammalkuu" ] && "$stage/bin/sammalkuu" --version | grep -q '^sammalkuu [0-9]' ||
+    if ! "$stage/bin/sammalkuu" --version | grep -q '^sammalkuu [0-9]'; then
       fail "the installed sammalkuu does not run"
+    fi
     # Each module that the build makes, installed once, in the library directory.
     for module in "$build"/modules/*.so; do
       [ -e "$module" ] || continue
