@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -113,6 +114,26 @@ std::string ParseRecordPath(std::string_view value) {
     throw UsageError{"--record wants a file ending in .mkv, .mp4 or .wav, not " + Quoted(value)};
   }
   return std::string(value);
+}
+
+// A second --record of the other kind writes both, the video in mediaPath
+// and the sound alone beside it; anything else twice is a mistake.
+void ApplyRecordPath(std::string_view value, RecordingRequest& request) {
+  std::string path = ParseRecordPath(value);
+  if (request.mediaPath.empty()) {
+    request.mediaPath = std::move(path);
+    return;
+  }
+  const bool firstIsVideo = IsVideo(MediaKindOf(request.mediaPath));
+  if (!request.soundPath.empty() || firstIsVideo == IsVideo(MediaKindOf(path))) {
+    throw UsageError{"--record is given more than once (one video and one .wav at the most)"};
+  }
+  if (firstIsVideo) {
+    request.soundPath = std::move(path);
+  } else {
+    request.soundPath = std::move(request.mediaPath);
+    request.mediaPath = std::move(path);
+  }
 }
 
 void ParseRecordSize(std::string_view value, RecordingRequest& request) {
@@ -252,7 +273,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--gus-memory-kb", [](std::string_view v, Options& o) { o.gusMemoryKb = ParseGusMemoryKb(v); }},
     {"--scaling", [](std::string_view v, Options& o) { o.window.scaling = ParseScaling(v); }},
     {"--window-scale", [](std::string_view v, Options& o) { o.window.windowScale = ParseWindowScale(v); }},
-    {"--record", [](std::string_view v, Options& o) { o.recording.mediaPath = ParseRecordPath(v); }},
+    {"--record", [](std::string_view v, Options& o) { ApplyRecordPath(v, o.recording); }},
     {"--record-size", [](std::string_view v, Options& o) { ParseRecordSize(v, o.recording); }},
     {"--aspect", [](std::string_view v, Options& o) { o.recording.aspect = ParseAspect(v); }},
     {"--crf", [](std::string_view v, Options& o) { o.recording.crf = ParseCrf(v); }},
@@ -275,7 +296,7 @@ constexpr ValueOption kValueOptions[] = {
 
 // The options that may be given more than once; any other one given twice
 // is an error rather than a silent choice of the last.
-constexpr std::string_view kRepeatableOptions[] = {"--screenshot"};
+constexpr std::string_view kRepeatableOptions[] = {"--screenshot", "--record"};
 
 bool Repeatable(std::string_view name) {
   return std::find(std::begin(kRepeatableOptions), std::end(kRepeatableOptions), name) !=
@@ -423,7 +444,8 @@ std::string UsageText() {
          "  --song FILE.mod          play this MOD song (at most 65535 bytes) in place of the\n"
          "                           built-in one; the scene ends on its row 62 after tick 1500\n"
          "Recording (no window; as fast as the host can compute):\n"
-         "  --record FILE            video with sound (.mkv, .mp4) or sound alone (.wav)\n"
+         "  --record FILE            video with sound (.mkv, .mp4) or sound alone (.wav);\n"
+         "                           twice for a video and a .wav\n"
          "  --record-size WxH        the video's picture size, even, 64x64 to 7680x4320\n"
          "                           (default 1440x1080); the picture keeps its shape,\n"
          "                           with black bars where the size is wider or taller\n"

@@ -51,6 +51,7 @@ struct RecordingRequest {
   int crf = kDefaultCrf;
   ChromaFormat chroma = ChromaFormat::k420;
   VideoRate rate = VideoRate::kVga;
+  std::string soundPath = {};  // a .wav written beside the video in mediaPath; empty: none
 };
 
 enum class MediaKind { kNone, kMatroska, kMp4, kWav, kUnknown };

@@ -99,6 +99,10 @@ bool FileRecorder::Open(const RecordingRequest& request, std::string& error) {
     error = "cannot record to " + request.mediaPath + ": the name must end in .mkv, .mp4 or .wav";
     return false;
   }
+  if (!request.soundPath.empty() && (!IsVideo(kind) || MediaKindOf(request.soundPath) != MediaKind::kWav)) {
+    error = "cannot record to " + request.soundPath + ": the sound beside a video is a .wav";
+    return false;
+  }
   if (IsVideo(kind)) {
     const int w = request.videoWidth;
     const int h = request.videoHeight;
@@ -116,6 +120,10 @@ bool FileRecorder::Open(const RecordingRequest& request, std::string& error) {
   } else if (kind == MediaKind::kWav) {
     wav_.emplace();
     if (!wav_->Open(request.mediaPath, error)) return false;
+  }
+  if (!request.soundPath.empty()) {
+    wav_.emplace();
+    if (!wav_->Open(request.soundPath, error)) return false;
   }
 
   if (!request.framesDir.empty()) {

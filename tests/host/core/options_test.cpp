@@ -109,6 +109,17 @@ TEST(OptionsTest, AcceptsEveryOptionInBothSpellings) {
       {{"--record", "a.mp4", "--fps", "60", "--fps", "70.086"},
        [](const Options& o) { EXPECT_EQ(o.recording.rate, host::VideoRate::kVga); }},
       {{"--record=sound.wav"}, [](const Options& o) { EXPECT_EQ(o.recording.mediaPath, "sound.wav"); }},
+      // A video and a WAV, in either order: both are written.
+      {{"--record", "run.mp4", "--record", "run.wav", "--record-size", "640x480"},
+       [](const Options& o) {
+         EXPECT_EQ(o.recording.mediaPath, "run.mp4");
+         EXPECT_EQ(o.recording.soundPath, "run.wav");
+       }},
+      {{"--record=run.wav", "--record=run.mkv"},
+       [](const Options& o) {
+         EXPECT_EQ(o.recording.mediaPath, "run.mkv");
+         EXPECT_EQ(o.recording.soundPath, "run.wav");
+       }},
       {{"--frames", "frames"},
        [](const Options& o) {
          EXPECT_TRUE(o.Recording());
@@ -163,7 +174,9 @@ TEST(OptionsTest, ABadCommandLineGivesOneLineAndAPointerToTheHelpAndExitCode2) {
       // A single value given twice is never a silent choice of the last.
       {{"--machine", "386", "--machine", "486"}, "--machine is given more than once"},
       {{"--record", "a.mkv", "--record=b.mkv"}, "--record is given more than once"},
-      {{"--record", "a.mkv", "--record", "b.wav"}, "--record is given more than once"},
+      {{"--record", "a.mkv", "--record", "b.mp4"}, "--record is given more than once"},
+      {{"--record", "a.wav", "--record", "a.wav"}, "--record is given more than once"},
+      {{"--record", "a.mkv", "--record", "b.wav", "--record", "c.wav"}, "--record is given more than once"},
       {{"--frames", "a", "--frames", "a"}, "--frames is given more than once"},
       {{"--clock=12:00:00", "--clock=12:00:00"}, "--clock is given more than once"},
       {{"--machine", "8086"}, "unknown machine '8086' (known: 486, 386)"},

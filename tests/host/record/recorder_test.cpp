@@ -287,11 +287,16 @@ TEST(RecorderOutputs, SeveralAtOnce) {
   request.videoHeight = 240;
   request.framesDir = (dir / "frames").string();
   request.screenshots.push_back({test::RetraceTime(3), (dir / "shot.png").string()});
+  request.soundPath = (dir / "run.wav").string();
   test::SyntheticRun run;
   run.frames = 20;
   ASSERT_TRUE(RecordSynthetic(request, run));
-  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"frames", "run.mkv", "shot.png"}));
+  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"frames", "run.mkv", "run.wav", "shot.png"}));
   EXPECT_EQ(FilesIn(request.framesDir).size(), 20u);
+  // The WAV beside the video holds the same sound as one recorded alone.
+  const test::WavContents wav = test::ReadWav(request.soundPath);
+  ASSERT_TRUE(wav.ok);
+  EXPECT_EQ(wav.samples, run.audio);
 }
 
 // A run cut short (Ctrl+C) is finished like any other: a playable file of
@@ -342,6 +347,8 @@ TEST(RecorderErrors, PathsThatCannotBeWrittenAreRefusedAtOpen) {
       // As --record: the directory itself is made, never its parents.
       {"frames in a missing dir", {"", missing, {}, 1440, 1080}, "No such file or directory"},
       {"screenshot in a missing dir", {"", "", {{0, missing + "/s.png"}}, 1440, 1080}, "s.png"},
+      {"sound beside a sound", {(dir / "a.wav").string(), "", {}, 1440, 1080, (dir / "b.wav").string()}, "a .wav"},
+      {"video beside a video", {(dir / "a.mkv").string(), "", {}, 1440, 1080, (dir / "b.mkv").string()}, "a .wav"},
   };
   for (const Case& c : cases) {
     std::string error;
