@@ -120,6 +120,28 @@ CASES
       [ "$registered" = "_$program" ] || fail "zsh completes $program with '$registered', not _$program"
       zsh -n "$share/zsh/vendor-completions/_$program" || fail "_$program is not valid zsh"
     done
+    scratch=$stage/files
+    mkdir -p "$scratch/sub"
+    touch "$scratch/run.mkv" "$scratch/LOUD.WAV" "$scratch/notes.txt" "$scratch/song.mod"
+    offers=$(cd "$(dirname "$0")" && pwd)/zsh_offers.zsh
+    cd "$scratch"
+    # command line (last word completed) | what zsh offers, space-separated
+    while IFS='|' read -r line expected; do
+      [[ $line == sammalkuu-mod* ]] && ((!with_mod)) && continue
+      got=$(zsh -f "$offers" "$share/zsh/vendor-completions" "$line" | tr '\n' ' ' | sed 's/ $//')
+      want=$(tr ' ' '\n' <<<"$expected" | sort -u | tr '\n' ' ' | sed 's/ $//')
+      [ "$got" = "$want" ] || fail "zsh, $line: offered '$got', expected '$want'"
+    done <<'CASES'
+sammalkuu --machine=|386 486
+sammalkuu --gus-memory-kb |1024 256 512 768
+sammalkuu --rec|--record --record-size
+sammalkuu --record |LOUD.WAV run.mkv sub
+sammalkuu --frames |sub
+sammalkuu-mod r|render
+sammalkuu-mod render |song.mod sub
+sammalkuu-mod render song.mod -o |LOUD.WAV sub
+sammalkuu-mod play song.mod --|--gus-memory-kb --master-volume --seconds --trace
+CASES
     ;;
   desktop)
     desktop-file-validate "$share/applications/org.sammalkuu.sammalkuu.desktop" || fail "the desktop entry does not validate"
