@@ -226,10 +226,11 @@ ModCommandLine ParseModCommandLine(std::span<const std::string_view> args) {
         arg = arg.substr(0, equals);
       }
       const auto value = [&]() -> std::string_view {
-        if (std::find(given.begin(), given.end(), arg) != given.end()) {
+        const std::string_view option = arg == "--output" ? "-o" : arg;  // one option, two spellings
+        if (std::find(given.begin(), given.end(), option) != given.end()) {
           throw UsageError{std::string(arg) + " is given more than once"};
         }
-        given.push_back(arg);
+        given.push_back(option);
         if (inlineValue) return *inlineValue;
         // The next word as the value, unless it is an option itself ("-" alone is not).
         if (i + 1 >= args.size() || (args[i + 1].size() > 1 && args[i + 1].starts_with("-"))) {

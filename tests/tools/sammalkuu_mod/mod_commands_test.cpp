@@ -412,6 +412,7 @@ TEST(ModCommandLine, UsageErrorsHelpAndVersion) {
       {{"render", "a.mod", "-o", "-"}, 2, "render writes a .wav file: '-'"},
       // A value given twice is an error, never a silent choice of the last.
       {{"render", "a.mod", "-o", "a.wav", "-o", "b.wav"}, 2, "-o is given more than once"},
+      {{"render", "a.mod", "-o", "a.wav", "--output", "b.wav"}, 2, "--output is given more than once"},
       {{"play", "a.mod", "--seconds", "1", "--seconds", "2"}, 2, "--seconds is given more than once"},
   };
   for (const Case& c : cases) {
