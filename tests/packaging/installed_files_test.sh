@@ -7,6 +7,7 @@
 #   zsh        the completion loads and is registered for its program
 #   desktop    the desktop entry and the AppStream data validate
 #   in_step    each program's --help, man page and completions list the same options
+#   deb        cpack's Debian package: its name, its dependencies, its files
 # Usage: installed_files_test.sh BUILD_DIR CASE WITH_MOD
 #   WITH_MOD: 1 where the build makes sammalkuu-mod and the window (and so
 #   the desktop entry), 0 where it does not.
@@ -178,6 +179,31 @@ CASES
       compare "man page of sammalkuu-mod" "$help" "$(man_options "$share/man/man1/sammalkuu-mod.1")"
       compare "bash completion of sammalkuu-mod" "$help" "$offered"
       compare "zsh completion of sammalkuu-mod" "$help" "$(zsh_options "$share/zsh/vendor-completions/_sammalkuu-mod")"
+    fi
+    ;;
+  deb)
+    version=$("$stage/bin/sammalkuu" --version | cut -d' ' -f2)
+    packages=$stage/packages
+    cpack -G DEB -B "$packages" --config "$build/CPackConfig.cmake" >/dev/null
+    deb=$packages/sammalkuu_${version}_$(dpkg --print-architecture).deb
+    if [ ! -f "$deb" ]; then
+      fail "cpack made $(cd "$packages" && echo *.deb), not $(basename "$deb")"
+    else
+      depends=$(dpkg-deb -f "$deb" Depends)
+      for library in libc6 libstdc++6 $( ((with_mod)) && echo libsdl2-2.0-0 libsndfile1); do
+        grep -q "\b$library\b" <<<"$depends" || fail "the package does not depend on $library: $depends"
+      done
+      contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+      for file in ./usr/bin/sammalkuu ./usr/share/man/man6/sammalkuu.6.gz ./usr/share/doc/sammalkuu/copyright \
+                  ./usr/share/doc/sammalkuu/changelog.gz ./usr/share/bash-completion/completions/sammalkuu \
+                  ./usr/share/zsh/vendor-completions/_sammalkuu ./usr/share/icons/hicolor/48x48/apps/sammalkuu.png; do
+        grep -qxF "$file" <<<"$contents" || fail "the package does not hold $file"
+      done
+      # The same files as the install, under /usr, with the man pages compressed.
+      installed=$(cd "$stage" && find . -type f -not -path './packages/*' -not -path './share/man/*' |
+                    sed 's|^\./|./usr/|' | sort)
+      packaged=$(grep -v '/$' <<<"$contents" | grep -v -e '^./usr/share/man/' -e 'changelog.gz$' | sort)
+      [ "$installed" = "$packaged" ] || fail "the package and the install differ: $(diff <(echo "$installed") <(echo "$packaged") | grep '^[<>]' | tr '\n' ' ')"
     fi
     ;;
   *)

@@ -6,7 +6,8 @@ set(SAMMALKUU_PACKAGING_CASES
   "bash|bash"
   "zsh|zsh"
   "desktop|desktop-file-validate appstreamcli"
-  "in_step|bash zsh")
+  "in_step|bash zsh"
+  "deb|cpack dpkg-deb dpkg-shlibdeps")
 set(with_mod 0)
 if(TARGET sammalkuu-mod)
   set(with_mod 1)
