@@ -294,8 +294,9 @@ constexpr ValueOption kValueOptions[] = {
      }},
 };
 
-// The options that may be given more than once; any other one given twice
-// is an error rather than a silent choice of the last.
+// The options that may be given more than once (--record for one video and
+// one WAV, as its handler checks); any other one given twice is an error
+// rather than a silent choice of the last.
 constexpr std::string_view kRepeatableOptions[] = {"--screenshot", "--record"};
 
 bool Repeatable(std::string_view name) {
