@@ -32,9 +32,11 @@ uint32_t HeapBytesForSong(const uint8_t* song, uint32_t sizeBytes) {
   return kFrameBuffers * kFrameBufferBytes + PatternBlocks(song, sizeBytes) * uint32_t{sizeof(Pattern)};
 }
 
-std::string HeapNote(uint32_t heapKb) {
+std::string HeapNote(uint32_t heapKb) { return HeapNote(heapKb, songBlob, songBlobSize); }
+
+std::string HeapNote(uint32_t heapKb, const uint8_t* song, uint32_t sizeBytes) {
   const uint64_t heapBytes = uint64_t{heapKb} * 1024;
-  const uint32_t needed = HeapBytesForSong(songBlob, songBlobSize);
+  const uint32_t needed = HeapBytesForSong(song, sizeBytes);
   // Without room for the frame buffers the run ends at once, with its own message.
   if (heapBytes < kFrameBuffers * kFrameBufferBytes || heapBytes >= needed) return {};
   const uint32_t neededKb = (needed + 1023) / 1024;

@@ -13,8 +13,10 @@ namespace host {
 // whose order list the loader refuses needs no pattern blocks.
 uint32_t HeapBytesForSong(const uint8_t* song, uint32_t sizeBytes);
 
-// One line for stderr when a heap of heapKb leaves out the built-in song
-// but still lets the presentation run; empty otherwise.
+// One line for stderr when a heap of heapKb leaves out the song (the
+// built-in one unless given) but still lets the presentation run; empty
+// otherwise.
 std::string HeapNote(uint32_t heapKb);
+std::string HeapNote(uint32_t heapKb, const uint8_t* song, uint32_t sizeBytes);
 
 }  // namespace host
