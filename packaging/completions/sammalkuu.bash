@@ -30,6 +30,12 @@ _sammalkuu() {
     --gus-port)
       mapfile -t COMPREPLY < <(compgen -W "0x210 0x220 0x230 0x240 0x250 0x260 0x270 none" -- "$cur")
       return ;;
+    --scaling)
+      mapfile -t COMPREPLY < <(compgen -W "sharp nearest smooth" -- "$cur")
+      return ;;
+    --window-scale)
+      mapfile -t COMPREPLY < <(compgen -W "$(echo {1..12})" -- "$cur")
+      return ;;
     --gus-memory-kb)
       mapfile -t COMPREPLY < <(compgen -W "256 512 768 1024" -- "$cur")
       return ;;
@@ -51,7 +57,7 @@ _sammalkuu() {
       return ;;
   esac
 
-  local options="--headless --fullscreen --linger --machine --heap-kb --clock --gus-port --gus-memory-kb
+  local options="--headless --fullscreen --linger --scaling --scanlines --window-scale --machine --heap-kb --clock --gus-port --gus-memory-kb
     --record --record-size --frames --screenshot -h --help -V --version"
   mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 }
