@@ -196,7 +196,10 @@ int main(int argc, char** argv) {
     return line.exitCode;
   }
   const host::Options& options = line.options;
-  if (const std::string note = host::HeapNote(options.heapKb); !note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
+  // A song from a file gets its own notes below, the heap's among them.
+  if (const std::string note = host::HeapNote(options.heapKb); options.songPath.empty() && !note.empty()) {
+    std::fprintf(stderr, "%s\n", note.c_str());
+  }
   InstallSignalHandlers();
   const machine::MachineConfig config = options.MachineConfig(LocalTimeOfDay());
   std::vector<uint8_t> songBytes;

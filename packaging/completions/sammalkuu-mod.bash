@@ -21,14 +21,18 @@ _sammalkuu_mod() {
   fi
 
   if [[ $COMP_CWORD -eq 1 ]]; then
-    mapfile -t COMPREPLY < <(compgen -W "info render play -h --help -V --version" -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W "check info render play -h --help -V --version" -- "$cur")
     return
   fi
 
   case $prev in
     -o | --output)
+      # A file, standard output (-) or a directory (DIR/).
       compopt -o filenames 2>/dev/null
-      mapfile -t COMPREPLY < <(_sammalkuu_mod_files "$cur" wav)
+      mapfile -t COMPREPLY < <(_sammalkuu_mod_files "$cur" 'wav|flac'; compgen -W "-" -- "$cur")
+      return ;;
+    --format)
+      mapfile -t COMPREPLY < <(compgen -W "wav flac" -- "$cur")
       return ;;
     --gus-memory-kb)
       mapfile -t COMPREPLY < <(compgen -W "256 512 768 1024" -- "$cur")
@@ -36,21 +40,23 @@ _sammalkuu_mod() {
     --master-volume)
       mapfile -t COMPREPLY < <(compgen -W "$(echo {0..18})" -- "$cur")
       return ;;
-    --seconds)
+    --seconds | --loops | --start-order | --fade-out)
       return ;;
   esac
 
   local options
   case ${COMP_WORDS[1]} in
-    render) options="-o --output --seconds --gus-memory-kb --master-volume --trace" ;;
-    play) options="--seconds --gus-memory-kb --master-volume --trace" ;;
+    check | info) options="--gus-memory-kb" ;;
+    render) options="-o --output --format --loops --start-order --seconds --fade-out --gus-memory-kb
+                     --master-volume --trace" ;;
+    play) options="--loops --start-order --seconds --gus-memory-kb --master-volume --trace" ;;
     *) options="" ;;
   esac
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$options -h --help -V --version" -- "$cur")
     return
   fi
-  # The song.
+  # The songs.
   compopt -o filenames 2>/dev/null
   mapfile -t COMPREPLY < <(_sammalkuu_mod_files "$cur" mod)
 }

@@ -49,6 +49,10 @@ _sammalkuu() {
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(_sammalkuu_files "$cur" 'mkv|mp4|wav')
       return ;;
+    --song)
+      compopt -o filenames 2>/dev/null
+      mapfile -t COMPREPLY < <(_sammalkuu_files "$cur" mod)
+      return ;;
     --frames)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
@@ -57,7 +61,7 @@ _sammalkuu() {
       return ;;
   esac
 
-  local options="--headless --fullscreen --linger --scaling --scanlines --window-scale --machine --heap-kb --clock --gus-port --gus-memory-kb
+  local options="--headless --fullscreen --linger --scaling --scanlines --window-scale --machine --heap-kb --clock --gus-port --gus-memory-kb --song
     --record --record-size --frames --screenshot -h --help -V --version"
   mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 }

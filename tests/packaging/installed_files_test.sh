@@ -108,9 +108,13 @@ sammalkuu|_sammalkuu|sammalkuu --gus-port = 0x27|0x270
 sammalkuu|_sammalkuu|sammalkuu --record |LOUD.WAV run.mkv sub
 sammalkuu|_sammalkuu|sammalkuu --frames |sub
 sammalkuu|_sammalkuu|sammalkuu --head|--headless
+sammalkuu|_sammalkuu|sammalkuu --song |song.mod sub
 sammalkuu-mod|_sammalkuu_mod|sammalkuu-mod r|render
+sammalkuu-mod|_sammalkuu_mod|sammalkuu-mod c|check
 sammalkuu-mod|_sammalkuu_mod|sammalkuu-mod play |song.mod sub
-sammalkuu-mod|_sammalkuu_mod|sammalkuu-mod render song.mod -o |LOUD.WAV sub
+sammalkuu-mod|_sammalkuu_mod|sammalkuu-mod render song.mod -o |- LOUD.WAV sub
+sammalkuu-mod|_sammalkuu_mod|sammalkuu-mod render song.mod --format |flac wav
+sammalkuu-mod|_sammalkuu_mod|sammalkuu-mod check song.mod --|--gus-memory-kb --help --version
 sammalkuu-mod|_sammalkuu_mod|sammalkuu-mod render song.mod --gus-memory-kb 10|1024
 sammalkuu-mod|_sammalkuu_mod|sammalkuu-mod play song.mod --t|--trace
 CASES
@@ -138,10 +142,12 @@ sammalkuu --gus-memory-kb |1024 256 512 768
 sammalkuu --rec|--record --record-size
 sammalkuu --record |LOUD.WAV run.mkv sub
 sammalkuu --frames |sub
+sammalkuu --song |song.mod sub
 sammalkuu-mod r|render
 sammalkuu-mod render |song.mod sub
 sammalkuu-mod render song.mod -o |LOUD.WAV sub
-sammalkuu-mod play song.mod --|--gus-memory-kb --master-volume --seconds --trace
+sammalkuu-mod render song.mod --format=|flac wav
+sammalkuu-mod play song.mod --|--gus-memory-kb --loops --master-volume --seconds --start-order --trace
 CASES
     ;;
   desktop)

@@ -395,7 +395,7 @@ TEST(ModCommandLine, UsageErrorsHelpAndVersion) {
       {{"render", "a.mod", "-o", "-", "--trace"}, 2, "would both write to standard output"},
       {{"render", "a.mod", "-o", "a.wav", "--loops", "0"}, 2, "--loops takes 1 to 100"},
       {{"render", "a.mod", "-o", "a.wav", "--start-order", "256"}, 2, "--start-order takes"},
-      {{"render", "a.mod", "-o", "a.wav", "--fade-out", "-1"}, 2, "--fade-out takes a number"},
+      {{"render", "a.mod", "-o", "a.wav", "--fade-out=-1"}, 2, "--fade-out takes a number"},
       {{"render", "a.mod", "-o", "a.wav", "--trace=yes"}, 2, "--trace takes no value"},
       {{"render", "a.mod", "-o"}, 2, "-o needs a value"},
       {{"check", "a.mod", "--loops", "2"}, 2, "unknown option '--loops'"},
@@ -409,7 +409,7 @@ TEST(ModCommandLine, UsageErrorsHelpAndVersion) {
       // An option where a value belongs is not taken as the value; "-" is not an option.
       {{"render", "a.mod", "-o", "--trace"}, 2, "-o needs a value"},
       {{"play", "a.mod", "--seconds", "-1"}, 2, "--seconds needs a value"},
-      {{"render", "a.mod", "-o", "-"}, 2, "render writes a .wav file: '-'"},
+      {{"render", "a.mod", "-o", "-", "--trace"}, 2, "--trace and -o - would both write"},
       // A value given twice is an error, never a silent choice of the last.
       {{"render", "a.mod", "-o", "a.wav", "-o", "b.wav"}, 2, "-o is given more than once"},
       {{"render", "a.mod", "-o", "a.wav", "--output", "b.wav"}, 2, "--output is given more than once"},
