@@ -36,6 +36,17 @@ _sammalkuu() {
     --window-scale)
       mapfile -t COMPREPLY < <(compgen -W "$(echo {1..12})" -- "$cur")
       return ;;
+    --aspect)
+      mapfile -t COMPREPLY < <(compgen -W "4:3 16:10" -- "$cur")
+      return ;;
+    --chroma)
+      mapfile -t COMPREPLY < <(compgen -W "420 444" -- "$cur")
+      return ;;
+    --fps)
+      mapfile -t COMPREPLY < <(compgen -W "70.086 60 50" -- "$cur")
+      return ;;
+    --crf)
+      return ;;
     --gus-memory-kb)
       mapfile -t COMPREPLY < <(compgen -W "256 512 768 1024" -- "$cur")
       return ;;
@@ -62,7 +73,7 @@ _sammalkuu() {
   esac
 
   local options="--headless --fullscreen --linger --scaling --scanlines --window-scale --machine --heap-kb --clock --gus-port --gus-memory-kb --song
-    --record --record-size --frames --screenshot -h --help -V --version"
+    --record --record-size --aspect --crf --chroma --fps --frames --screenshot -h --help -V --version"
   mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 }
 

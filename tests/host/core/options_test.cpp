@@ -106,7 +106,7 @@ TEST(OptionsTest, AcceptsEveryOptionInBothSpellings) {
          EXPECT_EQ(o.recording.chroma, host::ChromaFormat::k420);
          EXPECT_EQ(o.recording.rate, host::VideoRate::k50);
        }},
-      {{"--record", "a.mp4", "--fps", "60", "--fps", "70.086"},
+      {{"--record", "a.mp4", "--fps", "70.086"},
        [](const Options& o) { EXPECT_EQ(o.recording.rate, host::VideoRate::kVga); }},
       {{"--record=sound.wav"}, [](const Options& o) { EXPECT_EQ(o.recording.mediaPath, "sound.wav"); }},
       // A video and a WAV, in either order: both are written.
@@ -179,6 +179,7 @@ TEST(OptionsTest, ABadCommandLineGivesOneLineAndAPointerToTheHelpAndExitCode2) {
       {{"--record", "a.mkv", "--record", "b.wav", "--record", "c.wav"}, "--record is given more than once"},
       {{"--frames", "a", "--frames", "a"}, "--frames is given more than once"},
       {{"--clock=12:00:00", "--clock=12:00:00"}, "--clock is given more than once"},
+      {{"--record", "a.mp4", "--fps", "60", "--fps", "70.086"}, "--fps is given more than once"},
       {{"--machine", "8086"}, "unknown machine '8086' (known: 486, 386)"},
       {{"--heap-kb", "641"}, "--heap-kb"},
       {{"--heap-kb", "-1"}, "--heap-kb"},

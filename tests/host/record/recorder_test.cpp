@@ -327,6 +327,13 @@ TEST(RecorderOutputs, CutShortIsPlayableDroppedLeavesNothing) {
   EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"cut.mp4", "frames"}));
 }
 
+RecordingRequest WithSound(const std::string& media, const std::string& sound) {
+  RecordingRequest request;
+  request.mediaPath = media;
+  request.soundPath = sound;
+  return request;
+}
+
 TEST(RecorderErrors, PathsThatCannotBeWrittenAreRefusedAtOpen) {
   const test::ScratchDir scratch("bad");
   const fs::path& dir = scratch.path;
@@ -347,8 +354,8 @@ TEST(RecorderErrors, PathsThatCannotBeWrittenAreRefusedAtOpen) {
       // As --record: the directory itself is made, never its parents.
       {"frames in a missing dir", {"", missing, {}, 1440, 1080}, "No such file or directory"},
       {"screenshot in a missing dir", {"", "", {{0, missing + "/s.png"}}, 1440, 1080}, "s.png"},
-      {"sound beside a sound", {(dir / "a.wav").string(), "", {}, 1440, 1080, (dir / "b.wav").string()}, "a .wav"},
-      {"video beside a video", {(dir / "a.mkv").string(), "", {}, 1440, 1080, (dir / "b.mkv").string()}, "a .wav"},
+      {"sound beside a sound", WithSound((dir / "a.wav").string(), (dir / "b.wav").string()), "a .wav"},
+      {"video beside a video", WithSound((dir / "a.mkv").string(), (dir / "b.mkv").string()), "a .wav"},
   };
   for (const Case& c : cases) {
     std::string error;
