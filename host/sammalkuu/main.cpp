@@ -21,6 +21,7 @@
 #include "host/core/progress.h"
 #include "host/core/run_length.h"
 #include "host/core/runner.h"
+#include "host/core/screenshot_times.h"
 #include "host/core/song_heap.h"
 #include "host/core/stop_signals.h"
 #include "host/core/song_file.h"
@@ -146,6 +147,16 @@ class RecordingWatch final : public machine::HostSink {
 
 int RunRecording(const machine::MachineConfig& config, const host::RecordingRequest& request,
                  machine::VirtualTime lingerNs) {
+  // The length first: a screenshot past the end is refused before anything
+  // is written, and the progress line can show how much is left.
+  const bool lengthNeeded = RecordingWatch::Shown() || !request.screenshots.empty();
+  const machine::VirtualTime length = lengthNeeded ? host::RunLength(config, lingerNs, song) : 0;
+  if (!request.screenshots.empty()) {
+    if (const std::string late = host::ScreenshotPastTheEnd(request, length); !late.empty()) {
+      Complain(late);
+      return host::kExitUsage;
+    }
+  }
   std::string error;
   std::unique_ptr<host::Recorder> recorder = host::Recorder::Open(request, error);
   if (!recorder) {
@@ -153,8 +164,6 @@ int RunRecording(const machine::MachineConfig& config, const host::RecordingRequ
     // A signal while waiting for a pipe's reader ends the run as it would any other.
     return host::ReceivedStopSignal() != 0 ? 128 + host::ReceivedStopSignal() : host::kExitHostError;
   }
-  // The length first, so that the progress line can show how much is left.
-  const machine::VirtualTime length = RecordingWatch::Shown() ? host::RunLength(config, lingerNs, song) : 0;
   host::ConsoleHost console(stdout, &stopRequested);
   RecordingWatch watch(*recorder, console, length);
   host::FanOutSink sink{&console, recorder.get(), &watch};

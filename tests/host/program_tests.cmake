@@ -42,6 +42,9 @@ sammalkuu_program_test(value_missing_before_option ARGS --machine --clock 12:00:
   STDERR "^sammalkuu: --machine needs a value\nTry")
 sammalkuu_program_test(short_help ARGS -h CODE 0 STDOUT "^Usage: sammalkuu \\[OPTION\\]")
 sammalkuu_program_test(short_version ARGS -V CODE 0 STDOUT "^sammalkuu [0-9]+\\.[0-9]+\\.[0-9]+\n$")
+# A screenshot past the run's end is refused before the run.
+sammalkuu_program_test(screenshot_past_the_end ARGS --clock 12:00:00 --screenshot 3600=never-written.png CODE 2
+  STDERR "^sammalkuu: --screenshot for never-written.png is past the end of the run[^\n]*\n$")
 # Too small a heap for the song: a note, then the whole run as usual.
 sammalkuu_program_test(heap_without_song ARGS --headless --clock 12:00:00 --heap-kb 130 CODE 0
   STDERR "^sammalkuu: note: --heap-kb 130 leaves no room for the song[^\n]*\n$" STDOUT "\r\n$")
