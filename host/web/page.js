@@ -432,11 +432,16 @@ var sammalkuuPage = (function () {
                              [ptr, song.length, words, leadNs],
                              { async: true }).finally(function () { Module._free(ptr); });
     } else {
+      // The presentation, with the built-in song or with the chosen one.
       const now = new Date();
+      const bytes = song ? song.length : 0;
+      const ptr = bytes ? Module._malloc(bytes) : 0;
+      if (bytes) HEAPU8.set(song, ptr);
       promise = Module.ccall('SkRunPresentation', 'number',
-                             ['string', 'number', 'number', 'number', 'number', 'number'],
+                             ['string', 'number', 'number', 'number', 'number', 'number', 'number', 'number'],
                              [words, leadNs, now.getHours(), now.getMinutes(), now.getSeconds(),
-                              Math.floor(now.getMilliseconds() / 10)], { async: true });
+                              Math.floor(now.getMilliseconds() / 10), ptr, bytes],
+                             { async: true }).finally(function () { if (ptr) Module._free(ptr); });
     }
     page.runPromise = promise.then(function (code) {
       page.exitCode = code;
@@ -555,16 +560,18 @@ var sammalkuuPage = (function () {
       page.song = new Uint8Array(buffer);
       el.songName.textContent = file.name + ' (' + buffer.byteLength + ' bytes)';
       el.playSong.disabled = false;
+      el.playDemoSong.disabled = false;
       startRun('song', page.song);
     });
   }
 
   function setUp() {
     ['screen', 'canvas', 'start', 'status', 'stdout', 'rows', 'message', 'digest', 'songFile', 'songName',
-     'playSong', 'playDemo'].forEach(function (id) { el[id] = $(id); });
+     'playSong', 'playDemo', 'playDemoSong'].forEach(function (id) { el[id] = $(id); });
     el.start.addEventListener('click', function () { startRun('presentation'); });
     el.playDemo.addEventListener('click', function () { startRun('presentation'); });
     el.playSong.addEventListener('click', function () { if (page.song) startRun('song', page.song); });
+    el.playDemoSong.addEventListener('click', function () { if (page.song) startRun('presentation', page.song); });
     el.canvas.addEventListener('click', function () {
       // A click is what lets the browser start the sound.
       if (page.audio && page.audio.context.state !== 'running' && !paused()) page.audio.context.resume();

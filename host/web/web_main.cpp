@@ -12,6 +12,7 @@
 #include "host/core/options.h"
 #include "host/core/runner.h"
 #include "host/core/song_problem.h"
+#include "host/core/song_run_notes.h"
 #include "host/core/song_session.h"
 #include "host/web/page_bridge.h"
 #include "host/web/web_host.h"
@@ -69,19 +70,32 @@ int Finish(host::WebHost& host, int exitCode) {
 
 extern "C" {
 
-// Runs the whole presentation; returns its exit code once it has ended or
-// was stopped, or -1 when the words are not a good command line.
+// Runs the whole presentation, with the built-in song (no song bytes) or
+// with the given song in its place, as `sammalkuu --song` does; returns its
+// exit code once it has ended or was stopped, or -1 when the words are not a
+// good command line or the song is too large for the program to carry. What
+// the program will make of the song is told in SkMessage.
 EMSCRIPTEN_KEEPALIVE int SkRunPresentation(const char* words, double leadNs, int hours, int minutes,
-                                           int seconds, int hundredths) {
+                                           int seconds, int hundredths, const uint8_t* song, int songBytes) {
   message.clear();
   digestJson.clear();
   activeHost.reset();
   host::Options options;
   if (!OptionsFromWords(words, options)) return -1;
   const machine::MachineConfig config = options.MachineConfig(TimeOfDay(hours, minutes, seconds, hundredths));
+  std::vector<uint8_t> bytes;
+  if (songBytes > 0) {
+    if (static_cast<size_t>(songBytes) > kModMaxSongBytes) {
+      message = "the presentation carries songs of at most " + std::to_string(kModMaxSongBytes) + " bytes";
+      return -1;
+    }
+    bytes.assign(song, song + songBytes);
+    for (const std::string& note : host::SongRunNotes(config, bytes)) message += "song.mod: " + note + "\n";
+  }
   activeHost = std::make_unique<host::WebHost>(static_cast<int64_t>(leadNs));
   // The final screen stands as in the window (a key ends it sooner).
-  const machine::RunResult result = host::RunPresentation(config, *activeHost, options.LingerNs());
+  const machine::RunResult result =
+      host::RunPresentation(config, *activeHost, options.LingerNs(), bytes.empty() ? nullptr : &bytes);
   return Finish(*activeHost, result.exitCode);
 }
 

@@ -106,6 +106,8 @@ const native = reference(['--clock', kClock]);
 const songPath = path.join(outDir, 'small.mod');
 fs.writeFileSync(songPath, smallSong());
 const nativeSong = reference(['--song', songPath]);
+// The built-in song as a file, beside the native reference program's build.
+const builtInSongPath = path.resolve(path.dirname(referenceProgram), '../../assets/sammalkuu.mod');
 // Nine channels: more than the player drives.
 const badSongPath = path.join(outDir, 'nine-channels.mod');
 fs.writeFileSync(badSongPath, smallSong('9CHN'));
@@ -212,6 +214,19 @@ try {
   await waitFor(page, () => sammalkuuTest.state() === 'failed', 10_000, 'a bad song is refused');
   const refusal = await page.evaluate(() => document.getElementById('message').textContent);
   check('a song the player cannot load is refused in words', refusal.length > 0, JSON.stringify(refusal.slice(-80)));
+
+  // The presentation with a chosen song: given the built-in song as a file,
+  // the run is the native presentation's, frame for frame and sample for
+  // sample, as `sammalkuu --song` gives it.
+  await input.uploadFile(builtInSongPath);
+  await waitFor(page, () => sammalkuuTest.state() === 'running', 10_000, 'the chosen song starts');
+  await page.click('#playDemoSong');
+  await waitFor(page, () => sammalkuuTest.state() === 'running', 10_000, 'the presentation with the song starts');
+  const withSongEnded = await waitFor(page, () => sammalkuuTest.state() === 'ended', 120_000,
+                                      'the presentation with the song ends');
+  if (withSongEnded) {
+    compareDigests('presentation with the song', await page.evaluate(() => sammalkuuTest.digest()), native);
+  }
 
   // Options from the address: a bad value is refused in the program's own
   // words, and no value can bring in an option of its own.
