@@ -160,7 +160,7 @@ CASES
   in_step)
     man_options() { grep -oE 'Fl (\\-)?[A-Za-z][A-Za-z0-9-]*' "$1" | sed -E 's/^Fl \\-/--/; s/^Fl /-/' | sort -u; }
     zsh_options() {
-      # An option spec: the name, perhaps = or +, then its description,
+      # An option in an _arguments line: the name, perhaps = or +, then its description,
       # or the next name of a {-h,--help} pair.
       grep -v '^#' "$1" | grep -oP -- '(?<![A-Za-z0-9-])--?[A-Za-z][A-Za-z0-9-]*(?=[=+]?[],}[])' | sort -u
     }
