@@ -2,26 +2,11 @@
 
 #include <cstdio>
 
+#include "host/core/text_line.h"
 #include "modload/loader.h"
 #include "modload/mod_format.h"
 
 namespace host {
-
-namespace {
-
-std::string Format(const char* format, auto... values) {
-  char line[200];
-  std::snprintf(line, sizeof line, format, values...);
-  return line;
-}
-
-std::string TagText(const uint8_t (&tag)[4]) {
-  std::string text;
-  for (uint8_t byte : tag) text += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
-  return text;
-}
-
-}  // namespace
 
 std::string SongProblemText(const SessionOutcome& outcome) {
   switch (outcome.loadError) {
@@ -33,20 +18,20 @@ std::string SongProblemText(const SessionOutcome& outcome) {
     case kLoadErrorBadOrder:
       for (uint32_t i = 0; i < kModOrderListEntries; ++i) {
         if (outcome.orders[i] >= kModMaxPatterns) {
-          return Format("order entry %u names pattern %u; the player holds patterns 0 to 127", i,
+          return FormatLine("order entry %u names pattern %u; the player holds patterns 0 to 127", i,
                         unsigned{outcome.orders[i]});
         }
       }
       return "an order entry names a pattern of 128 or more";
     case kLoadErrorNoPatternMemory:
-      return Format("no memory for the song's %u pattern blocks of 3072 bytes",
+      return FormatLine("no memory for the song's %u pattern blocks of 3072 bytes",
                     unsigned{outcome.patternCount});
     default:
-      return Format("the loader reported error %u", unsigned{outcome.loadError});
+      return FormatLine("the loader reported error %u", unsigned{outcome.loadError});
   }
   if (!outcome.cardFound) return "no sound card answered";
   if (outcome.cardBytesNeeded > static_cast<int32_t>(outcome.cardBytes)) {
-    return Format("the samples need %d bytes of card memory; the card holds %u: %d bytes are missing",
+    return FormatLine("the samples need %d bytes of card memory; the card holds %u: %d bytes are missing",
                   outcome.cardBytesNeeded, outcome.cardBytes,
                   outcome.cardBytesNeeded - static_cast<int32_t>(outcome.cardBytes));
   }

@@ -3,26 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/core/text_line.h"
 #include "modload/loader.h"
 #include "modload/mod_format.h"
 
 namespace modtool {
 
-namespace {
-
-std::string Format(const char* format, auto... values) {
-  char line[160];
-  std::snprintf(line, sizeof line, format, values...);
-  return line;
-}
-
-std::string TagText(const uint8_t (&tag)[4]) {
-  std::string text;
-  for (uint8_t byte : tag) text += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
-  return text;
-}
-
-}  // namespace
+using host::FormatLine;
+using host::TagText;
 
 std::string NoteName(uint8_t note) {
   static constexpr const char* kNames[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
@@ -46,14 +34,14 @@ int SignedFinetune(uint8_t finetune) {
 
 std::string DurationText(machine::VirtualTime time) {
   const uint64_t ms = time / 1'000'000;
-  return Format("%llu:%02llu.%03llu", static_cast<unsigned long long>(ms / 60000),
+  return FormatLine("%llu:%02llu.%03llu", static_cast<unsigned long long>(ms / 60000),
                 static_cast<unsigned long long>(ms / 1000 % 60), static_cast<unsigned long long>(ms % 1000));
 }
 
 std::string InfoText(const host::SessionOutcome& outcome, const std::string& path,
                      const std::vector<uint8_t>& song, machine::VirtualTime onePass, bool passEnded) {
   std::string text;
-  text += "file:         " + path + Format(" (%zu bytes of at most %u)\n", song.size(), unsigned{kModMaxSongBytes});
+  text += "file:         " + path + FormatLine(" (%zu bytes of at most %u)\n", song.size(), unsigned{kModMaxSongBytes});
   text += "title:        " + PrintableText(song.data(), std::min<size_t>(kModTitleBytes, song.size())) + "\n";
   if (outcome.instrumentCount == kModInstruments15) {
     // Four printable bytes at 1080 may be another tracker's tag; anything
@@ -64,25 +52,25 @@ std::string InfoText(const host::SessionOutcome& outcome, const std::string& pat
             ": the old 15-instrument, 4-channel format\n";
   } else {
     text += "tag:          \"" + TagText(outcome.tag) +
-            Format("\": %u channels, 31 instruments\n", unsigned{outcome.channelCount});
+            FormatLine("\": %u channels, 31 instruments\n", unsigned{outcome.channelCount});
   }
-  text += Format("channels:     %u\n", unsigned{outcome.channelCount});
+  text += FormatLine("channels:     %u\n", unsigned{outcome.channelCount});
   text += "duration:     " + (passEnded ? DurationText(onePass) + " (one pass)\n"
                                          : "more than " + DurationText(onePass) + " (the pass goes on)\n");
-  text += Format("song length:  %u\n", unsigned{outcome.songLength});
+  text += FormatLine("song length:  %u\n", unsigned{outcome.songLength});
   text += "orders:      ";
   const unsigned shown =
       outcome.songLength < kModOrderListEntries ? outcome.songLength : kModOrderListEntries;
-  for (unsigned i = 0; i < shown; ++i) text += Format(" %u", unsigned{outcome.orders[i]});
+  for (unsigned i = 0; i < shown; ++i) text += FormatLine(" %u", unsigned{outcome.orders[i]});
   text += "\n";
-  text += Format("patterns:     %u\n", unsigned{outcome.patternCount});
-  text += Format("card memory:  %d of %u bytes\n", outcome.cardBytesNeeded, outcome.cardBytes);
+  text += FormatLine("patterns:     %u\n", unsigned{outcome.patternCount});
+  text += FormatLine("card memory:  %d of %u bytes\n", outcome.cardBytesNeeded, outcome.cardBytes);
   text += "instruments:\n";
   text += "   no  name                    length  loop start  loop end  finetune  volume\n";
   for (int n = 1; n <= outcome.instrumentCount && n < kInstrumentRecords; ++n) {
     const Instrument& ins = outcome.instruments[n];
     const std::string name = PrintableText(reinterpret_cast<const uint8_t*>(ins.name), kModInstrumentNameBytes);
-    text += Format("   %2d  %-22s  %6u  %10u  %8u  %8d  %6u\n", n, name.c_str(), unsigned{ins.length},
+    text += FormatLine("   %2d  %-22s  %6u  %10u  %8u  %8d  %6u\n", n, name.c_str(), unsigned{ins.length},
                    unsigned{ins.loopStart}, unsigned{ins.loopEnd}, SignedFinetune(ins.finetune),
                    unsigned{ins.volume});
   }
@@ -91,7 +79,7 @@ std::string InfoText(const host::SessionOutcome& outcome, const std::string& pat
 
 std::string TraceLine(const host::RowStart& row) {
   const uint64_t ms = row.songTime / 1'000'000;
-  std::string line = Format("%4llu.%03llu  order %3u  pattern %3u  row %2u  speed %2u  tempo %3u",
+  std::string line = FormatLine("%4llu.%03llu  order %3u  pattern %3u  row %2u  speed %2u  tempo %3u",
                             static_cast<unsigned long long>(ms / 1000),
                             static_cast<unsigned long long>(ms % 1000), unsigned{row.order},
                             unsigned{row.pattern}, unsigned{row.row}, unsigned{row.speed},
@@ -104,11 +92,11 @@ std::string TraceLine(const host::RowStart& row) {
     const PatternCell& cell = row.cells[c];
     std::string note = NoteName(cell.note);
     // A period that is not in the table plays as it stands: show the number.
-    if (cell.note == 0 && cell.period != 0) note = Format("%03u", unsigned{cell.period});
-    const std::string instrument = cell.instrument == 0 ? ".." : Format("%02u", unsigned{cell.instrument});
+    if (cell.note == 0 && cell.period != 0) note = FormatLine("%03u", unsigned{cell.period});
+    const std::string instrument = cell.instrument == 0 ? ".." : FormatLine("%02u", unsigned{cell.instrument});
     const std::string effect = cell.effect == 0 && cell.param == 0
                                    ? "..."
-                                   : Format("%X%02X", unsigned{cell.effect}, unsigned{cell.param});
+                                   : FormatLine("%X%02X", unsigned{cell.effect}, unsigned{cell.param});
     line += " | " + note + " " + instrument + " " + effect;
   }
   return line;
