@@ -10,6 +10,13 @@ void FanOutSink::OnAudio(const machine::AudioBlock& block) {
   for (machine::HostSink* sink : sinks_) sink->OnAudio(block);
 }
 
+bool FanOutSink::HearsAudio() const {
+  for (const machine::HostSink* sink : sinks_) {
+    if (sink->HearsAudio()) return true;
+  }
+  return false;
+}
+
 bool FanOutSink::OnStdout(const uint8_t* bytes, size_t count) {
   bool written = true;
   for (machine::HostSink* sink : sinks_) written = sink->OnStdout(bytes, count) && written;

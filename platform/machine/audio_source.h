@@ -15,6 +15,9 @@ class AudioSource {
   virtual void RenderUntil(VirtualTime now) = 0;
   // Hands the samples rendered so far to the host, in blocks of one rate.
   virtual void FlushOutput(HostSink& host) = 0;
+  // false: the host does not listen (HostSink::HearsAudio), so the samples
+  // need not be made; the blocks then carry no samples.
+  virtual void SetHeard(bool heard) = 0;
 };
 
 }  // namespace machine

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace machine {
 
@@ -19,9 +25,42 @@ constexpr uint8_t kPowerOnMixControl = 0x03;  // line input and output off
 constexpr uint8_t kIrqSourceNonePending = 0xC0;
 constexpr int32_t kOutputShift = 1 + static_cast<int32_t>(kGf1GainBits);  // values x 2^25
 
-inline int16_t Saturate(int64_t scaled) {
-  const int64_t sample = (scaled + (int64_t{1} << (kOutputShift - 1))) >> kOutputShift;
-  return static_cast<int16_t>(std::clamp<int64_t>(sample, INT16_MIN, INT16_MAX));
+// The mixed sums (values x 2^25) as 16-bit samples, rounded to nearest (a
+// half up) and saturated, left and right interleaved. Every step is exact:
+// the sums are integers, the scaling a power of two.
+constexpr double kRoundingHalf = double(int64_t{1} << (kOutputShift - 1));
+constexpr double kOutputScale = 1.0 / double(int64_t{1} << kOutputShift);
+
+inline int16_t Saturate(double sum) {
+  const double sample = std::clamp((sum + kRoundingHalf) * kOutputScale, double{INT16_MIN}, double{INT16_MAX});
+  return static_cast<int16_t>(std::floor(sample));
+}
+
+void PutOut(const Gf1Mix* left, const Gf1Mix* right, uint32_t frames, int16_t* out) {
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  // Shifted to 0 .. 65535 after the clamp, where truncation is the floor.
+  const __m128d half = _mm_set1_pd(kRoundingHalf);
+  const __m128d scale = _mm_set1_pd(kOutputScale);
+  const __m128d lowest = _mm_set1_pd(INT16_MIN);
+  const __m128d highest = _mm_set1_pd(INT16_MAX);
+  const __m128d offset = _mm_set1_pd(-double{INT16_MIN});
+  const __m128i back = _mm_set1_epi32(INT16_MIN);
+  const auto shifted = [&](__m128d sums) {
+    const __m128d sample = _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_add_pd(sums, half), scale), lowest), highest);
+    return _mm_cvttpd_epi32(_mm_add_pd(sample, offset));
+  };
+  for (; i + 2 <= frames; i += 2) {
+    const __m128i pairs = _mm_add_epi32(_mm_unpacklo_epi32(shifted(_mm_loadu_pd(left + i)),
+                                                           shifted(_mm_loadu_pd(right + i))),
+                                        back);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * i), _mm_packs_epi32(pairs, pairs));
+  }
+#endif
+  for (; i < frames; ++i) {
+    out[2 * i] = Saturate(left[i]);
+    out[2 * i + 1] = Saturate(right[i]);
+  }
 }
 
 }  // namespace
@@ -273,28 +312,27 @@ void Gf1Card::RenderFrames(uint32_t frames) {
   }
   segments_.back().frames += frames;
 
+  // The chip runs: every active voice steps on, but its samples are made
+  // only where they are put out and someone listens.
   const size_t first = pending_.size();
-  bool written = false;
-  if ((reset_ & kGf1ResetRun) != 0) {
-    // The chip runs: every active voice steps on, heard or not.
-    std::fill_n(mixLeft_, frames, int64_t{0});
-    std::fill_n(mixRight_, frames, int64_t{0});
+  const bool running = (reset_ & kGf1ResetRun) != 0;
+  const bool mixed = running && heard_ && Sounding();
+  if (mixed) {
+    std::fill_n(mixLeft_, frames, Gf1Mix{0});
+    std::fill_n(mixRight_, frames, Gf1Mix{0});
+  }
+  if (running) {
     const uint32_t voices = ActiveVoices();
     for (uint32_t v = 0; v < voices; ++v) {
-      MixGf1Voice(voices_[v], memory_.data(), frames, mixLeft_, mixRight_);
-    }
-    if (Sounding()) {
-      // Put out once, without a zero-fill before.
-      int16_t out[2 * kChunkFrames];
-      for (uint32_t i = 0; i < frames; ++i) {
-        out[2 * i] = Saturate(mixLeft_[i]);
-        out[2 * i + 1] = Saturate(mixRight_[i]);
-      }
-      pending_.insert(pending_.end(), out, out + 2 * size_t{frames});
-      written = true;
+      MixGf1Voice(voices_[v], memory_.data(), frames, mixed ? mixLeft_ : nullptr, mixed ? mixRight_ : nullptr);
     }
   }
-  if (!written) pending_.resize(first + 2 * size_t{frames}, 0);  // silence
+  if (mixed) {
+    pending_.resize(first + 2 * size_t{frames});
+    PutOut(mixLeft_, mixRight_, frames, pending_.data() + first);
+  } else if (heard_) {
+    pending_.resize(first + 2 * size_t{frames}, 0);  // silence
+  }
 
   nextFrame_ += frames;
   nextFrameRemainder_ += uint64_t{frames} * PeriodScaled();
@@ -303,11 +341,11 @@ void Gf1Card::RenderFrames(uint32_t frames) {
 }
 
 void Gf1Card::FlushOutput(HostSink& host) {
-  const int16_t* samples = pending_.data();
+  const int16_t* samples = heard_ ? pending_.data() : nullptr;
   for (const Segment& segment : segments_) {
     host.OnAudio({samples, segment.frames, segment.firstFrame, segment.firstFrameTime,
                   segment.rateHz});
-    samples += 2 * size_t{segment.frames};
+    if (samples != nullptr) samples += 2 * size_t{segment.frames};
   }
   pending_.clear();
   segments_.clear();

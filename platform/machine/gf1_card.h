@@ -96,6 +96,7 @@ class Gf1Card final : public PortDevice, public AudioSource {
   // AudioSource.
   void RenderUntil(VirtualTime now) override;
   void FlushOutput(HostSink& host) override;
+  void SetHeard(bool heard) override { heard_ = heard; }
 
   // Side-effect-free peeks, as of the last access or render.
   uint32_t MemoryBytes() const { return memoryBytes_; }
@@ -159,8 +160,11 @@ class Gf1Card final : public PortDevice, public AudioSource {
   // segments of one rate each.
   std::vector<int16_t> pending_;
   std::vector<Segment> segments_;
-  int64_t mixLeft_[kChunkFrames];
-  int64_t mixRight_[kChunkFrames];
+  Gf1Mix mixLeft_[kChunkFrames];
+  Gf1Mix mixRight_[kChunkFrames];
+  // False when the host does not listen: the voices only step on, and the
+  // blocks handed over carry the frame counts without samples.
+  bool heard_ = true;
 };
 
 }  // namespace machine

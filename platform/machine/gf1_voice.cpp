@@ -42,101 +42,150 @@ inline int32_t Interpolate(const uint8_t* memory, uint32_t address) {
   return s0 * static_cast<int32_t>(kGf1AddressFractionScale) + (s1 - s0) * fraction;
 }
 
-// The most samples interpolated at once before they are added to the mix.
-constexpr uint32_t kRunFrames = 256;
+// Voices step at fine addresses: 20.9 with one bit more, as the frequency
+// word counts.
+constexpr uint32_t kFineByteShift = kGf1AddressFractionBits + 1;
 
-// Interpolate at fine addresses (20.9 with one bit more, as the voice steps)
-// address, address + step, ... for n samples. Where no byte pair of the run
-// wraps at the top of the address space, the pair is one 16-bit load (the
-// card's memory is little-endian bytes).
-void InterpolateRun(const uint8_t* memory, uint32_t address, uint32_t step, uint32_t n,
-                    int32_t* values) {
-  constexpr uint32_t kByteShift = kGf1AddressFractionBits + 1;
-  const uint32_t lastByte = (address + (n - 1) * step) >> kByteShift;
-  if (lastByte >= kGf1MemoryAddressMask) {
-    for (uint32_t j = 0; j < n; ++j, address += step) values[j] = Interpolate(memory, address >> 1);
-    return;
-  }
-  uint32_t j = 0;
-#if defined(__SSE2__)
-  // Four samples a step: the byte pairs loaded one by one, the arithmetic
-  // in 32-bit lanes. (s1 - s0) x fraction is one 16 x 16-bit multiply-add
-  // per lane, the high halves being 0.
-  const __m128i fractionMask = _mm_set1_epi32(static_cast<int32_t>(kGf1AddressFractionMask));
-  const __m128i lowHalf = _mm_set1_epi32(0xFFFF);
-  for (; j + 4 <= n; j += 4) {
-    const uint32_t a0 = address;
-    const uint32_t a1 = a0 + step;
-    const uint32_t a2 = a1 + step;
-    const uint32_t a3 = a2 + step;
-    address = a3 + step;
-    uint16_t p0, p1, p2, p3;
-    std::memcpy(&p0, memory + (a0 >> kByteShift), 2);
-    std::memcpy(&p1, memory + (a1 >> kByteShift), 2);
-    std::memcpy(&p2, memory + (a2 >> kByteShift), 2);
-    std::memcpy(&p3, memory + (a3 >> kByteShift), 2);
-    const __m128i pairs = _mm_set_epi32(p3, p2, p1, p0);
-    const __m128i fractions = _mm_and_si128(
-        _mm_set_epi32(static_cast<int32_t>(a3 >> 1), static_cast<int32_t>(a2 >> 1),
-                      static_cast<int32_t>(a1 >> 1), static_cast<int32_t>(a0 >> 1)),
-        fractionMask);
-    const __m128i s0 = _mm_srai_epi32(_mm_slli_epi32(pairs, 24), 24);
-    const __m128i s1 = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 24);
-    const __m128i slope = _mm_and_si128(_mm_sub_epi32(s1, s0), lowHalf);
-    const __m128i value = _mm_add_epi32(_mm_slli_epi32(s0, kGf1AddressFractionBits), _mm_madd_epi16(slope, fractions));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(values + j), value);
-  }
-#endif
-  for (; j < n; ++j, address += step) {
-    uint16_t pair;
-    std::memcpy(&pair, memory + (address >> kByteShift), 2);
-    const int32_t s0 = static_cast<int8_t>(pair & 0xFF);
-    const int32_t s1 = static_cast<int8_t>(pair >> 8);
+// Mixes n samples at fine addresses address, address + step, ... whose byte
+// pairs do not wrap at the top of the address space, so that a pair is the
+// bytes at one index and the next (card memory is little-endian bytes).
+using RunMixer = void (*)(const uint8_t* memory, uint32_t address, uint32_t step, uint32_t n,
+                          double gainLeft, double gainRight, double* left, double* right);
+
+void MixRunPlain(const uint8_t* memory, uint32_t address, uint32_t step, uint32_t n, double gainLeft,
+                 double gainRight, double* left, double* right) {
+  for (uint32_t j = 0; j < n; ++j, address += step) {
+    const uint8_t* pair = memory + (address >> kFineByteShift);
+    const int32_t s0 = static_cast<int8_t>(pair[0]);
+    const int32_t s1 = static_cast<int8_t>(pair[1]);
     const int32_t fraction = static_cast<int32_t>((address >> 1) & kGf1AddressFractionMask);
-    values[j] = s0 * static_cast<int32_t>(kGf1AddressFractionScale) + (s1 - s0) * fraction;
+    const double value = s0 * static_cast<int32_t>(kGf1AddressFractionScale) + (s1 - s0) * fraction;
+    left[j] += value * gainLeft;
+    right[j] += value * gainRight;
   }
 }
 
-// sum[j] += values[j] x gain, as exact 64-bit products.
-void AddScaled(const int32_t* values, uint32_t n, int64_t gain, int64_t* sum) {
-  uint32_t j = 0;
 #if defined(__SSE2__)
-  // SSE2 multiplies unsigned 32-bit lanes into 64 bits, two at a time. An
-  // interpolated value is -65536 .. 65024, so value + 65536 is never
-  // negative, and 65536 x gain is taken off again; a gain is 0 .. 2^24.
-  constexpr int32_t kBias = 65536;
-  if (gain >= 0 && gain <= INT32_MAX) {
-    const __m128i bias = _mm_set1_epi32(kBias);
-    const __m128i gains = _mm_set1_epi32(static_cast<int32_t>(gain));
-    const __m128i biasTimesGain = _mm_set1_epi64x(int64_t{kBias} * gain);
-    for (; j + 4 <= n; j += 4) {
-      const __m128i v = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + j)), bias);
-      const __m128i even = _mm_sub_epi64(_mm_mul_epu32(v, gains), biasTimesGain);                      // lanes 0, 2
-      const __m128i odd = _mm_sub_epi64(_mm_mul_epu32(_mm_srli_epi64(v, 32), gains), biasTimesGain);  // lanes 1, 3
-      __m128i* out = reinterpret_cast<__m128i*>(sum + j);
-      _mm_storeu_si128(out, _mm_add_epi64(_mm_loadu_si128(out), _mm_unpacklo_epi64(even, odd)));
-      _mm_storeu_si128(out + 1, _mm_add_epi64(_mm_loadu_si128(out + 1), _mm_unpackhi_epi64(even, odd)));
-    }
+inline int LoadPair(const uint8_t* memory, uint32_t address) {
+  uint16_t pair;
+  std::memcpy(&pair, memory + (address >> kFineByteShift), 2);
+  return pair;
+}
+
+// Four samples a step: the byte pairs put into the low halves of four 32-bit
+// lanes, the arithmetic in those lanes. (s1 - s0) x fraction is one 16 x
+// 16-bit multiply-add per lane, the high halves being 0.
+inline __m128i FourValues(const uint8_t* memory, uint32_t address, uint32_t step, __m128i fine) {
+  const uint32_t a1 = address + step;
+  const uint32_t a2 = a1 + step;
+  const uint32_t a3 = a2 + step;
+  __m128i pairs = _mm_cvtsi32_si128(LoadPair(memory, address));
+  pairs = _mm_insert_epi16(pairs, LoadPair(memory, a1), 2);
+  pairs = _mm_insert_epi16(pairs, LoadPair(memory, a2), 4);
+  pairs = _mm_insert_epi16(pairs, LoadPair(memory, a3), 6);
+  const __m128i fractions =
+      _mm_and_si128(_mm_srli_epi32(fine, 1), _mm_set1_epi32(static_cast<int32_t>(kGf1AddressFractionMask)));
+  const __m128i s0 = _mm_srai_epi32(_mm_slli_epi32(pairs, 24), 24);
+  const __m128i s1 = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 24);
+  const __m128i slope = _mm_and_si128(_mm_sub_epi32(s1, s0), _mm_set1_epi32(0xFFFF));
+  return _mm_add_epi32(_mm_slli_epi32(s0, kGf1AddressFractionBits), _mm_madd_epi16(slope, fractions));
+}
+
+inline __m128i FineAddresses(uint32_t address, uint32_t step) {
+  return _mm_set_epi32(static_cast<int32_t>(address + 3 * step), static_cast<int32_t>(address + 2 * step),
+                       static_cast<int32_t>(address + step), static_cast<int32_t>(address));
+}
+
+void MixRunSse2(const uint8_t* memory, uint32_t address, uint32_t step, uint32_t n, double gainLeft,
+                double gainRight, double* left, double* right) {
+  const __m128d gainsLeft = _mm_set1_pd(gainLeft);
+  const __m128d gainsRight = _mm_set1_pd(gainRight);
+  const __m128i fourSteps = _mm_set1_epi32(static_cast<int32_t>(4 * step));
+  __m128i fine = FineAddresses(address, step);
+  uint32_t j = 0;
+  for (; j + 4 <= n; j += 4, address += 4 * step) {
+    const __m128i values = FourValues(memory, address, step, fine);
+    fine = _mm_add_epi32(fine, fourSteps);
+    const __m128d low = _mm_cvtepi32_pd(values);
+    const __m128d high = _mm_cvtepi32_pd(_mm_shuffle_epi32(values, _MM_SHUFFLE(3, 2, 3, 2)));
+    _mm_storeu_pd(left + j, _mm_add_pd(_mm_loadu_pd(left + j), _mm_mul_pd(low, gainsLeft)));
+    _mm_storeu_pd(left + j + 2, _mm_add_pd(_mm_loadu_pd(left + j + 2), _mm_mul_pd(high, gainsLeft)));
+    _mm_storeu_pd(right + j, _mm_add_pd(_mm_loadu_pd(right + j), _mm_mul_pd(low, gainsRight)));
+    _mm_storeu_pd(right + j + 2, _mm_add_pd(_mm_loadu_pd(right + j + 2), _mm_mul_pd(high, gainsRight)));
   }
+  MixRunPlain(memory, address, step, n - j, gainLeft, gainRight, left + j, right + j);
+}
 #endif
-  for (; j < n; ++j) sum[j] += values[j] * gain;
+
+RunMixer MixerFor(Gf1MixCode code) {
+  switch (code) {
+#if defined(__SSE2__)
+    case Gf1MixCode::kSse2:
+      return MixRunSse2;
+#endif
+    default:
+      return MixRunPlain;
+  }
+}
+
+RunMixer runMixer = MixerFor(BestGf1MixCode());
+
+// The run at the top of the address space, where a pair wraps to byte 0.
+void MixRunWrapping(const uint8_t* memory, uint32_t address, uint32_t step, uint32_t n, double gainLeft,
+                    double gainRight, double* left, double* right) {
+  for (uint32_t j = 0; j < n; ++j, address += step) {
+    const double value = Interpolate(memory, address >> 1);
+    left[j] += value * gainLeft;
+    right[j] += value * gainRight;
+  }
+}
+
+void MixRun(const uint8_t* memory, uint32_t address, uint32_t step, uint32_t n, double gainLeft,
+            double gainRight, double* left, double* right) {
+  const uint32_t lastByte = (address + (n - 1) * step) >> kFineByteShift;
+  const RunMixer mixer = lastByte >= kGf1MemoryAddressMask ? MixRunWrapping : runMixer;
+  mixer(memory, address, step, n, gainLeft, gainRight, left, right);
 }
 
 }  // namespace
 
-void MixGf1Voice(Gf1Voice& voice, const uint8_t* memory, uint32_t frames, int64_t* left,
-                 int64_t* right) {
-  const int64_t gainLeft = voice.gainLeft;
-  const int64_t gainRight = voice.gainRight;
+bool Gf1MixCodeAvailable(Gf1MixCode code) {
+  switch (code) {
+    case Gf1MixCode::kPlain:
+      return true;
+    case Gf1MixCode::kSse2:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+Gf1MixCode BestGf1MixCode() {
+  if (Gf1MixCodeAvailable(Gf1MixCode::kSse2)) return Gf1MixCode::kSse2;
+  return Gf1MixCode::kPlain;
+}
+
+void UseGf1MixCode(Gf1MixCode code) { runMixer = MixerFor(code); }
+
+void MixGf1Voice(Gf1Voice& voice, const uint8_t* memory, uint32_t frames, Gf1Mix* left,
+                 Gf1Mix* right) {
+  const double gainLeft = voice.gainLeft;
+  const double gainRight = voice.gainRight;
+  const bool heard = left != nullptr && (voice.gainLeft != 0 || voice.gainRight != 0);
 
   if (!Gf1VoiceRunning(voice)) {
     // A stopped voice holds its address and still puts out the sample there:
     // the chip does not silence it, the driver's volume write does.
-    const int64_t value = Interpolate(memory, voice.position);
-    if (value == 0 || (gainLeft == 0 && gainRight == 0)) return;
+    const int32_t value = Interpolate(memory, voice.position);
+    if (value == 0 || !heard) return;
+    const double valueLeft = value * gainLeft;
+    const double valueRight = value * gainRight;
     for (uint32_t i = 0; i < frames; ++i) {
-      left[i] += value * gainLeft;
-      right[i] += value * gainRight;
+      left[i] += valueLeft;
+      right[i] += valueRight;
     }
     return;
   }
@@ -148,8 +197,6 @@ void MixGf1Voice(Gf1Voice& voice, const uint8_t* memory, uint32_t frames, int64_
   const uint32_t loopEnd = voice.loopEnd << 1;
   const bool looping = (voice.control & kGf1ControlLoop) != 0;
   uint32_t position = (voice.position << 1) | (voice.positionLowBit & 1u);
-  const bool audible = gainLeft != 0 || gainRight != 0;
-  int32_t values[kRunFrames];
 
   uint32_t i = 0;
   while (i < frames) {
@@ -168,16 +215,8 @@ void MixGf1Voice(Gf1Voice& voice, const uint8_t* memory, uint32_t frames, int64_
         reachesEnd = true;
       }
     }
-    for (uint32_t done = 0; done < run;) {
-      const uint32_t n = run - done < kRunFrames ? run - done : kRunFrames;
-      if (audible) {
-        InterpolateRun(memory, position, step, n, values);
-        AddScaled(values, n, gainLeft, left + i + done);
-        AddScaled(values, n, gainRight, right + i + done);
-      }
-      position += n * step;
-      done += n;
-    }
+    if (heard) MixRun(memory, position, step, run, gainLeft, gainRight, left + i, right + i);
+    position += run * step;
     i += run;
     if (!reachesEnd) break;
     // The end test, after each step (the chip's documentation speaks of the
@@ -199,7 +238,8 @@ void MixGf1Voice(Gf1Voice& voice, const uint8_t* memory, uint32_t frames, int64_
       voice.position = voice.loopEnd;
       voice.positionLowBit = 0;
       // The rest of the block: a stopped voice at its end.
-      MixGf1Voice(voice, memory, frames - i, left + i, right + i);
+      MixGf1Voice(voice, memory, frames - i, left != nullptr ? left + i : nullptr,
+                  right != nullptr ? right + i : nullptr);
       return;
     }
   }

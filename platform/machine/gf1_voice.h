@@ -68,11 +68,25 @@ inline uint32_t Gf1WithLowWord(uint32_t address, uint16_t low) {
   return (address & 0x1FFF0000u) | low;
 }
 
-// Adds `frames` output samples of the voice to left and right (values x 2^25:
-// the 16-bit sample, x 2 from the interpolation, times the 2^24 gain), and
-// steps it on through card memory when it runs. memory holds the whole 1 MB
-// address space.
-void MixGf1Voice(Gf1Voice& voice, const uint8_t* memory, uint32_t frames, int64_t* left,
-                 int64_t* right);
+// The sums a voice adds to: the 16-bit sample, x 2 from the interpolation,
+// times the 2^24 gain, so an exact integer below 2^41 for each voice and 2^46
+// for all 32; a double holds every such integer and every sum of them
+// exactly, whatever the order of the additions, and its vector arithmetic
+// is wider than that of 64-bit integers.
+using Gf1Mix = double;
+
+// Adds `frames` output samples of the voice to left and right and steps it on
+// through card memory when it runs. With left and right null the voice only
+// steps on (a host that does not listen): its state ends the same.
+void MixGf1Voice(Gf1Voice& voice, const uint8_t* memory, uint32_t frames, Gf1Mix* left,
+                 Gf1Mix* right);
+
+// The mixing loops: plain C++, and SSE2 (every x86-64 has it; AVX2 with
+// fused multiply-adds and gathers measured no faster, the byte-pair loads
+// being what takes the time). Each gives the same sums.
+enum class Gf1MixCode { kPlain, kSse2 };
+bool Gf1MixCodeAvailable(Gf1MixCode code);
+Gf1MixCode BestGf1MixCode();
+void UseGf1MixCode(Gf1MixCode code);  // tests and benchmarks; code must be available
 
 }  // namespace machine

@@ -27,7 +27,9 @@ struct VgaFrame {
 };
 
 struct AudioBlock {
-  const int16_t* samples;   // interleaved stereo: left, right, left, right, ...
+  // Interleaved stereo: left, right, left, right, ...; nullptr for a host
+  // that does not hear audio (HostSink::HearsAudio).
+  const int16_t* samples;
   uint32_t frames;          // stereo sample pairs in the block
   uint64_t firstFrame;      // index of the first pair since the card's power-on
   VirtualTime firstFrameTime;
@@ -47,6 +49,10 @@ class HostSink {
   virtual ~HostSink() = default;
   virtual void OnFrame(const VgaFrame& /*frame*/) {}
   virtual void OnAudio(const AudioBlock& /*block*/) {}
+  // false: the host drops the sound (it may count the blocks' frames), so
+  // the card need not make it: the blocks come without samples. Asked once,
+  // when the machine is built.
+  virtual bool HearsAudio() const { return true; }
   // Returns false when the bytes could not all be written.
   virtual bool OnStdout(const uint8_t* /*bytes*/, size_t /*count*/) { return true; }
   // The program's standard error (DOS handle 2): its few messages before an

@@ -57,6 +57,7 @@ Machine::Impl::Impl(const MachineConfig& machineConfig, HostSink& hostSink)
     bus.Map(base, kGf1LowRangeSize, card, 0x000);
     bus.Map(static_cast<uint16_t>(base + kGf1HighRangeOffset), kGf1HighRangeSize, card,
             kGf1HighRangeOffset);
+    card.SetHeard(host.HearsAudio());
     audioSources.push_back(&card);
     gf1Cards.push_back(&card);
   }

@@ -26,7 +26,9 @@ VirtualTime FrameTime(uint64_t n, uint32_t voices = 14) {
 struct CaptureSink : HostSink {
   void OnAudio(const AudioBlock& block) override {
     blocks.push_back(block);
-    samples.insert(samples.end(), block.samples, block.samples + 2 * size_t{block.frames});
+    if (block.samples != nullptr) {
+      samples.insert(samples.end(), block.samples, block.samples + 2 * size_t{block.frames});
+    }
   }
   int16_t Left(size_t frame) const { return samples[2 * frame]; }
   int16_t Right(size_t frame) const { return samples[2 * frame + 1]; }
@@ -467,6 +469,38 @@ TEST_F(Gf1CardTest, VoicesSumWithSaturation) {
   RenderTo(from + 1);
   EXPECT_EQ(sink.Left(from), 32767);
   EXPECT_EQ(sink.Right(from), -32768);
+}
+
+// A host that does not listen gets the blocks' frames without samples, and
+// the voices end where they end when heard: one looping, one running out.
+TEST_F(Gf1CardTest, UnheardOutputStepsTheVoicesAlike) {
+  for (uint32_t i = 0; i < 4000; ++i) PokeSigned(i, static_cast<int>(i * 37 % 251) - 125);
+  PowerUp();
+  StartVoice(1, kGf1ControlLoop, 100, 300, 3000, 1717, 0xE000, 3);
+  StartVoice(2, 0, 0, 0, 2500, 5003, 0xD000, 12);
+  Gf1Card heard = card;
+  card.SetHeard(false);
+  CaptureSink heardSink;
+  for (const uint64_t n : {1000u, 1001u, 3000u, 9000u}) {
+    RenderTo(n);
+    heard.RenderUntil(now);
+    heard.FlushOutput(heardSink);
+  }
+  EXPECT_TRUE(sink.samples.empty());
+  ASSERT_EQ(sink.blocks.size(), heardSink.blocks.size());
+  for (size_t i = 0; i < sink.blocks.size(); ++i) {
+    EXPECT_EQ(sink.blocks[i].samples, nullptr);
+    EXPECT_EQ(sink.blocks[i].frames, heardSink.blocks[i].frames);
+    EXPECT_EQ(sink.blocks[i].firstFrameTime, heardSink.blocks[i].firstFrameTime);
+  }
+  EXPECT_EQ(heardSink.samples.size(), 2 * size_t{9000} - 2 * heardSink.blocks.front().firstFrame);
+  for (const uint8_t voice : {uint8_t{1}, uint8_t{2}}) {
+    for (const uint8_t reg : {kGf1RegVoiceControl, kGf1RegAddressHigh, kGf1RegAddressLow}) {
+      EXPECT_EQ(card.PeekRegister(voice, reg), heard.PeekRegister(voice, reg)) << int{voice} << " " << int{reg};
+    }
+    EXPECT_EQ(card.PeekVoice(voice).positionLowBit, heard.PeekVoice(voice).positionLowBit);
+  }
+  EXPECT_NE(card.PeekVoice(2).control & kGf1ControlStopped, 0);
 }
 
 TEST_F(Gf1CardTest, OutputNeedsTheRunningChipItsDacAndTheLineOutput) {

@@ -1,11 +1,14 @@
 // One GF1 voice's mixing, which runs in stretches up to the next loop end
 // and several samples a step, against the chip's rule taken one sample at a
 // time: the same sums and the same voice state afterwards, in every case of
-// the end test and at the top of the address space.
+// the end test and at the top of the address space, with each instruction
+// set the processor has; and a voice that only steps on ends where a mixed
+// one does.
 #include "platform/machine/gf1_voice.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -57,6 +60,12 @@ struct MixCase {
   int32_t gainLeft, gainRight;
 };
 
+std::vector<int64_t> AsIntegers(const std::vector<machine::Gf1Mix>& sums) {
+  std::vector<int64_t> integers;
+  for (const machine::Gf1Mix sum : sums) integers.push_back(static_cast<int64_t>(sum));
+  return integers;
+}
+
 TEST(Gf1VoiceMix, RunsAndStepsGiveTheSampleBySampleResult) {
   std::vector<uint8_t> memory(machine::kGf1MaxMemoryBytes);
   uint32_t seed = 99;
@@ -82,30 +91,42 @@ TEST(Gf1VoiceMix, RunsAndStepsGiveTheSampleBySampleResult) {
       {"end reached by a block's last sample", 2048, 50, 121, 100, true, 1 << 24, 1 << 24},
       {"an odd frequency word", 3001, 1000, 9000, 1200, true, 1 << 24, 1 << 22},
   };
-  for (const MixCase& c : cases) {
-    Gf1Voice voice = machine::PowerOnVoice();
-    voice.control = c.loop ? machine::kGf1ControlLoop : 0;
-    voice.frequency = c.frequency;
-    voice.loopStart = c.startByte << kFraction;
-    voice.loopEnd = c.endByte << kFraction;
-    voice.position = (c.positionByte << kFraction) | 0x155;
-    voice.gainLeft = c.gainLeft;
-    voice.gainRight = c.gainRight;
-    Gf1Voice reference = voice;
-    std::vector<int64_t> left(2000, 7), right(2000, -7), wantLeft(2000, 7), wantRight(2000, -7);
-    // Blocks of odd sizes, so that every step width meets every alignment.
-    uint32_t done = 0;
-    for (const uint32_t frames : {1u, 3u, 17u, 260u, 700u, 1019u}) {
-      machine::MixGf1Voice(voice, memory.data(), frames, left.data() + done, right.data() + done);
-      MixOneByOne(reference, memory, frames, wantLeft.data() + done, wantRight.data() + done);
-      done += frames;
+  for (const machine::Gf1MixCode code :
+       {machine::Gf1MixCode::kPlain, machine::Gf1MixCode::kSse2}) {
+    if (!machine::Gf1MixCodeAvailable(code)) continue;
+    machine::UseGf1MixCode(code);
+    for (const MixCase& c : cases) {
+      const std::string what = std::string(c.what) + ", code " + std::to_string(static_cast<int>(code));
+      Gf1Voice voice = machine::PowerOnVoice();
+      voice.control = c.loop ? machine::kGf1ControlLoop : 0;
+      voice.frequency = c.frequency;
+      voice.loopStart = c.startByte << kFraction;
+      voice.loopEnd = c.endByte << kFraction;
+      voice.position = (c.positionByte << kFraction) | 0x155;
+      voice.gainLeft = c.gainLeft;
+      voice.gainRight = c.gainRight;
+      Gf1Voice reference = voice;
+      Gf1Voice stepper = voice;
+      std::vector<machine::Gf1Mix> left(2000, 7), right(2000, -7);
+      std::vector<int64_t> wantLeft(2000, 7), wantRight(2000, -7);
+      // Blocks of odd sizes, so that every step width meets every alignment.
+      uint32_t done = 0;
+      for (const uint32_t frames : {1u, 3u, 17u, 260u, 700u, 1019u}) {
+        machine::MixGf1Voice(voice, memory.data(), frames, left.data() + done, right.data() + done);
+        machine::MixGf1Voice(stepper, memory.data(), frames, nullptr, nullptr);
+        MixOneByOne(reference, memory, frames, wantLeft.data() + done, wantRight.data() + done);
+        done += frames;
+      }
+      EXPECT_EQ(AsIntegers(left), wantLeft) << what;
+      EXPECT_EQ(AsIntegers(right), wantRight) << what;
+      for (const Gf1Voice* after : {&voice, &stepper}) {
+        EXPECT_EQ(after->position, reference.position) << what;
+        EXPECT_EQ(after->positionLowBit, reference.positionLowBit) << what;
+        EXPECT_EQ(after->control, reference.control) << what;
+      }
     }
-    EXPECT_EQ(left, wantLeft) << c.what;
-    EXPECT_EQ(right, wantRight) << c.what;
-    EXPECT_EQ(voice.position, reference.position) << c.what;
-    EXPECT_EQ(voice.positionLowBit, reference.positionLowBit) << c.what;
-    EXPECT_EQ(voice.control, reference.control) << c.what;
   }
+  machine::UseGf1MixCode(machine::BestGf1MixCode());
 }
 
 }  // namespace
