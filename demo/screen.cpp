@@ -7,7 +7,9 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -41,6 +43,95 @@ uint64_t NonZeroBytes(uint64_t word) {
 // The two blits differ only in the rule for one pixel.
 enum class BlitRule { kInFront, kBehind };
 
+// One row of a blit, many pixels a step, each still under its own rule: the
+// scene draws tens of thousands of sprite pixels a frame, and this is where a run
+// spends much of its real time. Thirty-two at a time with AVX2 where the
+// processor has it, sixteen with SSE2 (every x86-64 has it), then eight in a
+// 64-bit word, then one by one.
+// Inlined into each vector row, so that no code of another instruction
+// encoding runs between (a switch between them costs the processor more
+// than a row).
+template <BlitRule rule>
+[[gnu::always_inline]] inline void BlitRowTail(const uint8_t* s, uint8_t* d, int32_t k, int32_t width) {
+  for (; k + 8 <= width; k += 8) {
+    uint64_t sourceBytes;
+    uint64_t targetBytes;
+    std::memcpy(&sourceBytes, s + k, 8);
+    std::memcpy(&targetBytes, d + k, 8);
+    if (rule == BlitRule::kInFront) {
+      const uint64_t take = NonZeroBytes(sourceBytes);
+      targetBytes = (targetBytes & ~take) | (sourceBytes & take);
+    } else {
+      targetBytes |= sourceBytes & ~NonZeroBytes(targetBytes);
+    }
+    std::memcpy(d + k, &targetBytes, 8);
+  }
+  for (; k < width; ++k) {
+    if (rule == BlitRule::kInFront ? s[k] != 0 : d[k] == 0) d[k] = s[k];
+  }
+}
+
+template <BlitRule rule>
+[[gnu::always_inline]] inline void BlitRowSse2Steps(const uint8_t* s, uint8_t* d, int32_t& k, int32_t width) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; k + 16 <= width; k += 16) {
+    const __m128i sourceBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+    __m128i targetBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+    if (rule == BlitRule::kInFront) {
+      const __m128i keep = _mm_cmpeq_epi8(sourceBytes, zero);
+      targetBytes = _mm_or_si128(_mm_and_si128(keep, targetBytes), _mm_andnot_si128(keep, sourceBytes));
+    } else {
+      targetBytes = _mm_or_si128(targetBytes, _mm_and_si128(_mm_cmpeq_epi8(targetBytes, zero), sourceBytes));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), targetBytes);
+  }
+#endif
+}
+
+template <BlitRule rule>
+void BlitRowSse2(const uint8_t* s, uint8_t* d, int32_t width) {
+  int32_t k = 0;
+  BlitRowSse2Steps<rule>(s, d, k, width);
+  BlitRowTail<rule>(s, d, k, width);
+}
+
+using BlitRow = void (*)(const uint8_t* s, uint8_t* d, int32_t width);
+struct BlitRows {
+  BlitRow inFront;
+  BlitRow behind;
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+template <BlitRule rule>
+__attribute__((target("avx2"))) void BlitRowAvx2(const uint8_t* s, uint8_t* d, int32_t width) {
+  int32_t k = 0;
+  const __m256i zero = _mm256_setzero_si256();
+  for (; k + 32 <= width; k += 32) {
+    const __m256i sourceBytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k));
+    const __m256i targetBytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + k));
+    // Each byte from the source where the rule takes it.
+    const __m256i take = rule == BlitRule::kInFront ? _mm256_cmpeq_epi8(sourceBytes, zero)
+                                                    : _mm256_cmpeq_epi8(targetBytes, zero);
+    const __m256i result = rule == BlitRule::kInFront ? _mm256_blendv_epi8(sourceBytes, targetBytes, take)
+                                                      : _mm256_blendv_epi8(targetBytes, sourceBytes, take);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + k), result);
+  }
+  BlitRowSse2Steps<rule>(s, d, k, width);
+  BlitRowTail<rule>(s, d, k, width);
+}
+
+BlitRows ChooseBlitRows() {
+  __builtin_cpu_init();  // this runs in a static initializer
+  if (__builtin_cpu_supports("avx2")) return {BlitRowAvx2<BlitRule::kInFront>, BlitRowAvx2<BlitRule::kBehind>};
+  return {BlitRowSse2<BlitRule::kInFront>, BlitRowSse2<BlitRule::kBehind>};
+}
+#else
+BlitRows ChooseBlitRows() { return {BlitRowSse2<BlitRule::kInFront>, BlitRowSse2<BlitRule::kBehind>}; }
+#endif
+
+const BlitRows blitRows = ChooseBlitRows();
+
 void Blit(const uint8_t* source, uint8_t* target, const SpriteRect& rect, int16_t x, int16_t y,
           BlitRule rule) {
   const SpriteRect r = rect;
@@ -69,48 +160,10 @@ void Blit(const uint8_t* source, uint8_t* target, const SpriteRect& rect, int16_
   if (y < 0) firstRow = -y;
   if (y + rows > kScreenHeight) rows = kScreenHeight - y;
 
-  const int32_t skip = kScreenWidth - width;
   const uint8_t* s = source + (r.y1 + firstRow) * kScreenWidth + left;
   uint8_t* d = target + (y + firstRow) * kScreenWidth + screenX;
-  for (int32_t row = firstRow; row < rows; ++row) {
-    int32_t k = 0;
-    // Many pixels a step, each still under its own rule: the scene draws
-    // some 40000 sprite pixels a frame, and this is where a run spends most
-    // of its real time. Sixteen at a time with SSE2 (every x86-64 has it),
-    // then eight in a 64-bit word, then one by one.
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; k + 16 <= width; k += 16, s += 16, d += 16) {
-      const __m128i sourceBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-      __m128i targetBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-      if (rule == BlitRule::kInFront) {
-        const __m128i keep = _mm_cmpeq_epi8(sourceBytes, zero);
-        targetBytes = _mm_or_si128(_mm_and_si128(keep, targetBytes), _mm_andnot_si128(keep, sourceBytes));
-      } else {
-        targetBytes = _mm_or_si128(targetBytes, _mm_and_si128(_mm_cmpeq_epi8(targetBytes, zero), sourceBytes));
-      }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), targetBytes);
-    }
-#endif
-    for (; k + 8 <= width; k += 8, s += 8, d += 8) {
-      uint64_t sourceBytes;
-      uint64_t targetBytes;
-      std::memcpy(&sourceBytes, s, 8);
-      std::memcpy(&targetBytes, d, 8);
-      if (rule == BlitRule::kInFront) {
-        const uint64_t take = NonZeroBytes(sourceBytes);
-        targetBytes = (targetBytes & ~take) | (sourceBytes & take);
-      } else {
-        targetBytes |= sourceBytes & ~NonZeroBytes(targetBytes);
-      }
-      std::memcpy(d, &targetBytes, 8);
-    }
-    for (; k < width; ++k, ++s, ++d) {
-      if (rule == BlitRule::kInFront ? *s != 0 : *d == 0) *d = *s;
-    }
-    s += skip;
-    d += skip;
-  }
+  const BlitRow row = rule == BlitRule::kInFront ? blitRows.inFront : blitRows.behind;
+  for (int32_t k = firstRow; k < rows; ++k, s += kScreenWidth, d += kScreenWidth) row(s, d, width);
 }
 
 }  // namespace

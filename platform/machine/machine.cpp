@@ -115,7 +115,10 @@ void Machine::Impl::SkipRepeatedReads(uint16_t port, uint8_t value, VirtualTime 
   // Reads at at + k cycles for k = 1 .. skipped answer value and no event
   // runs in the cycles after them; the read at at + skipped cycles is the
   // one whose cycle comes next, as this read's own.
-  const uint64_t skipped = (until - at - 1) / portAccessNs;
+  const uint64_t gap = until - at - 1;
+  // The gap is below a frame but for the longest waits: a 32-bit division
+  // where it fits, as it costs a fraction of a 64-bit one.
+  const uint64_t skipped = gap <= UINT32_MAX ? uint32_t(gap) / portAccessNs : gap / portAccessNs;
   if (tracePorts) {
     for (uint64_t k = 1; k <= skipped; ++k) {
       host.OnPortAccess(PortAccess{at + k * portAccessNs, port, value, 8, false});

@@ -9,6 +9,9 @@ void VgaTiming::Reset() {
   nextRetraceNs_ = RetraceStartNs(0);
   spanStartNs_ = 0;
   spanEndNs_ = 0;
+  spanEndDot_ = 0;
+  spanEndLine_ = 0;
+  spanEndColumn_ = 0;
   spanStatus_ = 0;
 }
 
@@ -23,26 +26,76 @@ void VgaTiming::Reset() {
  *   lines 414..448                blanked          -> line 0 of the next frame
  */
 uint8_t VgaTiming::LoadSpan(VirtualTime now) {
+  constexpr uint64_t kRetraceEndLine = kVgaRetraceStartLine + kVgaRetraceLines;
+  // A poll that follows the beam asks for the span after the last one: it is
+  // found from where that one ended, without placing now in the frame.
+  if (now >= spanEndNs_ && spanEndNs_ != 0) {
+    uint64_t length = 0;  // dots; 0: the span that follows is not one of these
+    uint32_t endLine = spanEndLine_;
+    uint32_t endColumn = 0;
+    uint8_t status = kDisplayDisabled;
+    if (spanEndColumn_ == 0 && spanEndLine_ < kDisplayedLines) {
+      length = kDisplayedDotsPerLine;
+      endColumn = kDisplayedDotsPerLine;
+      status = 0;
+    } else if (spanEndColumn_ == kDisplayedDotsPerLine && spanEndLine_ + 1 < kDisplayedLines) {
+      length = kVgaDotsPerLine - kDisplayedDotsPerLine;
+      endLine = spanEndLine_ + 1;
+    } else if (spanEndColumn_ == kDisplayedDotsPerLine) {
+      length = kVgaDotsPerLine - kDisplayedDotsPerLine + (kVgaRetraceStartLine - kDisplayedLines) * kVgaDotsPerLine;
+      endLine = kVgaRetraceStartLine;
+    } else if (spanEndLine_ == kVgaRetraceStartLine) {
+      length = kVgaRetraceLines * kVgaDotsPerLine;
+      endLine = kRetraceEndLine;
+      status = kDisplayDisabled | kVerticalRetrace;
+    } else if (spanEndLine_ == kRetraceEndLine) {
+      length = (kVgaLinesPerFrame - kRetraceEndLine) * kVgaDotsPerLine;
+      endLine = 0;
+    }
+    if (length != 0) {
+      const VirtualTime endNs = TimeOfTick(spanEndDot_ + length, kVgaDotClockHz);
+      if (now < endNs) {
+        spanStartNs_ = now;
+        spanEndNs_ = endNs;
+        spanEndDot_ += length;
+        spanEndLine_ = endLine;
+        spanEndColumn_ = endColumn;
+        spanStatus_ = status;
+        return status;
+      }
+    }
+  }
+
   const uint64_t dot = TicksAt(now, kVgaDotClockHz);
   const uint64_t frameStart = dot - dot % kVgaDotsPerFrame;
   const uint64_t line = (dot - frameStart) / kVgaDotsPerLine;
   const uint64_t lineStart = frameStart + line * kVgaDotsPerLine;
   const bool blankedDots = dot - lineStart >= kDisplayedDotsPerLine;
-  constexpr uint64_t kRetraceEndLine = kVgaRetraceStartLine + kVgaRetraceLines;
   uint64_t spanEnd;
+  uint32_t endLine;
+  uint32_t endColumn = 0;
   if (line < kDisplayedLines && !blankedDots) {
     spanEnd = lineStart + kDisplayedDotsPerLine;
+    endLine = static_cast<uint32_t>(line);
+    endColumn = kDisplayedDotsPerLine;
   } else if (line + 1 < kDisplayedLines) {
     spanEnd = lineStart + kVgaDotsPerLine;
+    endLine = static_cast<uint32_t>(line + 1);
   } else if (line < kVgaRetraceStartLine) {
     spanEnd = frameStart + kVgaRetraceStartLine * kVgaDotsPerLine;
+    endLine = kVgaRetraceStartLine;
   } else if (line < kRetraceEndLine) {
     spanEnd = frameStart + kRetraceEndLine * kVgaDotsPerLine;
+    endLine = kRetraceEndLine;
   } else {
     spanEnd = frameStart + kVgaDotsPerFrame;
+    endLine = 0;
   }
   spanStartNs_ = now;
   spanEndNs_ = TimeOfTick(spanEnd, kVgaDotClockHz);
+  spanEndDot_ = spanEnd;
+  spanEndLine_ = endLine;
+  spanEndColumn_ = endColumn;
   // What InputStatus(now) gives, from the line and dot already at hand.
   uint8_t status = 0;
   if (line >= kDisplayedLines || blankedDots) status |= kDisplayDisabled;

@@ -64,6 +64,9 @@ class VgaTiming {
   VirtualTime nextRetraceNs_; // start of that retrace
   VirtualTime spanStartNs_;   // the span of constant input status last read
   VirtualTime spanEndNs_;
+  uint64_t spanEndDot_;       // its end as a dot since power-on,
+  uint32_t spanEndLine_;      // and as the line of a frame (0 after the last)
+  uint32_t spanEndColumn_;    // and the dot of that line (0 or 640)
   uint8_t spanStatus_;        // its input status
 };
 

@@ -66,6 +66,15 @@ TEST(VgaTimingTest, ConstantSpanEndsAtTheNextChange) {
     ASSERT_EQ(VgaTiming::InputStatus(until - 1), VgaTiming::InputStatus(t)) << t;
     ASSERT_NE(VgaTiming::InputStatus(until), VgaTiming::InputStatus(t)) << t;
   }
+  // A poll that skips to each span's end, as a waiting loop does, over
+  // three frames: every span of the frame in turn, each one right.
+  VgaTiming walker;
+  uint64_t spans = 0;
+  for (machine::VirtualTime t = 0; t < AtDot(3 * 359200); t = walker.InputStatusConstantUntilNs(t), ++spans) {
+    ASSERT_EQ(walker.PolledInputStatus(t), VgaTiming::InputStatus(t)) << t;
+    ASSERT_NE(VgaTiming::InputStatus(walker.InputStatusConstantUntilNs(t)), VgaTiming::InputStatus(t)) << t;
+  }
+  EXPECT_EQ(spans, 3u * (2 * 400 + 2));  // 400 displayed lines a frame, their blanks, and the retrace
   // The longest spans: the blanked lines before the retrace and after it.
   EXPECT_EQ(timing.InputStatusConstantUntilNs(AtDot(405 * 800)), AtDot(412 * 800));
   EXPECT_EQ(timing.InputStatusConstantUntilNs(AtDot(413 * 800)), AtDot(414 * 800));
