@@ -78,7 +78,7 @@ void BM_Gf1FourteenLoopedVoices(benchmark::State& state) {
 }
 BENCHMARK(BM_Gf1FourteenLoopedVoices)->Unit(benchmark::kMillisecond);
 
-// The same with each of the mixing loops: 0 plain C++, 1 SSE2.
+// The same with each of the mixing loops: 0 plain C++, 1 SSE2, 2 AVX2.
 void BM_Gf1MixCode(benchmark::State& state) {
   const auto code = static_cast<machine::Gf1MixCode>(state.range(0));
   if (!machine::Gf1MixCodeAvailable(code)) {
@@ -89,6 +89,6 @@ void BM_Gf1MixCode(benchmark::State& state) {
   BM_Gf1FourteenLoopedVoices(state);
   machine::UseGf1MixCode(machine::BestGf1MixCode());
 }
-BENCHMARK(BM_Gf1MixCode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Gf1MixCode)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

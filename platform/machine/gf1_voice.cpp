@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -52,8 +54,12 @@ constexpr uint32_t kFineByteShift = kGf1AddressFractionBits + 1;
 using RunMixer = void (*)(const uint8_t* memory, uint32_t address, uint32_t step, uint32_t n,
                           double gainLeft, double gainRight, double* left, double* right);
 
-void MixRunPlain(const uint8_t* memory, uint32_t address, uint32_t step, uint32_t n, double gainLeft,
-                 double gainRight, double* left, double* right) {
+// Inlined into the vector loops for their last samples, so that no code of
+// another instruction encoding runs between (the switch costs more than a
+// run of samples).
+[[gnu::always_inline]] inline void MixRunPlainSteps(const uint8_t* memory, uint32_t address, uint32_t step,
+                                                    uint32_t n, double gainLeft, double gainRight, double* left,
+                                                    double* right) {
   for (uint32_t j = 0; j < n; ++j, address += step) {
     const uint8_t* pair = memory + (address >> kFineByteShift);
     const int32_t s0 = static_cast<int8_t>(pair[0]);
@@ -63,6 +69,11 @@ void MixRunPlain(const uint8_t* memory, uint32_t address, uint32_t step, uint32_
     left[j] += value * gainLeft;
     right[j] += value * gainRight;
   }
+}
+
+void MixRunPlain(const uint8_t* memory, uint32_t address, uint32_t step, uint32_t n, double gainLeft,
+                 double gainRight, double* left, double* right) {
+  MixRunPlainSteps(memory, address, step, n, gainLeft, gainRight, left, right);
 }
 
 #if defined(__SSE2__)
@@ -113,12 +124,61 @@ void MixRunSse2(const uint8_t* memory, uint32_t address, uint32_t step, uint32_t
     _mm_storeu_pd(right + j, _mm_add_pd(_mm_loadu_pd(right + j), _mm_mul_pd(low, gainsRight)));
     _mm_storeu_pd(right + j + 2, _mm_add_pd(_mm_loadu_pd(right + j + 2), _mm_mul_pd(high, gainsRight)));
   }
-  MixRunPlain(memory, address, step, n - j, gainLeft, gainRight, left + j, right + j);
+  MixRunPlainSteps(memory, address, step, n - j, gainLeft, gainRight, left + j, right + j);
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define SAMMALKUU_GF1_AVX2 1
+// Eight samples a step. The eight byte pairs, loaded one by one (the
+// processor's gather is slower), widen to sixteen signed 16-bit lanes s0, s1,
+// s0, s1, ..., so that one multiply-add per sample with the weights
+// 512 - fraction and fraction gives s0 x 512 + (s1 - s0) x fraction. The
+// sums are four wide with fused multiply-adds, exact as every product and
+// sum is an integer below 2^53.
+__attribute__((target("avx2,fma"))) void MixRunAvx2(const uint8_t* memory, uint32_t address, uint32_t step,
+                                                   uint32_t n, double gainLeft, double gainRight, double* left,
+                                                   double* right) {
+  const __m256d gainsLeft = _mm256_set1_pd(gainLeft);
+  const __m256d gainsRight = _mm256_set1_pd(gainRight);
+  const __m256i eightSteps = _mm256_set1_epi32(static_cast<int32_t>(8 * step));
+  const __m256i fractionMask = _mm256_set1_epi32(static_cast<int32_t>(kGf1AddressFractionMask));
+  const __m256i whole = _mm256_set1_epi32(static_cast<int32_t>(kGf1AddressFractionScale));
+  __m256i fine = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(address)),
+                                  _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                                     _mm256_set1_epi32(static_cast<int32_t>(step))));
+  uint32_t j = 0;
+  for (; j + 8 <= n; j += 8, address += 8 * step) {
+    __m128i low = _mm_cvtsi32_si128(LoadPair(memory, address));
+    __m128i high = _mm_cvtsi32_si128(LoadPair(memory, address + 4 * step));
+    low = _mm_insert_epi16(low, LoadPair(memory, address + step), 1);
+    high = _mm_insert_epi16(high, LoadPair(memory, address + 5 * step), 1);
+    low = _mm_insert_epi16(low, LoadPair(memory, address + 2 * step), 2);
+    high = _mm_insert_epi16(high, LoadPair(memory, address + 6 * step), 2);
+    low = _mm_insert_epi16(low, LoadPair(memory, address + 3 * step), 3);
+    high = _mm_insert_epi16(high, LoadPair(memory, address + 7 * step), 3);
+    const __m256i samples = _mm256_cvtepi8_epi16(_mm_unpacklo_epi64(low, high));
+    const __m256i fractions = _mm256_and_si256(_mm256_srli_epi32(fine, 1), fractionMask);
+    fine = _mm256_add_epi32(fine, eightSteps);
+    const __m256i weights = _mm256_or_si256(_mm256_slli_epi32(fractions, 16), _mm256_sub_epi32(whole, fractions));
+    const __m256i values = _mm256_madd_epi16(samples, weights);
+    const __m256d first = _mm256_cvtepi32_pd(_mm256_castsi256_si128(values));
+    const __m256d second = _mm256_cvtepi32_pd(_mm256_extracti128_si256(values, 1));
+    _mm256_storeu_pd(left + j, _mm256_fmadd_pd(first, gainsLeft, _mm256_loadu_pd(left + j)));
+    _mm256_storeu_pd(left + j + 4, _mm256_fmadd_pd(second, gainsLeft, _mm256_loadu_pd(left + j + 4)));
+    _mm256_storeu_pd(right + j, _mm256_fmadd_pd(first, gainsRight, _mm256_loadu_pd(right + j)));
+    _mm256_storeu_pd(right + j + 4, _mm256_fmadd_pd(second, gainsRight, _mm256_loadu_pd(right + j + 4)));
+  }
+  MixRunPlainSteps(memory, address, step, n - j, gainLeft, gainRight, left + j, right + j);
 }
 #endif
 
 RunMixer MixerFor(Gf1MixCode code) {
   switch (code) {
+#if defined(SAMMALKUU_GF1_AVX2)
+    case Gf1MixCode::kAvx2:
+      return MixRunAvx2;
+#endif
 #if defined(__SSE2__)
     case Gf1MixCode::kSse2:
       return MixRunSse2;
@@ -159,11 +219,19 @@ bool Gf1MixCodeAvailable(Gf1MixCode code) {
 #else
       return false;
 #endif
+    case Gf1MixCode::kAvx2:
+#if defined(SAMMALKUU_GF1_AVX2)
+      __builtin_cpu_init();  // this may run in a static initializer
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+      return false;
+#endif
   }
   return false;
 }
 
 Gf1MixCode BestGf1MixCode() {
+  if (Gf1MixCodeAvailable(Gf1MixCode::kAvx2)) return Gf1MixCode::kAvx2;
   if (Gf1MixCodeAvailable(Gf1MixCode::kSse2)) return Gf1MixCode::kSse2;
   return Gf1MixCode::kPlain;
 }

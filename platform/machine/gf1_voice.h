@@ -81,10 +81,10 @@ using Gf1Mix = double;
 void MixGf1Voice(Gf1Voice& voice, const uint8_t* memory, uint32_t frames, Gf1Mix* left,
                  Gf1Mix* right);
 
-// The mixing loops: plain C++, and SSE2 (every x86-64 has it; AVX2 with
-// fused multiply-adds and gathers measured no faster, the byte-pair loads
-// being what takes the time). Each gives the same sums.
-enum class Gf1MixCode { kPlain, kSse2 };
+// The mixing loops: plain C++, SSE2 (every x86-64 has it), and AVX2 with
+// fused multiply-adds where the processor has them. The best one is taken
+// at start; each gives the same sums.
+enum class Gf1MixCode { kPlain, kSse2, kAvx2 };
 bool Gf1MixCodeAvailable(Gf1MixCode code);
 Gf1MixCode BestGf1MixCode();
 void UseGf1MixCode(Gf1MixCode code);  // tests and benchmarks; code must be available

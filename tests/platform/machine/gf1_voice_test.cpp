@@ -92,7 +92,7 @@ TEST(Gf1VoiceMix, RunsAndStepsGiveTheSampleBySampleResult) {
       {"an odd frequency word", 3001, 1000, 9000, 1200, true, 1 << 24, 1 << 22},
   };
   for (const machine::Gf1MixCode code :
-       {machine::Gf1MixCode::kPlain, machine::Gf1MixCode::kSse2}) {
+       {machine::Gf1MixCode::kPlain, machine::Gf1MixCode::kSse2, machine::Gf1MixCode::kAvx2}) {
     if (!machine::Gf1MixCodeAvailable(code)) continue;
     machine::UseGf1MixCode(code);
     for (const MixCase& c : cases) {
