@@ -71,9 +71,9 @@ template <BlitRule rule>
   }
 }
 
+#if defined(__SSE2__)
 template <BlitRule rule>
 [[gnu::always_inline]] inline void BlitRowSse2Steps(const uint8_t* s, uint8_t* d, int32_t& k, int32_t width) {
-#if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   for (; k + 16 <= width; k += 16) {
     const __m128i sourceBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
@@ -86,13 +86,16 @@ template <BlitRule rule>
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), targetBytes);
   }
-#endif
 }
+#endif
 
+// What every build has: SSE2 steps where the compiler targets it.
 template <BlitRule rule>
-void BlitRowSse2(const uint8_t* s, uint8_t* d, int32_t width) {
+void BlitRowBaseline(const uint8_t* s, uint8_t* d, int32_t width) {
   int32_t k = 0;
+#if defined(__SSE2__)
   BlitRowSse2Steps<rule>(s, d, k, width);
+#endif
   BlitRowTail<rule>(s, d, k, width);
 }
 
@@ -124,10 +127,10 @@ __attribute__((target("avx2"))) void BlitRowAvx2(const uint8_t* s, uint8_t* d, i
 BlitRows ChooseBlitRows() {
   __builtin_cpu_init();  // this runs in a static initializer
   if (__builtin_cpu_supports("avx2")) return {BlitRowAvx2<BlitRule::kInFront>, BlitRowAvx2<BlitRule::kBehind>};
-  return {BlitRowSse2<BlitRule::kInFront>, BlitRowSse2<BlitRule::kBehind>};
+  return {BlitRowBaseline<BlitRule::kInFront>, BlitRowBaseline<BlitRule::kBehind>};
 }
 #else
-BlitRows ChooseBlitRows() { return {BlitRowSse2<BlitRule::kInFront>, BlitRowSse2<BlitRule::kBehind>}; }
+BlitRows ChooseBlitRows() { return {BlitRowBaseline<BlitRule::kInFront>, BlitRowBaseline<BlitRule::kBehind>}; }
 #endif
 
 const BlitRows blitRows = ChooseBlitRows();
