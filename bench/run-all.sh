@@ -26,7 +26,7 @@ done
 
 cmake -S "$root" -B "$build" -DSAMMALKUU_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target sammalkuu_bench sammalkuu sammalkuu-mod sammalkuu-bench-song \
-  sammalkuu_window_module sammalkuu_video_module >/dev/null
+  sammalkuu_window_module sammalkuu_video_module sammalkuu_flac_module >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

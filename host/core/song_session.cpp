@@ -170,7 +170,10 @@ void SessionEntry() {
   PlayerInit();
   LoadModule(settings.song->data(), static_cast<uint16_t>(settings.song->size()));
   CaptureLoad(outcome);
-  if (!settings.loadOnly && (outcome.Playable() || settings.playUnplayable)) PlayLoadedSong(settings, outcome);
+  const bool goOn = !settings.onLoaded || settings.onLoaded(outcome);
+  if (goOn && !settings.loadOnly && (outcome.Playable() || settings.playUnplayable)) {
+    PlayLoadedSong(settings, outcome);
+  }
   UnloadModule();
 
   outcome.heapBytesHeldAfterUnload = pc.HeapBytesInUse() - heapBefore;

@@ -20,6 +20,8 @@ namespace host {
 
 inline constexpr machine::VirtualTime kMaxSongTime = 30ull * 60 * machine::kNanosecondsPerSecond;
 
+struct SessionOutcome;
+
 // A row as the sequencer started it.
 struct RowStart {
   machine::VirtualTime songTime;  // since the song's first tick
@@ -53,6 +55,10 @@ struct SessionSettings {
   // as its Main does, so that a song with many patterns can run out.
   bool takeFrameBuffers = false;
   std::function<void(const RowStart&)> onRow;  // called in the timer interrupt
+  // Called once the load is done, before anything plays: false ends the
+  // session there. A render checks the song and opens its output here, on
+  // the machine that then plays it, rather than loading the song twice.
+  std::function<bool(const SessionOutcome&)> onLoaded;
 };
 
 // kHalted: a speed of 0 (F00) stopped the sequencer; the pass ends one tick

@@ -1,39 +1,30 @@
-// The card's output as a WAV file: 16-bit PCM, stereo, 44100 Hz, written
-// with libsndfile.
+// The card's output as a WAV file (wav_stream.h), under a temporary name
+// until it is whole (output_file.h): for `sammalkuu --record` and for
+// sammalkuu-mod's renders, without a sound library.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "host/record/output_file.h"
-
-typedef struct sf_private_tag SNDFILE;
+#include "host/record/wav_stream.h"
 
 namespace host::record {
 
 class WavWriter {
  public:
-  WavWriter() = default;
-  ~WavWriter();
-  WavWriter(const WavWriter&) = delete;
-  WavWriter& operator=(const WavWriter&) = delete;
-
+  // Creates the file and writes the header, so that a path that cannot be
+  // written is reported before any work is done.
   bool Open(const std::string& path, std::string& error);
   bool Write(const int16_t* samples, size_t frames, std::string& error);
-  // Completes the header and moves the file to its name.
+  // Completes the header, syncs the file and moves it to its name.
   bool Finish(std::string& error);
   // Removes an incomplete file.
   void Abandon();
 
  private:
-  bool Flush(std::string& error);
-  bool WriteThrough(const int16_t* samples, size_t frames, std::string& error);
-
-  static constexpr size_t kPendingSamples = 32768;  // 64 KB: 8192 stereo frames
   OutputFile file_;
-  SNDFILE* sound_ = nullptr;
-  std::vector<int16_t> pending_;  // written, not yet handed to libsndfile
+  WavStream stream_;
 };
 
 }  // namespace host::record

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,12 +35,17 @@ void PrintError(std::FILE* err, const std::string& message) {
 }
 
 // Discards the picture, shows progress on a terminal, and stops on Ctrl+C
-// or once the trace cannot be written.
+// or once the trace or the sound cannot be written.
 class RenderHost final : public machine::HostSink {
  public:
   RenderHost(host::record::AudioTimeline& timeline, std::FILE* err, const host::SessionOutcome& outcome,
-             const StandardOutput& trace)
-      : timeline_(timeline), err_(err), outcome_(outcome), trace_(trace), terminal_(isatty(fileno(err)) != 0) {}
+             const StandardOutput& trace, const SoundOut& sound)
+      : timeline_(timeline),
+        err_(err),
+        outcome_(outcome),
+        trace_(trace),
+        sound_(sound),
+        terminal_(isatty(fileno(err)) != 0) {}
 
   void OnAudio(const machine::AudioBlock& block) override { timeline_.Add(block); }
   void OnFrame(const machine::VgaFrame& frame) override {
@@ -52,7 +58,7 @@ class RenderHost final : public machine::HostSink {
       shownProgress_ = true;
     }
   }
-  bool StopRequested() override { return stopRequested.load() || trace_.Failed(); }
+  bool StopRequested() override { return stopRequested.load() || trace_.Failed() || sound_.Failed(); }
 
   void EndProgress() {
     if (shownProgress_) std::fputc('\n', err_);
@@ -63,6 +69,7 @@ class RenderHost final : public machine::HostSink {
   std::FILE* err_;
   const host::SessionOutcome& outcome_;
   const StandardOutput& trace_;
+  const SoundOut& sound_;
   bool terminal_;
   bool shownProgress_ = false;
   uint64_t lastSecond_ = ~uint64_t{0};
@@ -150,21 +157,27 @@ host::SessionOutcome SilentRun(const ModOptions& options, const std::vector<uint
   return host::RunUnheard(ModMachineConfig(options), PlaySettings(options, song));
 }
 
+namespace {
+
+// Why the song, as the loader left it, cannot be played from the chosen
+// order entry; empty when it can.
+std::string SongRefusal(const ModOptions& options, const host::SessionOutcome& loaded) {
+  const std::string problem = host::SongProblemText(loaded);
+  if (!problem.empty()) return problem;
+  const unsigned entries = std::max(1u, unsigned{loaded.songLength});
+  if (options.startOrder < entries) return "";
+  return "--start-order " + std::to_string(options.startOrder) + ": the song has " + std::to_string(entries) +
+         " order entr" + (entries == 1 ? "y" : "ies");
+}
+
+}  // namespace
+
 bool PrepareSong(const ModOptions& options, const std::string& path, std::vector<uint8_t>& song, std::FILE* err) {
   if (!ReadSong(path, song, err)) return false;
-  const host::SessionOutcome outcome = LoadOnly(options, song);
-  const std::string problem = host::SongProblemText(outcome);
-  if (!problem.empty()) {
-    PrintError(err, path + ": " + problem);
-    return false;
-  }
-  const unsigned entries = std::max(1u, unsigned{outcome.songLength});
-  if (options.startOrder >= entries) {
-    PrintError(err, path + ": --start-order " + std::to_string(options.startOrder) + ": the song has " +
-                        std::to_string(entries) + " order entr" + (entries == 1 ? "y" : "ies"));
-    return false;
-  }
-  return true;
+  const std::string refusal = SongRefusal(options, LoadOnly(options, song));
+  if (refusal.empty()) return true;
+  PrintError(err, path + ": " + refusal);
+  return false;
 }
 
 int RunCheck(const ModOptions& options, std::FILE* out, std::FILE* err) {
@@ -233,22 +246,17 @@ namespace {
 int RenderOne(const ModOptions& options, size_t index, std::FILE* out, std::FILE* err) {
   const std::string& songPath = options.songPaths[index];
   std::vector<uint8_t> song;
-  if (!PrepareSong(options, songPath, song, err)) return kExitFailure;
+  if (!ReadSong(songPath, song, err)) return kExitFailure;
 
   const std::string outputPath = OutputPathFor(options, index);
-  SoundFile file;
-  std::string error;
-  if (!options.toStdout && !file.Open(outputPath, options.format, error)) {
-    PrintError(err, error);
-    return kExitFailure;
-  }
-
-  std::vector<int16_t> samples;
-  host::record::AudioTimeline timeline(
-      [&](const int16_t* s, size_t frames) { samples.insert(samples.end(), s, s + 2 * frames); });
+  const std::optional<size_t> fadeFrames =
+      options.fadeGiven ? std::optional<size_t>(options.fadeOut * kSoundRateHz / machine::kNanosecondsPerSecond)
+                        : std::nullopt;
+  SoundOut sound(fadeFrames);
+  host::record::AudioTimeline timeline([&](const int16_t* s, size_t frames) { sound.Add(s, frames); });
   host::SessionOutcome outcome;
   StandardOutput trace(out);
-  RenderHost progress(timeline, err, outcome, trace);
+  RenderHost progress(timeline, err, outcome, trace, sound);
   host::SongAudioSink songAudio(progress, outcome);
   machine::Machine pc(ModMachineConfig(options), songAudio);
   machine::CurrentMachine current(pc);
@@ -257,18 +265,35 @@ int RenderOne(const ModOptions& options, size_t index, std::FILE* out, std::FILE
   if (options.trace) {
     settings.onRow = [&trace](const host::RowStart& row) { trace.Write(TraceLine(row) + "\n"); };
   }
+  // The song is checked, and the output made ready, once the song is
+  // loaded and before it plays: a song that cannot play, or a path that
+  // cannot be written, is reported before any sound is made.
+  std::string refusal;
+  std::string error;
+  bool opened = false;
+  settings.onLoaded = [&](const host::SessionOutcome& loaded) {
+    refusal = SongRefusal(options, loaded);
+    if (!refusal.empty()) return false;
+    opened = sound.Open(options.toStdout ? "" : outputPath, options.format, fileno(out), error);
+    return opened;
+  };
   host::RunSongSession(pc, settings, outcome);
+  if (!refusal.empty()) {
+    PrintError(err, songPath + ": " + refusal);
+    return kExitFailure;
+  }
+  if (!opened) {
+    // Nothing was opened either when Ctrl+C came before the load was done.
+    PrintError(err, !error.empty() ? error : songPath + ": interrupted before it began");
+    return !error.empty() ? kExitFailure : InterruptedExitCode();
+  }
   timeline.Finish();
   progress.EndProgress();
 
-  const uint64_t clipped = CountClipped(samples);
-  const size_t fadeFrames = options.fadeGiven
-                                ? static_cast<size_t>(options.fadeOut * kSoundRateHz / machine::kNanosecondsPerSecond)
-                                : ClickFadeFrames(samples);
-  FadeOutEnd(samples, fadeFrames);
   // The sound rendered so far is written whatever stopped it, as after
   // Ctrl+C: a trace cut short by its reader still leaves a playable file.
-  const bool written = options.toStdout ? WriteWavStream(fileno(out), samples, error) : file.WriteAll(samples, error);
+  const bool written = sound.Finish(error);
+  const uint64_t clipped = sound.Clipped();
   if (!trace.Finish(err)) return kExitFailure;
   if (!written) {
     PrintError(err, error);
