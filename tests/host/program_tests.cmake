@@ -83,7 +83,7 @@ if(TARGET sammalkuu_recorder)
   endif()
 endif()
 if(TARGET sammalkuu_recorder AND TARGET sammalkuu_window)  # sammalkuu-mod is built
-  add_test(NAME program.headless_loads_no_window_or_video
+  add_test(NAME program.loads_no_window_video_or_sound_library
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/loaded_libraries.sh $<TARGET_FILE:sammalkuu>
       $<TARGET_FILE:sammalkuu-mod> ${PROJECT_BINARY_DIR}/assets/sammalkuu.mod)
 endif()

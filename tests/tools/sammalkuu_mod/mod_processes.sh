@@ -1,7 +1,9 @@
 #!/bin/bash
 # sammalkuu-mod under real processes: standard output that cannot be
 # written (a full disk, a reader that leaves), and the signals that end a
-# render. No case leaves a temporary file; a WAV that is left decodes.
+# render, standard output of every kind, FLAC without its module. No case
+# leaves a temporary file; a WAV that is left decodes, and its header's
+# sizes are those of the file.
 #   mod_processes.sh PROGRAM FFMPEG CASE
 set -u
 set -m  # background runs get the signals a terminal would send them
@@ -21,6 +23,16 @@ decodes() {
   local errors
   errors=$("$ffmpeg" -nostdin -v error -i "$1" -f null - 2>&1) || fail "$1 does not decode: $errors"
   [ -z "$errors" ] || fail "$1 decodes with errors: $errors"
+}
+# The RIFF chunk's size and the data's, as the header holds them, against
+# the file's own length.
+sizes_fit() {
+  local length riff data
+  length=$(stat -c %s "$1")
+  riff=$(od -An -t u4 -j 4 -N 4 "$1" | tr -d ' ')
+  data=$(od -An -t u4 -j 40 -N 4 "$1" | tr -d ' ')
+  [ "$riff" -eq $((length - 8)) ] && [ "$data" -eq $((length - 44)) ] ||
+    fail "$1: $length bytes, but its header says RIFF $riff and data $data"
 }
 no_temporary_left() {
   local left
@@ -94,6 +106,38 @@ case $case in
     [ $code -eq $expected ] || fail "exit status $code, not $expected"
     grep -q "(interrupted)" err.txt || fail "the render was not stopped"
     decodes out.wav
+    sizes_fit out.wav
+    no_temporary_left
+    ;;
+  stdout_kinds)
+    # A pipe, a file, a file at an offset and one opened for appending all
+    # get the bytes of the file that -o writes.
+    "$program" render long.mod --seconds 3 -o file.wav 2>err.txt || fail "render to a file failed"
+    sizes_fit file.wav
+    "$program" render long.mod --seconds 3 -o - 2>err.txt | cat >piped.wav
+    "$program" render long.mod --seconds 3 -o - >redirected.wav 2>err.txt
+    { printf 'ab'; "$program" render long.mod --seconds 3 -o - 2>err.txt; } >offset.wav
+    printf 'ab' >appended.wav
+    "$program" render long.mod --seconds 3 -o - >>appended.wav 2>err.txt
+    { printf 'ab'; cat file.wav; } >expected.wav
+    cmp piped.wav file.wav || fail "the pipe differs"
+    cmp redirected.wav file.wav || fail "the file on standard output differs"
+    cmp offset.wav expected.wav || fail "the file at an offset differs"
+    cmp appended.wav expected.wav || fail "the appended file differs"
+    ;;
+  flac_without_module)
+    # A program away from its modules: FLAC is refused before any work with
+    # one line, WAV still renders, for it needs no module.
+    mkdir bin
+    cp "$program" bin/
+    bin/$(basename "$program") render long.mod --seconds 1 -o out.flac 2>err.txt
+    code=$?
+    [ "$code" -eq 1 ] || fail "exit status $code, not 1"
+    [ "$(wc -l <err.txt)" -eq 1 ] && grep -q "^sammalkuu-mod: cannot write out.flac: the flac module" err.txt ||
+      fail "not the one line about the module"
+    [ ! -e out.flac ] || fail "out.flac was written"
+    bin/$(basename "$program") render long.mod --seconds 1 -o out.wav 2>err.txt || fail "WAV needs the module"
+    sizes_fit out.wav
     no_temporary_left
     ;;
   *)
