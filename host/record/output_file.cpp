@@ -38,7 +38,9 @@ struct UnfinishedSlot {
   std::atomic<bool> live;
   char path[PATH_MAX];
 };
-UnfinishedSlot unfinished[kUnfinishedSlots];
+// constinit: zero from the start, without a constructor at start-up that
+// would touch each slot's page.
+constinit UnfinishedSlot unfinished[kUnfinishedSlots] = {};
 
 int ClaimSlot(const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;

@@ -12,6 +12,12 @@ constexpr size_t kChannels = 2;
 // Written at once at the least: 64 KB.
 constexpr size_t kLeastChunkFrames = 16384;
 
+uint64_t FullScaleSamples(const int16_t* samples, size_t count) {
+  uint64_t n = 0;
+  for (size_t i = 0; i < count; ++i) n += samples[i] == INT16_MAX || samples[i] == INT16_MIN;
+  return n;
+}
+
 }  // namespace
 
 size_t ClickFadeFrames(const std::vector<int16_t>& samples) {
@@ -50,7 +56,7 @@ bool SoundOut::Open(const std::string& path, SoundFormat format, int stdoutFd, s
 }
 
 void SoundOut::Add(const int16_t* samples, size_t frames) {
-  for (size_t i = 0; i < kChannels * frames; ++i) clipped_ += samples[i] == INT16_MAX || samples[i] == INT16_MIN;
+  clipped_ += FullScaleSamples(samples, kChannels * frames);
   if (Failed()) return;
   held_.insert(held_.end(), samples, samples + kChannels * frames);
   const size_t heldFrames = held_.size() / kChannels;
