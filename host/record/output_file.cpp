@@ -122,6 +122,7 @@ bool OutputFile::Prepare(const std::string& path, OutputTarget target, std::stri
   Discard();
   path_ = path;
   target_ = target;
+  writebackFrom_ = 0;
   inPlace_ = false;
   fifo_ = false;
   struct stat info {};
@@ -236,6 +237,14 @@ int OutputFile::Open(std::string& error) {
 void OutputFile::Close() {
   if (descriptor_ >= 0) close(descriptor_);
   descriptor_ = -1;
+}
+
+void OutputFile::StartWriteback(uint64_t end) {
+  if (descriptor_ < 0 || inPlace_ || end <= writebackFrom_) return;
+  // Advice only: where it fails, the sync at the commit does all the work.
+  sync_file_range(descriptor_, static_cast<off_t>(writebackFrom_), static_cast<off_t>(end - writebackFrom_),
+                  SYNC_FILE_RANGE_WRITE);
+  writebackFrom_ = end;
 }
 
 bool OutputFile::Commit(std::string& error, bool dataSynced) {

@@ -44,6 +44,10 @@ class OutputFile {
   bool InPlace() const { return inPlace_; }
   bool Seekable() const;
 
+  // Starts bringing the bytes before end to the disk without waiting for
+  // them, so that the sync at the commit has less left to wait for.
+  void StartWriteback(uint64_t end);
+
   // Syncs the complete file and moves it to its final name.
   // dataSynced: the caller has already brought the data to the disk (one
   // sync for many files), so the file's own sync is left out.
@@ -59,6 +63,7 @@ class OutputFile {
   int descriptor_ = -1;
   OutputTarget target_ = OutputTarget::kAnything;
   int slot_ = -1;  // the temporary name's entry for RemoveUnfinishedFiles
+  uint64_t writebackFrom_ = 0;  // StartWriteback has been asked for the bytes before
   bool inPlace_ = false;
   bool fifo_ = false;
 };

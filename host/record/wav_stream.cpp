@@ -94,6 +94,7 @@ bool WavStream::Begin(int fd, const std::string& where, std::optional<uint64_t> 
   where_ = where;
   knownFrames_ = knownFrames;
   frames_ = 0;
+  bytesOut_ = kWavHeaderBytes;
   buffer_.clear();
   buffer_.reserve(kBufferBytes);
   headerOffset_ = -1;
@@ -142,6 +143,7 @@ bool WavStream::Write(const int16_t* samples, size_t frames, std::string& error)
 
 bool WavStream::Flush(std::string& error) {
   const bool written = WriteAll(fd_, buffer_.data(), buffer_.size());
+  bytesOut_ += buffer_.size();
   buffer_.clear();
   return written || Fail(errno, error);
 }

@@ -42,6 +42,8 @@ class WavStream {
   bool Finish(std::string& error);
 
   uint64_t FramesWritten() const { return frames_; }
+  // The bytes handed to the descriptor so far, the header's included.
+  uint64_t BytesOut() const { return bytesOut_; }
 
  private:
   bool Flush(std::string& error);
@@ -53,6 +55,7 @@ class WavStream {
   std::optional<uint64_t> knownFrames_;
   int64_t headerOffset_ = -1;  // where the header was written, when it is completed in place
   uint64_t frames_ = 0;        // handed to Write so far
+  uint64_t bytesOut_ = 0;      // written to the descriptor
   std::vector<uint8_t> buffer_;  // little-endian bytes not yet written
 };
 

@@ -14,7 +14,12 @@ bool WavWriter::Open(const std::string& path, std::string& error) {
 }
 
 bool WavWriter::Write(const int16_t* samples, size_t frames, std::string& error) {
-  return stream_.Write(samples, frames, error);
+  if (!stream_.Write(samples, frames, error)) return false;
+  if (stream_.BytesOut() >= writebackAt_) {
+    file_.StartWriteback(stream_.BytesOut());
+    writebackAt_ = stream_.BytesOut() + kWritebackBytes;
+  }
+  return true;
 }
 
 bool WavWriter::Finish(std::string& error) {

@@ -23,8 +23,12 @@ class WavWriter {
   void Abandon();
 
  private:
+  // The disk takes the file while the sound is still being made, in steps
+  // of this many bytes.
+  static constexpr uint64_t kWritebackBytes = 4 << 20;
   OutputFile file_;
   WavStream stream_;
+  uint64_t writebackAt_ = kWritebackBytes;
 };
 
 }  // namespace host::record
