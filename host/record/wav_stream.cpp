@@ -119,6 +119,15 @@ bool WavStream::Write(const int16_t* samples, size_t frames, std::string& error)
     return false;
   }
   frames_ += frames;
+  if constexpr (std::endian::native == std::endian::little) {
+    // A whole chunk or more goes out from where it is, without a copy.
+    const size_t bytes = 2 * frames * sizeof(int16_t);
+    if (buffer_.empty() && bytes >= kBufferBytes) {
+      const bool written = WriteAll(fd_, reinterpret_cast<const uint8_t*>(samples), bytes);
+      bytesOut_ += bytes;
+      return written || Fail(errno, error);
+    }
+  }
   size_t left = 2 * frames;
   while (left > 0) {
     const size_t room = (kBufferBytes - buffer_.size()) / sizeof(int16_t);
