@@ -13,7 +13,8 @@ packages=(
   libsdl2-dev                                   # the window and its sound
   libavformat-dev libavcodec-dev libswscale-dev  # recording video
   libswresample-dev libavutil-dev
-  libsndfile1-dev libpng-dev                    # recording sound and pictures
+  libsndfile1-dev                               # FLAC renders; the tests read sound back
+  libpng-dev                                    # screenshots and frames
   libgtest-dev libbenchmark-dev                 # tests and benchmarks
   ffmpeg                                        # the tests decode what was recorded
   xvfb xauth                                    # the window on a virtual display
