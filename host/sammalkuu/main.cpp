@@ -183,7 +183,7 @@ int RunRecording(const machine::MachineConfig& config, const host::RecordingRequ
 #else
 
 int RunRecording(const machine::MachineConfig&, const host::RecordingRequest&, machine::VirtualTime) {
-  Complain("recording support was not built (it needs the FFmpeg, libsndfile and libpng development files)");
+  Complain("recording support was not built (it needs the FFmpeg and libpng development files)");
   return host::kExitHostError;
 }
 
