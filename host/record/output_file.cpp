@@ -89,6 +89,8 @@ std::string Stem(const std::string& name) {
   return name.substr(0, end);
 }
 
+}  // namespace
+
 bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
   while (count > 0) {
     const ssize_t n = write(fd, bytes, count);
@@ -101,8 +103,6 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
   }
   return true;
 }
-
-}  // namespace
 
 std::string ErrnoMessage(const std::string& what, const std::string& path, int errnoValue) {
   return what + " " + path + ": " + std::strerror(errnoValue);

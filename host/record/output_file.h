@@ -76,6 +76,10 @@ void RemoveUnfinishedFiles() noexcept;
 bool WriteWholeFile(const std::string& path, OutputTarget target, const uint8_t* bytes, size_t count,
                     std::string& error);
 
+// Writes all the bytes, again after an interrupted or partial write; false
+// with errno set.
+bool WriteAll(int fd, const uint8_t* bytes, size_t count);
+
 // "writing out.wav: No space left on device": the one line of a failed output.
 std::string ErrnoMessage(const std::string& what, const std::string& path, int errnoValue);
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host/record/audio_timeline.h"
+#include "host/record/output_file.h"
 
 namespace host::record {
 
@@ -27,20 +28,6 @@ void PutLittle(uint8_t*& at, uint32_t value, int count) {
 void PutTag(uint8_t*& at, const char (&four)[5]) {
   std::memcpy(at, four, 4);
   at += 4;
-}
-
-// False with errno set.
-bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
-  while (count > 0) {
-    const ssize_t n = write(fd, bytes, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 bool WriteAllAt(int fd, const uint8_t* bytes, size_t count, int64_t offset) {
