@@ -33,7 +33,7 @@ constexpr int64_t kAacBitRate = 256'000;
 constexpr int kDefaultAudioFrameSize = 4096;
 constexpr machine::VirtualTime kVgaFrameNs =
     machine::kVgaDotsPerFrame * machine::kNanosecondsPerSecond / machine::kVgaDotClockHz;
-constexpr int kLookaheadThreads = 4;
+constexpr int kLookaheadThreads = 2;
 // Pictures in flight between the scaling and the encoder.
 constexpr int kPicturePool = 4;
 
@@ -214,10 +214,10 @@ bool MediaWriter::OpenVideo(const VideoSettings& video, std::string& error) {
   videoEncoder_->colorspace = AVCOL_SPC_BT709;
   videoEncoder_->color_range = AVCOL_RANGE_MPEG;
   videoEncoder_->chroma_sample_location = AVCHROMA_LOC_CENTER;  // each chroma sample averages its 2 x 2
-  // Not the processor count: x264's output depends on it. Past about eight
-  // threads they only wait on each other's reference rows (measured: 8
-  // threads encode the whole run at 1440 x 1080 in two thirds of the time
-  // that 22 take), and fewer cores just take longer.
+  // Not the processor count: x264's output depends on it. With every
+  // frame predicted from the one before (no B-frames, below) ten frame
+  // threads still keep busy; past a dozen they mostly wait on each other's
+  // reference rows, and fewer cores just take longer.
   videoEncoder_->thread_count = kEncoderThreads;
   scaler_.emplace(width, height, video.aspect, video.chroma);
   if (format_->oformat->flags & AVFMT_GLOBALHEADER) videoEncoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -226,15 +226,24 @@ bool MediaWriter::OpenVideo(const VideoSettings& video, std::string& error) {
   // edges clean, and most frames barely change, so it costs little room.
   AVDictionary* options = nullptr;
   av_dict_set(&options, "preset", "veryfast", 0);
-  // x264's frame-type lookahead would otherwise run on one thread or two,
-  // each as busy as all of one frame thread's work, and hold the rest back
-  // (measured: at 1440 x 1080 the busiest thread does half as much with
-  // four). Fixed like the thread count, for the same bytes on every host.
+  // The lookahead gets threads of its own, fixed like the thread count for
+  // the same bytes on every host; without B-frames it has little to decide,
+  // and two keep up.
   // The diamond search and the quickest subpixel refinement: the picture
   // moves in whole VGA pixels or not at all, and they cost a quarter less
   // for the same size and quality (measured over the whole run).
+  // No B-frames: choosing them and predicting from both sides took a third
+  // of all the encoding's work, and mostly saved room on frames that barely
+  // change anyway (measured over the whole run at 1440 x 1080: a sixth
+  // larger, the same quality). No deblocking: at this quality there are no
+  // block edges to hide, and the edges it would soften are the pixels' own.
+  // No weighted prediction: the palette fades it is for are short, and its
+  // search held the frame threads up.
   av_dict_set(&options, "x264-params",
-              ("lookahead-threads=" + std::to_string(kLookaheadThreads) + ":me=dia:subme=1").c_str(), 0);
+              ("lookahead-threads=" + std::to_string(kLookaheadThreads) +
+               ":me=dia:subme=1:bframes=0:no-deblock=1:weightp=0")
+                  .c_str(),
+              0);
   av_dict_set(&options, "crf", std::to_string(video.crf).c_str(), 0);
   int code = avcodec_open2(videoEncoder_, codec, &options);
   av_dict_free(&options);

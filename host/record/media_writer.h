@@ -53,8 +53,8 @@ static_assert(machine::kVgaDotClockHz % kVideoDotsPerTick == 0 &&
 int64_t VideoTicksAt(machine::VirtualTime t);
 
 // The frames x264 encodes at once; fixed, so that every host writes the
-// same bytes. More only wait on each other's reference rows.
-inline constexpr int kEncoderThreads = 8;
+// same bytes. More mostly wait on each other's reference rows.
+inline constexpr int kEncoderThreads = 10;
 
 // What the request asks of the video.
 struct VideoSettings {
