@@ -232,13 +232,13 @@ bool MediaWriter::OpenVideo(const VideoSettings& video, std::string& error) {
   // The diamond search and the quickest subpixel refinement: the picture
   // moves in whole VGA pixels or not at all, and they cost a quarter less
   // for the same size and quality (measured over the whole run).
-  // No B-frames: choosing them and predicting from both sides took a third
-  // of all the encoding's work, and mostly saved room on frames that barely
-  // change anyway (measured over the whole run at 1440 x 1080: a sixth
-  // larger, the same quality). No deblocking: at this quality there are no
-  // block edges to hide, and the edges it would soften are the pixels' own.
-  // No weighted prediction: the palette fades it is for are short, and its
-  // search held the frame threads up.
+  // No B-frames: choosing them and predicting from both sides took a fifth
+  // of all the encoding's processor time, and mostly saved room on frames
+  // that barely change anyway (measured over the whole run at 1440 x 1080:
+  // a sixth larger, the same quality). No deblocking: at this quality there
+  // are no block edges to hide, and the edges it would soften are the
+  // pixels' own. No weighted prediction: it is for fades, which here are
+  // short; without it the run encodes a little faster for 2% more room.
   av_dict_set(&options, "x264-params",
               ("lookahead-threads=" + std::to_string(kLookaheadThreads) +
                ":me=dia:subme=1:bframes=0:no-deblock=1:weightp=0")
