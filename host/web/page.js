@@ -154,13 +154,12 @@ var sammalkuuPage = (function () {
   };
 
   const el = {};
-  let lastFrame = null;      // ImageData: the frame on the canvas at its own size
-  let frameCanvas = null;    // the same in a canvas, for drawing
+  let picture = null;        // sammalkuuPicture's: WebGL 2 or a 2D canvas
   let placement = null;      // the canvas's place in the screen box, in device pixels
-  // A timer or an animation frame is on its way. The page wakes only when
-  // something is due: a new picture, a row of a song, the status line's
-  // next second; each animation frame costs the browser a whole frame of
-  // work, even one that changes nothing.
+  // A timer is on its way. The page wakes only when something is due: a new
+  // picture, a row of a song, the status line's next second; each wake-up
+  // costs the browser work, and each animation frame a whole frame of it,
+  // even one that changes nothing.
   let wakePending = false;
   const kLongestSleepMs = 100;  // the run's clock may move meanwhile
 
@@ -215,7 +214,10 @@ var sammalkuuPage = (function () {
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context || !window.AudioWorkletNode) return null;
     // The device's own rate: the feeder resamples when it is not the card's.
-    const context = new Context({ latencyHint: 'interactive' });
+    // 'playback': the browser asks the worklet for sound in larger batches
+    // (fewer wake-ups of its threads); the run's lead grows by the longer
+    // output latency, which the pacer takes into account.
+    const context = new Context({ latencyHint: 'playback' });
     const source = '(' + SammalkuuFeeder.toString() + ')();';
     const url = URL.createObjectURL(new Blob([source], { type: 'application/javascript' }));
     await context.audioWorklet.addModule(url);
@@ -256,53 +258,18 @@ var sammalkuuPage = (function () {
 
   // ---- picture ----
 
-  // The frame SkFrameDue handed over (a ShownFrame: rgba, width, height).
-  function drawFrame(p) {
-    const rgba = HEAPU32[p >> 2], w = HEAPU32[(p >> 2) + 1], h = HEAPU32[(p >> 2) + 2];
-    // One picture of each size, filled afresh: a new one for every frame
-    // would keep the garbage collector busy.
-    if (!lastFrame || lastFrame.width !== w || lastFrame.height !== h) lastFrame = new ImageData(w, h);
-    lastFrame.data.set(HEAPU8.subarray(rgba, rgba + w * h * 4));
-    if (!frameCanvas || frameCanvas.width !== w || frameCanvas.height !== h) {
-      frameCanvas = document.createElement('canvas');
-      frameCanvas.width = w;
-      frameCanvas.height = h;
-    }
-    frameCanvas.getContext('2d').putImageData(lastFrame, 0, 0);
-    present();
-  }
-
-  // Sharp scaling, as the window does it: the frame's pixels repeated to
-  // the largest whole multiple that fits the 4:3 picture, unsmoothed, on
-  // the canvas; the browser then scales the canvas smoothly (bilinear) to
-  // the picture, so that colours blend only where a pixel's edge falls and
-  // every pixel keeps its size. That last step is the compositor's: in
-  // headless Chromium, drawing it on the page (2D or WebGL) cost several
-  // times as much.
-  function present() {
-    const canvas = el.canvas;
-    // Placed anew only when the page's layout changed: a style change on
-    // every frame would cost a layout each time.
-    if (!placement) {
-      const box = el.screen.getBoundingClientRect();
-      const ratio = window.devicePixelRatio || 1;
-      placement = pictureRect(Math.round(box.width * ratio), Math.round(box.height * ratio));
-      canvas.style.left = placement.x / ratio + 'px';
-      canvas.style.top = placement.y / ratio + 'px';
-      canvas.style.width = placement.width / ratio + 'px';
-      canvas.style.height = placement.height / ratio + 'px';
-    }
-    const rect = placement;
-    if (!frameCanvas) return;
-    const w = frameCanvas.width, h = frameCanvas.height;
-    const kx = Math.max(1, Math.floor(rect.width / w)), ky = Math.max(1, Math.floor(rect.height / h));
-    if (canvas.width !== w * kx || canvas.height !== h * ky) {
-      canvas.width = w * kx;
-      canvas.height = h * ky;
-    }
-    const ctx = canvas.getContext('2d', { alpha: false });
-    ctx.imageSmoothingEnabled = false;
-    ctx.drawImage(frameCanvas, 0, 0, canvas.width, canvas.height);
+  // Placed anew only when the page's layout changed: a style change on
+  // every frame would cost a layout each time.
+  function place() {
+    const box = el.screen.getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
+    placement = pictureRect(Math.round(box.width * ratio), Math.round(box.height * ratio));
+    const canvas = picture.canvas;
+    canvas.style.left = placement.x / ratio + 'px';
+    canvas.style.top = placement.y / ratio + 'px';
+    canvas.style.width = placement.width / ratio + 'px';
+    canvas.style.height = placement.height / ratio + 'px';
+    picture.place(placement);
   }
 
   // The largest 4:3 rectangle in a box, centred.
@@ -315,8 +282,9 @@ var sammalkuuPage = (function () {
     return { x: Math.floor((cw - width) / 2), y: Math.floor((ch - height) / 2), width: width, height: height };
   }
 
-  // The frame on show (SkFrameOnShow's ShownFrame on wasm32: rgba, width,
-  // height, padding, number, time, graphicsMode, padding, hash), or null.
+  // The frame on show (SkFrameOnShow's ShownFrame on wasm32: pixels,
+  // colours, width, height, number, time, graphicsMode, two flags, padding,
+  // hash), or null.
   function frameOnShow() {
     if (!page.runtime) return null;
     const p = Module._SkFrameOnShow(clockNs());
@@ -326,8 +294,8 @@ var sammalkuuPage = (function () {
       return (hi >>> 0).toString(16).padStart(8, '0') + (lo >>> 0).toString(16).padStart(8, '0');
     };
     return {
-      width: u32[base + 1],
-      height: u32[base + 2],
+      width: u32[base + 2],
+      height: u32[base + 3],
       number: u32[base + 4] + u32[base + 5] * 4294967296,
       timeNs: u32[base + 6] + u32[base + 7] * 4294967296,
       graphicsMode: HEAPU8[p + 32] !== 0,
@@ -337,36 +305,46 @@ var sammalkuuPage = (function () {
 
   function showing() { return page.runtime && (page.state === 'running' || page.state === 'ended'); }
 
-  // Wakes the page for the next thing due, if it is not to wake already: in
-  // an animation frame when it is due now, otherwise after a timer first.
-  function schedule() {
-    if (wakePending || !showing() || paused()) return;
-    const now = clockNs();
+  // The page time of the next thing due (a new picture, a row of a song, the
+  // status line's next second), or -1 when nothing is waiting.
+  function nextWakeNs(now) {
     const shownNs = Module._SkShownTime(now);
     let at = Module._SkNextPictureNs();
     const earliest = function (t) { if (at < 0 || t < at) at = t; };
     if (page.rows.length > 0) earliest(now + page.rows[0].timeNs - shownNs);
     if (page.state === 'running') earliest(now + (Math.floor(shownNs / 1e9) + 1) * 1e9 - shownNs);
+    return at;
+  }
+
+  // Wakes the page on a timer for the next thing due, if it is not to wake
+  // already. It draws in the timer itself, not in an animation frame: with
+  // the desynchronized canvas a picture then costs the page no frame of its
+  // own, and the run's clock, not the display's, says when it is due.
+  function schedule() {
+    if (wakePending || !showing() || paused()) return;
+    const now = clockNs();
+    const at = nextWakeNs(now);
     if (at < 0) return;  // a new picture will say so (pictureQueued)
     wakePending = true;
-    const delayMs = (at - now) / 1e6;
-    if (delayMs <= 0) {
-      requestAnimationFrame(tick);
-    } else {
-      setTimeout(function () {
-        wakePending = false;
-        schedule();
-      }, Math.min(Math.ceil(delayMs), kLongestSleepMs));
-    }
+    setTimeout(wake, Math.max(0, Math.min(Math.ceil((at - now) / 1e6), kLongestSleepMs)));
+  }
+
+  function wake() {
+    wakePending = false;
+    if (!showing() || paused()) return;
+    const now = clockNs();
+    const at = nextWakeNs(now);
+    // A timer may fire up to a millisecond early.
+    if (at >= 0 && at <= now + 1e6) tick();
+    else schedule();
   }
 
   function tick() {
-    wakePending = false;
-    if (!showing()) return;
     const now = clockNs();
     const p = Module._SkFrameDue(now);
     if (p) {
-      drawFrame(p);
+      if (!placement) place();
+      picture.show(p);
       // performance.now() counts from the start of the page's navigation.
       if (page.firstFrameMs === null) page.firstFrameMs = performance.now();
     }
@@ -499,8 +477,14 @@ var sammalkuuPage = (function () {
 
   // The frame at its own size, as the program's --screenshot writes it.
   function screenshot() {
-    if (!lastFrame) return;
-    frameCanvas.toBlob(function (blob) {
+    const p = page.runtime ? Module._SkFrameOnCanvas() : 0;
+    if (!p) return;
+    const image = sammalkuuPicture.frameImage(p);
+    const canvas = document.createElement('canvas');
+    canvas.width = image.width;
+    canvas.height = image.height;
+    canvas.getContext('2d').putImageData(image, 0, 0);
+    canvas.toBlob(function (blob) {
       const link = document.createElement('a');
       link.href = URL.createObjectURL(blob);
       const shown = frameOnShow();
@@ -572,7 +556,8 @@ var sammalkuuPage = (function () {
     el.playDemo.addEventListener('click', function () { startRun('presentation'); });
     el.playSong.addEventListener('click', function () { if (page.song) startRun('song', page.song); });
     el.playDemoSong.addEventListener('click', function () { if (page.song) startRun('presentation', page.song); });
-    el.canvas.addEventListener('click', function () {
+    picture = sammalkuuPicture.open(el.canvas, addressParams().get('picture'));
+    el.screen.addEventListener('click', function () {
       // A click is what lets the browser start the sound.
       if (page.audio && page.audio.context.state !== 'running' && !paused()) page.audio.context.resume();
       else if (!page.audio) openAudio();
@@ -586,8 +571,7 @@ var sammalkuuPage = (function () {
     window.addEventListener('keydown', onKey);
     window.addEventListener('keyup', onKey);
     const replace = function () {
-      placement = null;
-      present();
+      if (placement) place();
     };
     window.addEventListener('resize', replace);
     document.addEventListener('fullscreenchange', replace);
@@ -605,10 +589,12 @@ var sammalkuuPage = (function () {
   // colour, sampled at each pixel's centre (within a tolerance for the
   // smoothing at edges), out of all.
   function canvasMatchesFrame(tolerance) {
-    if (!lastFrame) return 0;
-    const w = lastFrame.width, h = lastFrame.height;
-    const want = lastFrame.data;
-    const got = canvasPixels();
+    const p = page.runtime ? Module._SkFrameOnCanvas() : 0;
+    if (!p) return 0;
+    const frame = sammalkuuPicture.frameImage(p);
+    const w = frame.width, h = frame.height;
+    const want = frame.data;
+    const got = picture.read();
     let good = 0;
     for (let y = 0; y < h; ++y) {
       const cy = Math.floor(((y + 0.5) * got.height) / h);
@@ -624,15 +610,9 @@ var sammalkuuPage = (function () {
     return good / (w * h);
   }
 
-  // The canvas's own pixels: the whole multiple of the frame.
-  function canvasPixels() {
-    const c = el.canvas;
-    return c.getContext('2d').getImageData(0, 0, c.width, c.height);
-  }
-
   // For tests: how many distinct colours the picture on the canvas has.
   function canvasColours() {
-    const data = canvasPixels().data;
+    const data = picture.read().data;
     const seen = new Set();
     for (let i = 0; i < data.length; i += 16) seen.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
     return seen.size;
@@ -648,6 +628,7 @@ var sammalkuuPage = (function () {
     audioRate: function () { return page.audio ? page.audio.context.sampleRate : 0; },
     audioLatency: function () { return page.audio ? [page.audio.context.baseLatency, page.audio.context.outputLatency] : null; },
     firstFrameMs: function () { return page.firstFrameMs; },
+    pictureKind: function () { return picture.kind; },
     canvasMatchesFrame: canvasMatchesFrame,
     canvasColours: canvasColours,
     stdoutText: function () { return el.stdout.textContent; },

@@ -6,12 +6,13 @@
 
 #include "host/web/web_host.h"
 
-// page.js reads ShownFrame field by field at these offsets (readShown).
-static_assert(offsetof(host::ShownFrame, rgba) == 0 && offsetof(host::ShownFrame, width) == 4 &&
-              offsetof(host::ShownFrame, height) == 8 && offsetof(host::ShownFrame, number) == 16 &&
-              offsetof(host::ShownFrame, time) == 24 && offsetof(host::ShownFrame, graphicsMode) == 32 &&
-              offsetof(host::ShownFrame, hash) == 40,
-              "page.js reads the shown frame at these offsets");
+// page.js and picture.js read ShownFrame field by field at these offsets.
+static_assert(offsetof(host::ShownFrame, pixels) == 0 && offsetof(host::ShownFrame, colours) == 4 &&
+              offsetof(host::ShownFrame, width) == 8 && offsetof(host::ShownFrame, height) == 12 &&
+              offsetof(host::ShownFrame, number) == 16 && offsetof(host::ShownFrame, time) == 24 &&
+              offsetof(host::ShownFrame, graphicsMode) == 32 && offsetof(host::ShownFrame, pixelsChanged) == 33 &&
+              offsetof(host::ShownFrame, coloursChanged) == 34 && offsetof(host::ShownFrame, hash) == 40,
+              "the page reads the shown frame at these offsets");
 
 // The page's side of each function is in page.js, as sammalkuuPage.*.
 // Times above 2^53 ns (104 days) would lose bits as JavaScript numbers; a

@@ -42,6 +42,7 @@ WebHost::WebHost(int64_t leadNs)
       queue_(static_cast<size_t>(std::max<int64_t>(0, leadNs + kBurstNs) / kRetraceNs) + 1 + kSpareFrames) {
   for (QueuedFrame& slot : queue_) slot.pixels.reserve(size_t{machine::kTextFrameWidth} * machine::kTextFrameHeight);
   audio_.reserve(2 * kMaxKeptAudioFrames);
+  shownPixels_.reserve(size_t{machine::kTextFrameWidth} * machine::kTextFrameHeight);
 }
 
 void WebHost::OnFrame(const machine::VgaFrame& frame) {
@@ -163,20 +164,29 @@ const ShownFrame* WebHost::FrameDue(int64_t pageNs) {
   const QueuedFrame& frame = Queued(0);
   // Most retraces show what the last one showed (a still title, a fade at
   // rest): the page need not draw those again.
-  if (!rgba_.empty() && frame.hash == shown_.hash) return nullptr;
-  std::array<uint32_t, 256> colours;
-  for (size_t i = 0; i < colours.size(); ++i) {
-    const uint8_t* rgb = &frame.palette[3 * i];
-    // Bytes R, G, B, A in memory (WebAssembly is little-endian), as
-    // ImageData holds them.
-    colours[i] =
-        uint32_t{Widen(rgb[0])} | uint32_t{Widen(rgb[1])} << 8 | uint32_t{Widen(rgb[2])} << 16 | 0xFF000000u;
+  if (drawnAny_ && frame.hash == shown_.hash) return nullptr;
+  std::array<uint8_t, 1024> colours;
+  for (size_t i = 0; i < 256; ++i) {
+    colours[4 * i] = Widen(frame.palette[3 * i]);
+    colours[4 * i + 1] = Widen(frame.palette[3 * i + 1]);
+    colours[4 * i + 2] = Widen(frame.palette[3 * i + 2]);
+    colours[4 * i + 3] = 0xFF;
   }
-  rgba_.resize(frame.pixels.size() * 4);
-  for (size_t i = 0; i < frame.pixels.size(); ++i) {
-    std::memcpy(&rgba_[4 * i], &colours[frame.pixels[i]], 4);
-  }
-  shown_ = {rgba_.data(), frame.width, frame.height, frame.number, frame.time, frame.graphicsMode, frame.hash};
+  const bool sameSize = drawnAny_ && frame.width == shown_.width && frame.height == shown_.height;
+  const bool pixelsChanged = !sameSize || frame.pixels != shownPixels_;
+  const bool coloursChanged = !drawnAny_ || colours != shownColours_;
+  if (pixelsChanged) shownPixels_ = frame.pixels;
+  if (coloursChanged) shownColours_ = colours;
+  drawnAny_ = true;
+  shown_ = {shownPixels_.data(), shownColours_.data(), frame.width,  frame.height,  frame.number,
+            frame.time,          frame.graphicsMode,   pixelsChanged, coloursChanged, frame.hash};
+  return &shown_;
+}
+
+const ShownFrame* WebHost::FrameOnCanvas() {
+  if (!drawnAny_) return nullptr;
+  shown_.pixelsChanged = true;
+  shown_.coloursChanged = true;
   return &shown_;
 }
 
@@ -186,7 +196,7 @@ int64_t WebHost::NextPictureNs() const {
   // picture is not the canvas's is the one to wake for.
   for (size_t i = 0; i < queueCount_; ++i) {
     const QueuedFrame& frame = Queued(i);
-    if (rgba_.empty() || frame.hash != shown_.hash) return pacer_.WallTimeOf(frame.time);
+    if (!drawnAny_ || frame.hash != shown_.hash) return pacer_.WallTimeOf(frame.time);
   }
   return -1;
 }
@@ -195,11 +205,13 @@ const ShownFrame* WebHost::FrameOnShow(int64_t pageNs) {
   const size_t due = DueCount(pageNs);
   if (due > 0) {
     const QueuedFrame& frame = Queued(due - 1);
-    onShow_ = {nullptr, frame.width, frame.height, frame.number, frame.time, frame.graphicsMode, frame.hash};
-  } else if (!rgba_.empty()) {
+    onShow_ = {nullptr, nullptr, frame.width, frame.height, frame.number, frame.time, frame.graphicsMode,
+               false,   false,   frame.hash};
+  } else if (drawnAny_) {
     // The queue has moved past the canvas's frame (the page stopped looking).
     onShow_ = shown_;
-    onShow_.rgba = nullptr;
+    onShow_.pixels = nullptr;
+    onShow_.colours = nullptr;
   } else {
     return nullptr;
   }

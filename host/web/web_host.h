@@ -29,13 +29,19 @@
 namespace host {
 
 // What the page needs of the frame it is to draw, or of the frame on show.
+// The page draws the frame as it is, a byte per pixel and a palette, and
+// does the colour lookup itself: that is a quarter of the bytes of an RGBA
+// picture, and during a fade only the palette changes.
 struct ShownFrame {
-  const uint8_t* rgba;  // width x height pixels, 4 bytes each (null: not to be drawn)
+  const uint8_t* pixels;   // width x height colour numbers (null: not to be drawn)
+  const uint8_t* colours;  // 256 colours, R, G, B, 255, widened to 8 bits
   int width;
   int height;
   uint64_t number;
   machine::VirtualTime time;
   bool graphicsMode;
+  bool pixelsChanged;      // since the frame drawn before (the size counts)
+  bool coloursChanged;
   uint64_t hash;
 };
 
@@ -66,13 +72,17 @@ class WebHost final : public machine::HostSink {
   void AudioHeard(int64_t heardNs, int64_t pageNs);
   // The newest frame due at page time pageNs, when its picture differs from
   // the one on the canvas; otherwise nullptr (the canvas shows it already).
+  // Its pixels and colours stay where they are until the next call.
   const ShownFrame* FrameDue(int64_t pageNs);
   // The page time at which the next picture unlike the one on the canvas is
   // due, or -1 when none is waiting (the page is told when one comes:
   // web::PagePictureQueued).
   int64_t NextPictureNs() const;
+  // The picture on the canvas, for the page to draw again; nullptr before
+  // the first.
+  const ShownFrame* FrameOnCanvas();
   // The frame on show at page time pageNs (the newest due), drawn or not;
-  // rgba is null. Before the first frame: nullptr.
+  // pixels and colours are null. Before the first frame: nullptr.
   const ShownFrame* FrameOnShow(int64_t pageNs);
   // The virtual time being shown at page time pageNs (before the first
   // frame: 0).
@@ -107,8 +117,12 @@ class WebHost final : public machine::HostSink {
   size_t queueCount_ = 0;
   bool anyQueued_ = false;
   uint64_t lastQueuedHash_ = 0;
-  std::vector<uint8_t> rgba_;
-  ShownFrame shown_{};     // the picture on the canvas
+  // The picture on the canvas, kept apart from the queue so that the page
+  // can draw it again whenever it needs to (a lost WebGL context).
+  std::vector<uint8_t> shownPixels_;
+  std::array<uint8_t, 1024> shownColours_{};
+  ShownFrame shown_{};
+  bool drawnAny_ = false;
   ShownFrame onShow_{};
   // The sound of this turn, one block of contiguous samples at one rate.
   std::vector<int16_t> audio_;

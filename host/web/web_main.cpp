@@ -167,6 +167,11 @@ EMSCRIPTEN_KEEPALIVE const host::ShownFrame* SkFrameDue(double pageNs) {
   return activeHost != nullptr ? activeHost->FrameDue(static_cast<int64_t>(pageNs)) : nullptr;
 }
 
+// The picture on the canvas, all of it to be drawn again, or null.
+EMSCRIPTEN_KEEPALIVE const host::ShownFrame* SkFrameOnCanvas() {
+  return activeHost != nullptr ? activeHost->FrameOnCanvas() : nullptr;
+}
+
 // The page time at which the next picture to draw is due, or -1 when none
 // is waiting yet.
 EMSCRIPTEN_KEEPALIVE double SkNextPictureNs() {
