@@ -21,8 +21,9 @@ var Module = {
 // while a run was going (underruns).
 function SammalkuuFeeder() {
   // Each report wakes the page; the page's clock is steady enough that it
-  // need follow the speakers only a few times a second.
-  const kReportQuanta = 32;
+  // need follow the speakers only a few times a second (4096 samples are
+  // 93 ms at 44100 Hz), whatever the size of the browser's render quantum.
+  const kReportFrames = 4096;
 
   class Feeder extends AudioWorkletProcessor {
     constructor() {
@@ -32,7 +33,7 @@ function SammalkuuFeeder() {
       this.playing = false; // a run is feeding us
       this.started = false; // the first sample has been played
       this.underruns = 0;
-      this.quanta = 0;
+      this.sinceReport = 0;  // samples played since the last report
       this.heardNs = -1;
       // Sound starts once this much is queued (most of the run's lead), so
       // that it never waits for the run to catch up with it.
@@ -116,7 +117,9 @@ function SammalkuuFeeder() {
       }
       if (starved && this.started && this.playing) ++this.underruns;
       // The first report as soon as sound starts: the run follows it at once.
-      if ((++this.quanta % kReportQuanta === 0 || (starting && this.started)) && this.heardNs >= 0) {
+      this.sinceReport += n;
+      if ((this.sinceReport >= kReportFrames || (starting && this.started)) && this.heardNs >= 0) {
+        this.sinceReport = 0;
         this.port.postMessage({ heardNs: this.heardNs, time: currentTime, underruns: this.underruns });
       }
       return true;
@@ -214,10 +217,12 @@ var sammalkuuPage = (function () {
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context || !window.AudioWorkletNode) return null;
     // The device's own rate: the feeder resamples when it is not the card's.
-    // 'playback': the browser asks the worklet for sound in larger batches
-    // (fewer wake-ups of its threads); the run's lead grows by the longer
-    // output latency, which the pacer takes into account.
-    const context = new Context({ latencyHint: 'playback' });
+    // Sound in larger batches: 'playback' lets the browser fill a longer
+    // output buffer, so its audio threads wake less often, and the render
+    // quantum of 1024 samples (where the browser takes the hint) calls the
+    // worklet an eighth as often as the usual 128. The run's lead grows by
+    // the longer output latency, which the page reads from the context.
+    const context = new Context({ latencyHint: 'playback', renderSizeHint: 1024 });
     const source = '(' + SammalkuuFeeder.toString() + ')();';
     const url = URL.createObjectURL(new Blob([source], { type: 'application/javascript' }));
     await context.audioWorklet.addModule(url);

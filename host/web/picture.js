@@ -194,7 +194,7 @@ var sammalkuuPicture = (function () {
   // A 2D canvas: the stage on the canvas, drawn unsmoothed from the frame
   // at its own size; the browser scales the canvas smoothly to the picture.
   function CanvasPicture(canvas, ctx) {
-    let image = null, frameCanvas = null, rect = null;
+    let image = null, frameCanvas = null, frameContext = null, rect = null;
 
     function render() {
       if (!frameCanvas || !rect) return;
@@ -214,15 +214,19 @@ var sammalkuuPicture = (function () {
       // would keep the garbage collector busy.
       if (!image || image.width !== f.width || image.height !== f.height) {
         image = new ImageData(f.width, f.height);
-        frameCanvas = document.createElement('canvas');
+        // Off the page, so that the browser does not hand its pictures to
+        // the compositor as well.
+        frameCanvas = typeof OffscreenCanvas === 'function' ? new OffscreenCanvas(f.width, f.height)
+                                                            : document.createElement('canvas');
         frameCanvas.width = f.width;
         frameCanvas.height = f.height;
+        frameContext = frameCanvas.getContext('2d');
       }
       const out = new Uint32Array(image.data.buffer);
       const colours = new Uint32Array(HEAPU8.buffer, f.colours, 256);
       const pixels = HEAPU8.subarray(f.pixels, f.pixels + f.width * f.height);
       for (let i = 0; i < pixels.length; ++i) out[i] = colours[pixels[i]];
-      frameCanvas.getContext('2d').putImageData(image, 0, 0);
+      frameContext.putImageData(image, 0, 0);
       render();
     }
 
@@ -238,27 +242,35 @@ var sammalkuuPicture = (function () {
     return { kind: '2d', canvas: canvas, show: show, place: place, read: read };
   }
 
+  // Whether a WebGL context draws in software (SwiftShader, Mesa's llvmpipe):
+  // the browser would not say so through failIfMajorPerformanceCaveat.
+  function drawsInSoftware(gl) {
+    const info = gl.getExtension('WEBGL_debug_renderer_info');
+    const name = info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : gl.getParameter(gl.RENDERER);
+    return /swiftshader|llvmpipe|softpipe|software|basic render/i.test(String(name));
+  }
+
   // WebGL 2 where the browser draws it on a graphics card, otherwise the 2D
   // canvas: drawn in software (headless Chromium's SwiftShader), the shader
   // kept the browser's graphics process busy at several cores' worth. The
   // address may ask for either ('webgl', '2d'). A canvas that once had a
-  // WebGL context can have no other, so when WebGL fails after all, a fresh
-  // canvas takes this one's place.
+  // WebGL context can have no other, so when WebGL is not taken after all, a
+  // fresh canvas takes this one's place.
   function open(canvas, choice) {
     if (choice !== '2d') {
-      const gl = canvas.getContext('webgl2', {
-        alpha: false, antialias: false, depth: false, stencil: false, premultipliedAlpha: false,
-        preserveDrawingBuffer: false, failIfMajorPerformanceCaveat: choice !== 'webgl',
-      });
+      const gl = canvas.getContext('webgl2', { alpha: false, antialias: false, depth: false, stencil: false,
+                                                premultipliedAlpha: false, preserveDrawingBuffer: false });
       if (gl) {
         try {
-          return GlPicture(canvas, gl);
+          if (choice === 'webgl' || !drawsInSoftware(gl)) return GlPicture(canvas, gl);
         } catch (error) {
           console.warn('sammalkuu: WebGL 2 failed, drawing with a 2D canvas: ' + error.message);
-          const fresh = canvas.cloneNode(false);
-          canvas.replaceWith(fresh);
-          canvas = fresh;
         }
+        const lose = gl.getExtension('WEBGL_lose_context');
+        if (lose) lose.loseContext();
+        const fresh = canvas.cloneNode(false);
+        canvas.replaceWith(fresh);
+        canvas = fresh;
       }
     }
     // Desynchronized: the canvas hands its pictures to the browser's

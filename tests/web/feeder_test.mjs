@@ -69,3 +69,16 @@ test('it waits until enough is queued, and counts starved quanta only while a ru
   render(128);
   assert.equal(feeder.underruns, 1, 'after the run ends, silence is no underrun');
 });
+
+test('it says what it plays once sound starts and then every 4096 samples, whatever the render quantum', () => {
+  // The samples played when each report is sent: at once, then after every
+  // 4096 more (rounded up to whole quanta).
+  for (const [quantum, reportedAfter] of [[128, [128, 4224, 8320, 12416]], [1024, [1024, 5120, 9216, 13312]]]) {
+    const { feeder, send, render } = makeFeeder(44100);
+    send({ type: 'flush', startSeconds: 0 });
+    send(block(new Array(16384).fill(0.25)));
+    for (let played = 0; played < 16384; played += quantum) render(quantum);
+    assert.deepEqual(feeder.port.posted.map((m) => Math.round((m.heardNs * 44100) / 1e9) + 1), reportedAfter,
+                     `quanta of ${quantum}`);
+  }
+});
