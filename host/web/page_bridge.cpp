@@ -11,7 +11,8 @@ static_assert(offsetof(host::ShownFrame, pixels) == 0 && offsetof(host::ShownFra
               offsetof(host::ShownFrame, width) == 8 && offsetof(host::ShownFrame, height) == 12 &&
               offsetof(host::ShownFrame, number) == 16 && offsetof(host::ShownFrame, time) == 24 &&
               offsetof(host::ShownFrame, graphicsMode) == 32 && offsetof(host::ShownFrame, pixelsChanged) == 33 &&
-              offsetof(host::ShownFrame, coloursChanged) == 34 && offsetof(host::ShownFrame, hash) == 40,
+              offsetof(host::ShownFrame, coloursChanged) == 34 && offsetof(host::ShownFrame, hash) == 40 &&
+              offsetof(host::ShownFrame, changedX) == 48 && offsetof(host::ShownFrame, changedHeight) == 60,
               "the page reads the shown frame at these offsets");
 
 // The page's side of each function is in page.js, as sammalkuuPage.*.

@@ -23,6 +23,7 @@ var sammalkuuPicture = (function () {
       height: HEAPU32[base + 3],
       pixelsChanged: HEAPU8[p + 33] !== 0,
       coloursChanged: HEAPU8[p + 34] !== 0,
+      changed: { x: HEAP32[base + 12], y: HEAP32[base + 13], width: HEAP32[base + 14], height: HEAP32[base + 15] },
     };
   }
 
@@ -155,8 +156,10 @@ var sammalkuuPicture = (function () {
                       HEAPU8, f.pixels);
         frame = { width: f.width, height: f.height };
       } else if (f.pixelsChanged) {
-        gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, f.width, f.height, gl.RED_INTEGER, gl.UNSIGNED_BYTE,
-                         HEAPU8, f.pixels);
+        // The rows that changed.
+        const c = f.changed;
+        gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, c.y, f.width, c.height, gl.RED_INTEGER, gl.UNSIGNED_BYTE,
+                         HEAPU8, f.pixels + c.y * f.width);
       }
       if (f.coloursChanged) {
         gl.activeTexture(gl.TEXTURE1);
@@ -193,23 +196,30 @@ var sammalkuuPicture = (function () {
 
   // A 2D canvas: the stage on the canvas, drawn unsmoothed from the frame
   // at its own size; the browser scales the canvas smoothly to the picture.
+  // Only the part that changed is drawn.
   function CanvasPicture(canvas, ctx) {
     let image = null, frameCanvas = null, frameContext = null, rect = null;
 
-    function render() {
+    // The part of the frame at x, y, width, height, onto the stage.
+    function render(x, y, width, height) {
       if (!frameCanvas || !rect) return;
       const w = frameCanvas.width, h = frameCanvas.height;
       const [kx, ky] = repeatsFor(w, h, rect);
       if (canvas.width !== w * kx || canvas.height !== h * ky) {
         canvas.width = w * kx;
         canvas.height = h * ky;
+        x = 0;
+        y = 0;
+        width = w;
+        height = h;
       }
       ctx.imageSmoothingEnabled = false;
-      ctx.drawImage(frameCanvas, 0, 0, canvas.width, canvas.height);
+      ctx.drawImage(frameCanvas, x, y, width, height, x * kx, y * ky, width * kx, height * ky);
     }
 
     function show(p) {
       const f = readFrame(p);
+      let c = f.changed;
       // One picture of each size, filled afresh: a new one for every frame
       // would keep the garbage collector busy.
       if (!image || image.width !== f.width || image.height !== f.height) {
@@ -221,18 +231,22 @@ var sammalkuuPicture = (function () {
         frameCanvas.width = f.width;
         frameCanvas.height = f.height;
         frameContext = frameCanvas.getContext('2d');
+        c = { x: 0, y: 0, width: f.width, height: f.height };
       }
+      if (c.width === 0) return;
       const out = new Uint32Array(image.data.buffer);
       const colours = new Uint32Array(HEAPU8.buffer, f.colours, 256);
-      const pixels = HEAPU8.subarray(f.pixels, f.pixels + f.width * f.height);
-      for (let i = 0; i < pixels.length; ++i) out[i] = colours[pixels[i]];
-      frameContext.putImageData(image, 0, 0);
-      render();
+      for (let y = c.y; y < c.y + c.height; ++y) {
+        const row = y * f.width;
+        for (let i = row + c.x, end = row + c.x + c.width; i < end; ++i) out[i] = colours[HEAPU8[f.pixels + i]];
+      }
+      frameContext.putImageData(image, 0, 0, c.x, c.y, c.width, c.height);
+      render(c.x, c.y, c.width, c.height);
     }
 
     function place(r) {
       rect = r;
-      render();
+      if (frameCanvas) render(0, 0, frameCanvas.width, frameCanvas.height);
     }
 
     function read() {

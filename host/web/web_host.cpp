@@ -35,6 +35,29 @@ uint8_t Widen(uint8_t component) {
   return static_cast<uint8_t>((c << 2) | (c >> 4));
 }
 
+// The smallest rectangle that holds every pixel in which two pictures of
+// one size differ, as x, y, width, height; width 0 when they are the same.
+std::array<int, 4> DifferingPart(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, int width,
+                                 int height) {
+  int left = width, right = -1, top = height, bottom = -1;
+  const size_t w = static_cast<size_t>(width);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* a = before.data() + static_cast<size_t>(y) * w;
+    const uint8_t* b = after.data() + static_cast<size_t>(y) * w;
+    if (std::memcmp(a, b, w) == 0) continue;
+    top = std::min(top, y);
+    bottom = y;
+    int x = 0;
+    while (a[x] == b[x]) ++x;
+    left = std::min(left, x);
+    x = width - 1;
+    while (a[x] == b[x]) --x;
+    right = std::max(right, x);
+  }
+  if (bottom < 0) return {0, 0, 0, 0};
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
 }  // namespace
 
 WebHost::WebHost(int64_t leadNs)
@@ -173,13 +196,18 @@ const ShownFrame* WebHost::FrameDue(int64_t pageNs) {
     colours[4 * i + 3] = 0xFF;
   }
   const bool sameSize = drawnAny_ && frame.width == shown_.width && frame.height == shown_.height;
-  const bool pixelsChanged = !sameSize || frame.pixels != shownPixels_;
+  const std::array<int, 4> whole{0, 0, frame.width, frame.height};
+  const std::array<int, 4> differing =
+      sameSize ? DifferingPart(shownPixels_, frame.pixels, frame.width, frame.height) : whole;
+  const bool pixelsChanged = differing[2] > 0;
   const bool coloursChanged = !drawnAny_ || colours != shownColours_;
+  const std::array<int, 4> changed = coloursChanged ? whole : differing;
   if (pixelsChanged) shownPixels_ = frame.pixels;
   if (coloursChanged) shownColours_ = colours;
   drawnAny_ = true;
-  shown_ = {shownPixels_.data(), shownColours_.data(), frame.width,  frame.height,  frame.number,
-            frame.time,          frame.graphicsMode,   pixelsChanged, coloursChanged, frame.hash};
+  shown_ = {shownPixels_.data(), shownColours_.data(), frame.width, frame.height, frame.number, frame.time,
+            frame.graphicsMode,  pixelsChanged,        coloursChanged, frame.hash, changed[0],   changed[1],
+            changed[2],          changed[3]};
   return &shown_;
 }
 
@@ -187,6 +215,10 @@ const ShownFrame* WebHost::FrameOnCanvas() {
   if (!drawnAny_) return nullptr;
   shown_.pixelsChanged = true;
   shown_.coloursChanged = true;
+  shown_.changedX = 0;
+  shown_.changedY = 0;
+  shown_.changedWidth = shown_.width;
+  shown_.changedHeight = shown_.height;
   return &shown_;
 }
 
@@ -206,7 +238,7 @@ const ShownFrame* WebHost::FrameOnShow(int64_t pageNs) {
   if (due > 0) {
     const QueuedFrame& frame = Queued(due - 1);
     onShow_ = {nullptr, nullptr, frame.width, frame.height, frame.number, frame.time, frame.graphicsMode,
-               false,   false,   frame.hash};
+               false,   false,   frame.hash,  0,            0,            0,          0};
   } else if (drawnAny_) {
     // The queue has moved past the canvas's frame (the page stopped looking).
     onShow_ = shown_;

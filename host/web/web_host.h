@@ -43,6 +43,12 @@ struct ShownFrame {
   bool pixelsChanged;      // since the frame drawn before (the size counts)
   bool coloursChanged;
   uint64_t hash;
+  // The rectangle outside which the picture looks as the one drawn before
+  // (all of it when the size or the colours changed): often a small part.
+  int changedX;
+  int changedY;
+  int changedWidth;
+  int changedHeight;
 };
 
 class WebHost final : public machine::HostSink {

@@ -133,6 +133,15 @@ try {
                        await page.evaluate(() => sammalkuuTest.audioRunning());
   check('the page plays sound', audioRunning);
   figures.audioRateHz = await page.evaluate(() => sammalkuuTest.audioRate());
+  // WebGL only where it is drawn on a graphics card: headless Chromium
+  // draws it in software (SwiftShader), which costs more than the 2D canvas.
+  const [pictureKind, softwareWebgl] = await page.evaluate(() => {
+    const gl = document.createElement('canvas').getContext('webgl2');
+    const info = gl && gl.getExtension('WEBGL_debug_renderer_info');
+    return [sammalkuuTest.pictureKind(), !gl || /swiftshader|llvmpipe|software/i.test(gl.getParameter(info.UNMASKED_RENDERER_WEBGL))];
+  });
+  check('the picture is drawn with WebGL 2 only where a graphics card draws it',
+        pictureKind === (softwareWebgl ? '2d' : 'webgl2'), `${pictureKind}, software WebGL: ${softwareWebgl}`);
 
   // The title first.
   await waitFor(page, () => sammalkuuTest.shown() !== null && sammalkuuTest.shown().graphicsMode, 10_000, 'a frame');
@@ -236,6 +245,29 @@ try {
                                   `the address ${address} is refused`);
     const text = await page.evaluate(() => document.getElementById('message').textContent);
     if (refused) check(`the address ${address} is refused in words`, want.test(text), JSON.stringify(text.slice(0, 80)));
+  }
+
+  // The WebGL picture, asked for by the address: each pixel in its colour
+  // after the sharp scaling in the shader, and again, from the run's copy of
+  // the picture, once a lost context is given back while the run is paused.
+  await page.goto(`${origin}#autostart&clock=${kClock}&picture=webgl`);
+  if (await waitFor(page, () => window.sammalkuuTest && sammalkuuTest.shownSeconds() >= 3, 20_000, 'the WebGL run')) {
+    await page.keyboard.press('Space');
+    const kind = await page.evaluate(() => sammalkuuTest.pictureKind());
+    const glMatch = await page.evaluate(() => sammalkuuTest.canvasMatchesFrame(24));
+    await (await page.$('#screen')).screenshot({ path: path.join(outDir, 'webgl-3s.png') });
+    check('WebGL 2 shows each pixel of the title in its colour', kind === 'webgl2' && glMatch >= 0.97,
+          `${kind}, ${(100 * glMatch).toFixed(1)} %`);
+    const restoredMatch = await page.evaluate(() => new Promise((resolve) => {
+      const canvas = document.getElementById('canvas');
+      const lose = canvas.getContext('webgl2').getExtension('WEBGL_lose_context');
+      canvas.addEventListener('webglcontextlost', () => setTimeout(() => lose.restoreContext(), 50), { once: true });
+      canvas.addEventListener('webglcontextrestored',
+                              () => setTimeout(() => resolve(sammalkuuTest.canvasMatchesFrame(24)), 50), { once: true });
+      lose.loseContext();
+    }));
+    check('a lost WebGL context, given back, shows the picture again', restoredMatch >= 0.97,
+          `${(100 * restoredMatch).toFixed(1)} %`);
   }
 
   check('no request outside the page\'s directory', outside.length === 0, outside.join(' '));
