@@ -218,11 +218,9 @@ var sammalkuuPage = (function () {
     if (!Context || !window.AudioWorkletNode) return null;
     // The device's own rate: the feeder resamples when it is not the card's.
     // Sound in larger batches: 'playback' lets the browser fill a longer
-    // output buffer, so its audio threads wake less often, and the render
-    // quantum of 1024 samples (where the browser takes the hint) calls the
-    // worklet an eighth as often as the usual 128. The run's lead grows by
-    // the longer output latency, which the page reads from the context.
-    const context = new Context({ latencyHint: 'playback', renderSizeHint: 1024 });
+    // output buffer, so its audio threads wake less often. The run's lead
+    // grows by the longer latency, which the page reads from the context.
+    const context = new Context({ latencyHint: 'playback' });
     const source = '(' + SammalkuuFeeder.toString() + ')();';
     const url = URL.createObjectURL(new Blob([source], { type: 'application/javascript' }));
     await context.audioWorklet.addModule(url);
@@ -247,6 +245,8 @@ var sammalkuuPage = (function () {
     const c = page.audio.context;
     return 1000 * ((c.baseLatency || 0) + (c.outputLatency || 0));
   }
+
+  function baseLatencyMs() { return page.audio ? 1000 * (page.audio.context.baseLatency || 0) : 0; }
 
   function applyVolume() {
     if (!page.audio) return;
@@ -406,7 +406,9 @@ var sammalkuuPage = (function () {
       el.message.textContent = 'the address has an option value that is not one plain word';
       return;
     }
-    const leadNs = (kLeadMs + outputLatencyMs()) * 1e6;
+    // The worklet's queue keeps kLeadMs besides one pull of the browser's
+    // output buffer (its base latency), which 'playback' makes larger.
+    const leadNs = (kLeadMs + outputLatencyMs() + baseLatencyMs()) * 1e6;
     let promise;
     if (kind === 'song') {
       const ptr = Module._malloc(song.length);

@@ -89,7 +89,7 @@ TEST_F(WebHostTest, ThePageHearsOfNewPicturesOnlyAndWhenTheNextIsDue) {
   const ShownFrame* onShow = host.FrameOnShow(kFirstShown + 20 * kMs);
   ASSERT_NE(onShow, nullptr);
   EXPECT_EQ(onShow->number, 1u);
-  EXPECT_EQ(onShow->rgba, nullptr);
+  EXPECT_EQ(onShow->pixels, nullptr);
   // Frames 2 and 3 come due together: frame 3 is newest and is the canvas's
   // picture, so there is nothing to draw and nothing to wait for.
   EXPECT_EQ(host.FrameDue(kFirstShown + 50 * kMs), nullptr);
@@ -97,17 +97,64 @@ TEST_F(WebHostTest, ThePageHearsOfNewPicturesOnlyAndWhenTheNextIsDue) {
   EXPECT_EQ(host.NextPictureNs(), -1);
 }
 
-TEST_F(WebHostTest, TheFrameReachesThePageInItsDacColoursWidenedToEightBits) {
+TEST_F(WebHostTest, TheFrameReachesThePageAsColourNumbersAndItsDacColoursWidenedToEightBits) {
   WebHost host(kLead);
   Frame(host, 0, 0, 7, {63, 32, 1});
   const ShownFrame* shown = host.FrameDue(kFirstShown);
   ASSERT_NE(shown, nullptr);
   ASSERT_EQ(shown->width * shown->height, 64000);
-  const uint8_t* last = shown->rgba + 4 * (64000 - 1);
-  EXPECT_EQ(last[0], 255);  // 63: full
-  EXPECT_EQ(last[1], 130);  // 32 << 2 | 32 >> 4
-  EXPECT_EQ(last[2], 4);
-  EXPECT_EQ(last[3], 255);
+  EXPECT_EQ(shown->pixels[64000 - 1], 7);
+  const uint8_t* colour = shown->colours + 4 * 7;
+  EXPECT_EQ(colour[0], 255);  // 63: full
+  EXPECT_EQ(colour[1], 130);  // 32 << 2 | 32 >> 4
+  EXPECT_EQ(colour[2], 4);
+  EXPECT_EQ(colour[3], 255);
+  EXPECT_TRUE(shown->pixelsChanged && shown->coloursChanged) << "the first picture is all new";
+}
+
+// What the page is told changed since the picture it drew before, for a
+// second frame that differs from a first one of 320 x 200 all colour 1.
+TEST_F(WebHostTest, ThePageIsToldWhatChangedSinceThePictureItDrew) {
+  struct Case {
+    const char* what;
+    int width, height;
+    std::vector<std::array<int, 3>> pixels;  // x, y, colour number
+    bool newColours;
+    bool pixelsChanged, coloursChanged;
+    std::array<int, 4> changed;  // x, y, width, height
+  };
+  const std::vector<Case> cases = {
+      {"one pixel", 320, 200, {{5, 7, 2}}, false, true, false, {5, 7, 1, 1}},
+      {"two corners of a rectangle", 320, 200, {{300, 10, 2}, {20, 150, 3}}, false, true, false, {20, 10, 281, 141}},
+      {"the last pixel", 320, 200, {{319, 199, 2}}, false, true, false, {319, 199, 1, 1}},
+      {"the colours alone: all of it to draw", 320, 200, {}, true, false, true, {0, 0, 320, 200}},
+      {"another size: all of it", 720, 400, {}, false, true, false, {0, 0, 720, 400}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    web::ResetFake();
+    WebHost host(kLead);
+    Frame(host, 0, 0);
+    ASSERT_NE(host.FrameDue(kFirstShown), nullptr);
+    std::vector<uint8_t> pixels(static_cast<size_t>(c.width) * c.height, 1);
+    for (const auto& [x, y, colour] : c.pixels) pixels[static_cast<size_t>(y) * c.width + x] = static_cast<uint8_t>(colour);
+    std::array<uint8_t, 768> palette = palette_;
+    if (c.newColours) palette[3 * 1] = 10;
+    host.OnFrame({1, 14 * kMs, c.width == 320, c.width, c.height, pixels.data(), palette.data()});
+    const ShownFrame* shown = host.FrameDue(kFirstShown + 14 * kMs);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->pixelsChanged, c.pixelsChanged);
+    EXPECT_EQ(shown->coloursChanged, c.coloursChanged);
+    EXPECT_EQ((std::array<int, 4>{shown->changedX, shown->changedY, shown->changedWidth, shown->changedHeight}),
+              c.changed);
+    // Asked for again whole (a lost WebGL context), it is all to be drawn.
+    const ShownFrame* again = host.FrameOnCanvas();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->pixelsChanged && again->coloursChanged);
+    EXPECT_EQ((std::array<int, 4>{again->changedX, again->changedY, again->changedWidth, again->changedHeight}),
+              (std::array<int, 4>{0, 0, c.width, c.height}));
+    EXPECT_EQ(again->pixels[pixels.size() - 1], pixels.back());
+  }
 }
 
 TEST_F(WebHostTest, TheRunWaitsUntilItIsOnlyALeadAheadThenRunsABurstAndWaitsWhilePaused) {
