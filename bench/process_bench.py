@@ -96,10 +96,22 @@ for label, seconds, seed, rounds in (("song300", 300, 1, 7), ("song331", 331, 2,
     times = {"ours": []}
     for peer in peers:
         times[peer] = []
+    def render(who, argv, wav):
+        # Each renderer starts on a quiet disk and writes a new file: the
+        # renderer before it may leave tens of megabytes unwritten, whose
+        # writeback would otherwise slow the next one's writes and sync, and
+        # replacing an old file costs freeing its blocks.
+        if os.path.exists(wav):
+            os.unlink(wav)
+        os.sync()
+        times[who].append(run(argv))
+
     for _ in range(rounds):
-        times["ours"].append(run([mod, "render", song, "-o", os.path.join(work, "ours.wav")]))
+        wav = os.path.join(work, "ours.wav")
+        render("ours", [mod, "render", song, "-o", wav], wav)
         for peer, argv in peers.items():
-            times[peer].append(run(argv(song, os.path.join(work, peer + ".wav"))))
+            wav = os.path.join(work, peer + ".wav")
+            render(peer, argv(song, wav), wav)
     entry = {who: medians(samples) for who, samples in times.items()}
     entry["ours"]["rss_kb"] = peak_rss_kb([mod, "render", song, "-o", os.path.join(work, "ours.wav")])
     # The WAV's own fsync before its rename, timed apart: the same bytes
