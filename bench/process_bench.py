@@ -61,7 +61,10 @@ def shared_libraries(program):
 
 results = {"peers": {}}
 
-# The presentation, headless, as the table has it.
+# The presentation, headless, as the table has it; started once the
+# recordings of the suite before are on the disk, whose writeback would
+# otherwise take processor time from these runs.
+os.sync()
 for name, extra in (("headless", []), ("headless_386", ["--machine", "386"]),
                     ("headless_no_card", ["--gus-port", "none"])):
     argv = [sammalkuu, "--headless", "--clock", "12:00:00"] + extra
