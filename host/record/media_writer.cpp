@@ -9,7 +9,6 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,16 +59,6 @@ int WriteToDescriptor(void* opaque, OutputBytes bytes, int count) {
     done += static_cast<int>(n);
   }
   return count;
-}
-
-int64_t SeekDescriptor(void* opaque, int64_t offset, int whence) {
-  const int fd = *static_cast<const int*>(opaque);
-  if (whence == AVSEEK_SIZE) {
-    struct stat info {};
-    return fstat(fd, &info) == 0 ? static_cast<int64_t>(info.st_size) : AVERROR(errno);
-  }
-  const off_t at = lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
-  return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
 }
 
 std::string AvErrorText(int code) {

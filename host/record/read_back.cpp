@@ -29,16 +29,6 @@ int ReadFromDescriptor(void* opaque, uint8_t* bytes, int count) {
   }
 }
 
-int64_t SeekReadDescriptor(void* opaque, int64_t offset, int whence) {
-  const int fd = *static_cast<const int*>(opaque);
-  if (whence == AVSEEK_SIZE) {
-    struct stat info {};
-    return fstat(fd, &info) == 0 ? static_cast<int64_t>(info.st_size) : AVERROR(errno);
-  }
-  const off_t at = lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
-  return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
-}
-
 int OpenForReading(AVFormatContext* format, AVIOContext** pb, const char* /*url*/, int flags,
                    AVDictionary** /*options*/) {
   // Nothing else is opened by the muxer, and nothing is written that way.
@@ -55,7 +45,7 @@ int OpenForReading(AVFormatContext* format, AVIOContext** pb, const char* /*url*
   auto* buffer = static_cast<unsigned char*>(av_malloc(kReadBufferBytes));
   *pb = buffer == nullptr ? nullptr
                           : avio_alloc_context(buffer, kReadBufferBytes, 0, fd, ReadFromDescriptor, nullptr,
-                                               SeekReadDescriptor);
+                                               SeekDescriptor);
   if (*pb == nullptr) {
     av_free(buffer);
     close(*fd);
@@ -76,6 +66,16 @@ int CloseReading(AVFormatContext* /*format*/, AVIOContext* pb) {
 }
 
 }  // namespace
+
+int64_t SeekDescriptor(void* opaque, int64_t offset, int whence) {
+  const int fd = *static_cast<const int*>(opaque);
+  if (whence == AVSEEK_SIZE) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 ? static_cast<int64_t>(info.st_size) : AVERROR(errno);
+  }
+  const off_t at = lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+  return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
+}
 
 void LetMuxerReadBack(AVFormatContext& format, const int* descriptor) {
   format.opaque = const_cast<int*>(descriptor);

@@ -6,11 +6,17 @@
 // looked up again.
 #pragma once
 
+#include <cstdint>
+
 struct AVFormatContext;
 
 namespace host::record {
 
 // descriptor: the written file's, alive as long as format.
 void LetMuxerReadBack(AVFormatContext& format, const int* descriptor);
+
+// An AVIOContext seek on the descriptor that opaque points to; also
+// answers AVSEEK_SIZE.
+int64_t SeekDescriptor(void* opaque, int64_t offset, int whence);
 
 }  // namespace host::record

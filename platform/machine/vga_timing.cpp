@@ -26,51 +26,23 @@ void VgaTiming::Reset() {
  *   lines 414..448                blanked          -> line 0 of the next frame
  */
 uint8_t VgaTiming::LoadSpan(VirtualTime now) {
-  constexpr uint64_t kRetraceEndLine = kVgaRetraceStartLine + kVgaRetraceLines;
-  // A poll that follows the beam asks for the span after the last one: it is
-  // found from where that one ended, without placing now in the frame.
+  // A poll that follows the beam asks for the span after the last one: it
+  // begins where that one ended, found without placing now in the frame.
   if (now >= spanEndNs_ && spanEndNs_ != 0) {
-    uint64_t length = 0;  // dots; 0: the span that follows is not one of these
-    uint32_t endLine = spanEndLine_;
-    uint32_t endColumn = 0;
-    uint8_t status = kDisplayDisabled;
-    if (spanEndColumn_ == 0 && spanEndLine_ < kDisplayedLines) {
-      length = kDisplayedDotsPerLine;
-      endColumn = kDisplayedDotsPerLine;
-      status = 0;
-    } else if (spanEndColumn_ == kDisplayedDotsPerLine && spanEndLine_ + 1 < kDisplayedLines) {
-      length = kVgaDotsPerLine - kDisplayedDotsPerLine;
-      endLine = spanEndLine_ + 1;
-    } else if (spanEndColumn_ == kDisplayedDotsPerLine) {
-      length = kVgaDotsPerLine - kDisplayedDotsPerLine + (kVgaRetraceStartLine - kDisplayedLines) * kVgaDotsPerLine;
-      endLine = kVgaRetraceStartLine;
-    } else if (spanEndLine_ == kVgaRetraceStartLine) {
-      length = kVgaRetraceLines * kVgaDotsPerLine;
-      endLine = kRetraceEndLine;
-      status = kDisplayDisabled | kVerticalRetrace;
-    } else if (spanEndLine_ == kRetraceEndLine) {
-      length = (kVgaLinesPerFrame - kRetraceEndLine) * kVgaDotsPerLine;
-      endLine = 0;
-    }
-    if (length != 0) {
-      const VirtualTime endNs = TimeOfTick(spanEndDot_ + length, kVgaDotClockHz);
-      if (now < endNs) {
-        spanStartNs_ = now;
-        spanEndNs_ = endNs;
-        spanEndDot_ += length;
-        spanEndLine_ = endLine;
-        spanEndColumn_ = endColumn;
-        spanStatus_ = status;
-        return status;
-      }
-    }
+    const uint64_t lineStart = spanEndDot_ - spanEndColumn_;
+    EnterSpan(now, lineStart - spanEndLine_ * kVgaDotsPerLine, spanEndLine_, spanEndColumn_ != 0);
+    if (now < spanEndNs_) return spanStatus_;
   }
-
   const uint64_t dot = TicksAt(now, kVgaDotClockHz);
   const uint64_t frameStart = dot - dot % kVgaDotsPerFrame;
   const uint64_t line = (dot - frameStart) / kVgaDotsPerLine;
+  EnterSpan(now, frameStart, line, dot - frameStart - line * kVgaDotsPerLine >= kDisplayedDotsPerLine);
+  return spanStatus_;
+}
+
+void VgaTiming::EnterSpan(VirtualTime now, uint64_t frameStart, uint64_t line, bool blankedDots) {
+  constexpr uint64_t kRetraceEndLine = kVgaRetraceStartLine + kVgaRetraceLines;
   const uint64_t lineStart = frameStart + line * kVgaDotsPerLine;
-  const bool blankedDots = dot - lineStart >= kDisplayedDotsPerLine;
   uint64_t spanEnd;
   uint32_t endLine;
   uint32_t endColumn = 0;
@@ -101,7 +73,6 @@ uint8_t VgaTiming::LoadSpan(VirtualTime now) {
   if (line >= kDisplayedLines || blankedDots) status |= kDisplayDisabled;
   if (line >= kVgaRetraceStartLine && line < kRetraceEndLine) status |= kVerticalRetrace;
   spanStatus_ = status;
-  return spanStatus_;
 }
 
 uint8_t VgaTiming::InputStatus(VirtualTime now) {

@@ -59,6 +59,9 @@ class VgaTiming {
 
  private:
   uint8_t LoadSpan(VirtualTime now);
+  // Takes the span of constant status that holds now: the displayed or the
+  // blanked dots (blankedDots) of a line of the frame from dot frameStart.
+  void EnterSpan(VirtualTime now, uint64_t frameStart, uint64_t line, bool blankedDots);
 
   uint64_t nextFrame_;        // frame whose retrace comes next
   VirtualTime nextRetraceNs_; // start of that retrace

@@ -103,10 +103,6 @@ machine::MachineConfig ModMachineConfig(const ModOptions& options) {
   return config;
 }
 
-namespace {
-
-// The song loaded on a fresh PC and given back at once: what the loader
-// made of it, without playing a note.
 host::SessionOutcome LoadOnly(const ModOptions& options, const std::vector<uint8_t>& song) {
   machine::HostSink discard;
   machine::Machine pc(ModMachineConfig(options), discard);
@@ -128,6 +124,8 @@ host::SessionSettings PlaySettings(const ModOptions& options, const std::vector<
   if (options.limitSeconds) settings.maxSongTime = options.seconds;
   return settings;
 }
+
+namespace {
 
 bool ReadSong(const std::string& path, std::vector<uint8_t>& song, std::FILE* err) {
   std::string error;

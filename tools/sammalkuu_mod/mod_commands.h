@@ -33,6 +33,13 @@ int RunRender(const ModOptions& options, std::FILE* out, std::FILE* err);
 // play before any output exists.
 bool PrepareSong(const ModOptions& options, const std::string& path, std::vector<uint8_t>& song, std::FILE* err);
 
+// The song loaded on a fresh PC and given back at once: what the loader
+// made of it, without playing a note.
+host::SessionOutcome LoadOnly(const ModOptions& options, const std::vector<uint8_t>& song);
+
+// The session settings that play the song as the options say.
+host::SessionSettings PlaySettings(const ModOptions& options, const std::vector<uint8_t>& song);
+
 // The song played as the options say, with nothing heard: how long it lasts.
 host::SessionOutcome SilentRun(const ModOptions& options, const std::vector<uint8_t>& song);
 

@@ -43,12 +43,7 @@ int RunPlay(const ModOptions& options, std::FILE* out, std::FILE* err) {
   machine::Machine pc(ModMachineConfig(options), songAudio);
   machine::CurrentMachine current(pc);
 
-  host::SessionSettings settings;
-  settings.song = &song;
-  settings.masterVolume = options.masterVolume;
-  settings.passes = options.loops;
-  settings.startOrder = options.startOrder;
-  if (options.limitSeconds) settings.maxSongTime = options.seconds;
+  host::SessionSettings settings = PlaySettings(options, song);
   const std::string totalText = DurationText(total);
   settings.onRow = [&](const host::RowStart& row) {
     if (options.trace) {

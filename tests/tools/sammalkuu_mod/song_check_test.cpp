@@ -18,15 +18,7 @@ using Kind = modtool::DifferenceKind;
 host::SessionOutcome Load(const std::vector<uint8_t>& song, uint32_t cardKb = 1024) {
   modtool::ModOptions options;
   options.gusMemoryKb = cardKb;
-  machine::HostSink discard;
-  machine::Machine pc(modtool::ModMachineConfig(options), discard);
-  machine::CurrentMachine current(pc);
-  host::SessionSettings settings;
-  settings.song = &song;
-  settings.loadOnly = true;
-  host::SessionOutcome outcome;
-  host::RunSongSession(pc, settings, outcome);
-  return outcome;
+  return modtool::LoadOnly(options, song);
 }
 
 std::vector<modtool::Difference> Check(const std::vector<uint8_t>& song, uint32_t cardKb = 1024) {
