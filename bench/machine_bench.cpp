@@ -21,10 +21,8 @@ namespace {
 class NullHost final : public machine::HostSink {};
 
 void WaitRetrace() {
-  while (!(InPortByte(0x3DA) & 0x08)) {
-  }
-  while (InPortByte(0x3DA) & 0x08) {
-  }
+  InPortByteUntil(0x3DA, 0x08, 0x08);
+  InPortByteUntil(0x3DA, 0x08, 0x00);
 }
 
 template <class Host>

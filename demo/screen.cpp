@@ -174,10 +174,8 @@ void Blit(const uint8_t* source, uint8_t* target, const SpriteRect& rect, int16_
 void WaitRetrace() {
   // First into a retrace, then out of it: called during one, this returns at
   // its end, so successive calls return once per displayed frame.
-  while ((InPortByte(kInputStatusPort) & kVerticalRetraceBit) == 0) {
-  }
-  while ((InPortByte(kInputStatusPort) & kVerticalRetraceBit) != 0) {
-  }
+  InPortByteUntil(kInputStatusPort, kVerticalRetraceBit, kVerticalRetraceBit);
+  InPortByteUntil(kInputStatusPort, kVerticalRetraceBit, 0);
 }
 
 void SetDacColour(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {

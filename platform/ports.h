@@ -10,6 +10,10 @@
 #include <cstdint>
 
 uint8_t InPortByte(uint16_t port);
+// Reads the byte port until the bits in mask read as value, as a loop of IN
+// and TEST does, and returns the read that ended the loop. Each read costs
+// its bus cycle and may be followed by an interrupt, as a single read.
+uint8_t InPortByteUntil(uint16_t port, uint8_t mask, uint8_t value);
 uint16_t InPortWord(uint16_t port);
 void OutPortByte(uint16_t port, uint8_t value);
 void OutPortWord(uint16_t port, uint16_t value);

@@ -103,25 +103,26 @@ void Machine::Impl::DeliverInterrupts() {
   while (interruptFlag && pic.HasDeliverableRequest()) {
     RunAsInterrupt(vectors[pic.Acknowledge()]);
   }
-  pollPort = kNoPollPort;
 }
 
-void Machine::Impl::SkipRepeatedReads(uint16_t port, uint8_t value, VirtualTime at) {
+void Machine::Impl::SkipReadsAlike(uint16_t port, uint8_t mask, VirtualTime at) {
   // A request that a delivery point would take at once (raised from outside
   // the run) ends the poll at the first read after it, as spinning would.
   if (interruptFlag && pic.HasDeliverableRequest()) return;
-  const VirtualTime until = std::min(bus.ReadConstantUntilNs(port, at), NextEventNs());
+  const VirtualTime until = std::min(bus.ReadConstantUntilNs(port, at, mask), NextEventNs());
   if (until <= at + portAccessNs) return;
-  // Reads at at + k cycles for k = 1 .. skipped answer value and no event
-  // runs in the cycles after them; the read at at + skipped cycles is the
-  // one whose cycle comes next, as this read's own.
+  // Reads at at + k cycles for k = 1 .. skipped find the bits alike and no
+  // event runs in the cycles after them; the read at at + skipped cycles is
+  // the one whose cycle comes next, as this read's own.
   const uint64_t gap = until - at - 1;
   // The gap is below a frame but for the longest waits: a 32-bit division
   // where it fits, as it costs a fraction of a 64-bit one.
   const uint64_t skipped = gap <= UINT32_MAX ? uint32_t(gap) / portAccessNs : gap / portAccessNs;
   if (tracePorts) {
+    // The device's answer is a function of time: each read as it was made.
     for (uint64_t k = 1; k <= skipped; ++k) {
-      host.OnPortAccess(PortAccess{at + k * portAccessNs, port, value, 8, false});
+      const VirtualTime readAt = at + k * portAccessNs;
+      host.OnPortAccess(PortAccess{readAt, port, bus.ReadByte(port, readAt), 8, false});
     }
   }
   clock.Advance(skipped * portAccessNs);

@@ -31,9 +31,10 @@ struct MachineConfig {
   std::vector<uint16_t> gusBasePorts = {0x220};  // empty: no card
   uint32_t gusMemoryBytes = 1024 * 1024;
   bool tracePorts = false;  // hand every port access to the host
-  // Let a program's loop on a port whose value is a function of time skip
-  // the host calls of the reads that would answer the same (the result is
-  // the same either way; off, for comparison, every read is a call).
+  // Let a program's loop on the bits of a port whose value is a function of
+  // time (InPortByteUntil) skip the host calls of the reads that find them
+  // alike (the result is the same either way; off, for comparison, every
+  // read is a call).
   bool collapsePolls = true;
 };
 

@@ -67,20 +67,6 @@ struct Machine::Impl {
     }
   }
 
-  /*
-   * Polling without spinning the host. A byte read that repeats the one
-   * before it (the same port and value, with nothing in between that took
-   * time, touched a port or took an interrupt) is a program waiting in a
-   * loop for the value to change. Spinning, it would read the same value at
-   * each bus cycle until the device's answer changes or a device event (a
-   * PIT edge, a retrace) comes due; this read stands for all of those reads
-   * at once, and the clock moves to the last of them, on the same grid of
-   * one bus cycle a read. The read after it sees what the spinning loop
-   * would have seen there, and every event runs in the read in which it
-   * would have run. A traced run still gets every one of those reads.
-   */
-  void SkipRepeatedReads(uint16_t port, uint8_t value, VirtualTime at);
-
   void DeliveryPoint() {
     if (interruptFlag && pic.HasDeliverableRequest()) DeliverInterrupts();
   }
@@ -89,21 +75,43 @@ struct Machine::Impl {
     const VirtualTime at = Now();
     const uint8_t value = bus.ReadByte(port, at);
     if (tracePorts) host.OnPortAccess(PortAccess{at, port, value, 8, false});
-    if (port == pollPort && value == pollValue && at == pollEndNs && collapsePolls) {
-      SkipRepeatedReads(port, value, at);
-    }
     Advance(portAccessNs);
-    pollPort = port;
-    pollValue = value;
-    pollEndNs = Now();
     DeliveryPoint();
     return value;
   }
+
+  /*
+   * Polling without spinning the host: a program's loop on a byte port
+   * until the bits in mask read as want (IN, TEST, a jump back), returning
+   * the read that ends it. Spinning, the loop reads at each bus cycle; every
+   * event runs, and every interrupt is taken, after the read in which it
+   * comes due. Where the device's answer is a function of time, it says how
+   * long the bits in mask stay as they are, even where the other bits change
+   * meanwhile (the display-enable bit during a retrace wait changes twice a
+   * line); the reads up to then, or up to the next event, change nothing, so
+   * the clock moves to the last of them at once, on the same grid of one bus
+   * cycle a read. A traced run still gets every one of those reads.
+   */
+  uint8_t InByteUntil(uint16_t port, uint8_t mask, uint8_t want) {
+    for (;;) {
+      const VirtualTime at = Now();
+      const uint8_t value = bus.ReadByte(port, at);
+      if (tracePorts) host.OnPortAccess(PortAccess{at, port, value, 8, false});
+      const bool done = (value & mask) == want;
+      if (!done && collapsePolls) SkipReadsAlike(port, mask, at);
+      Advance(portAccessNs);
+      DeliveryPoint();
+      if (done) return value;
+    }
+  }
+  // The reads after the one at time at that find the bits in mask as it did,
+  // with no event due and no interrupt to take after any of them.
+  void SkipReadsAlike(uint16_t port, uint8_t mask, VirtualTime at);
+
   uint16_t InWord(uint16_t port) {
     const VirtualTime at = Now();
     const uint16_t value = bus.ReadWord(port, at);
     if (tracePorts) host.OnPortAccess(PortAccess{at, port, value, 16, false});
-    pollPort = kNoPollPort;
     Advance(portAccessNs);
     DeliveryPoint();
     return value;
@@ -112,7 +120,6 @@ struct Machine::Impl {
     const VirtualTime at = Now();
     bus.WriteByte(port, value, at);
     if (tracePorts) host.OnPortAccess(PortAccess{at, port, value, 8, true});
-    pollPort = kNoPollPort;
     Advance(portAccessNs);
     DeliveryPoint();
   }
@@ -120,7 +127,6 @@ struct Machine::Impl {
     const VirtualTime at = Now();
     bus.WriteWord(port, value, at);
     if (tracePorts) host.OnPortAccess(PortAccess{at, port, value, 16, true});
-    pollPort = kNoPollPort;
     Advance(portAccessNs);
     DeliveryPoint();
   }
@@ -162,7 +168,7 @@ struct Machine::Impl {
   HostSink& host;
   const bool tracePorts;         // hand every port access to the host
   const uint32_t portAccessNs;   // one bus cycle
-  const bool collapsePolls;      // SkipRepeatedReads on (off: every read is a host call)
+  const bool collapsePolls;      // SkipReadsAlike on (off: every read is a host call)
 
   VirtualClock clock;
   bool interruptFlag = true;                   // the processor's IF
@@ -178,12 +184,6 @@ struct Machine::Impl {
   std::vector<AudioSource*> audioSources;      // brought up to date at each retrace
   std::vector<Gf1Card*> gf1Cards;              // by index; see the wiring in machine.cpp
   uint64_t keyPresses = 0;                     // taken from the host since power-on
-  // The last port access when it was a byte read, which a repeat of it
-  // continues as a poll (see SkipRepeatedReads).
-  static constexpr uint32_t kNoPollPort = 0x10000;  // the last access was something else
-  uint32_t pollPort = kNoPollPort;
-  uint8_t pollValue = 0;
-  VirtualTime pollEndNs = 0;                   // the clock after that read
   uint64_t mainMemoryRemainder = 0;            // ns x bytes/us left over by earlier charges
   uint64_t videoMemoryRemainder = 0;
 };

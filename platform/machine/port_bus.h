@@ -44,10 +44,10 @@ class PortBus {
   }
   // What PortDevice::ReadConstantUntilNs says for the device behind port;
   // now where nothing answers.
-  VirtualTime ReadConstantUntilNs(uint16_t port, VirtualTime now) const {
+  VirtualTime ReadConstantUntilNs(uint16_t port, VirtualTime now, uint8_t mask) const {
     uint16_t offset;
     PortDevice* device = DeviceAt(port, offset);
-    return device ? device->ReadConstantUntilNs(offset, now) : now;
+    return device ? device->ReadConstantUntilNs(offset, now, mask) : now;
   }
   uint16_t ReadWord(uint16_t port, VirtualTime now);
   void WriteWord(uint16_t port, uint16_t value, VirtualTime now);

@@ -17,12 +17,15 @@ class PortDevice {
 
   // For a byte read at offset that has no side effect and answers a
   // function of time alone, one that changes as time goes by: the first time
-  // after now at which the answer differs from the one at now. Everywhere
-  // else, now itself. The machine lets a program's loop on such a port skip
-  // the host calls of the reads in between (machine_impl.h). A port that
-  // never changes is not one: programs read those a counted number of times
-  // to wait (the GF1 driver's delays), not until something changes.
-  virtual VirtualTime ReadConstantUntilNs(uint16_t /*offset*/, VirtualTime now) { return now; }
+  // after now at which the answer's bits in mask differ from those at now
+  // (kNeverNs if they never do). Everywhere else, now itself. The machine
+  // lets a program's loop on such a port skip the host calls of the reads in
+  // between (machine_impl.h). A port that never changes is not one: programs
+  // read those a counted number of times to wait (the GF1 driver's delays),
+  // not until something changes.
+  virtual VirtualTime ReadConstantUntilNs(uint16_t /*offset*/, VirtualTime now, uint8_t /*mask*/) {
+    return now;
+  }
 
   // A device that takes a 16-bit access at an offset as one access says so;
   // elsewhere the bus splits it into the low byte at the offset and the high

@@ -10,6 +10,7 @@
 namespace machine {
 
 using VirtualTime = uint64_t;  // nanoseconds since power-on
+inline constexpr VirtualTime kNeverNs = UINT64_MAX;  // later than any event
 
 inline constexpr uint64_t kNanosecondsPerSecond = 1'000'000'000;
 

@@ -37,8 +37,11 @@ uint8_t Vga::ReadByte(uint16_t offset, VirtualTime now) {
 }
 
 // The input status is a function of time alone; a DAC read moves the index.
-VirtualTime Vga::ReadConstantUntilNs(uint16_t offset, VirtualTime now) {
-  return offset == kInputStatusOffset ? timing_.InputStatusConstantUntilNs(now) : now;
+VirtualTime Vga::ReadConstantUntilNs(uint16_t offset, VirtualTime now, uint8_t mask) {
+  if (offset != kInputStatusOffset) return now;
+  if ((mask & VgaTiming::kDisplayDisabled) != 0) return timing_.InputStatusConstantUntilNs(now);
+  if ((mask & VgaTiming::kVerticalRetrace) != 0) return VgaTiming::RetraceBitConstantUntilNs(now);
+  return kNeverNs;  // the other bits read 0 for ever
 }
 
 void Vga::WriteByte(uint16_t offset, uint8_t value, VirtualTime /*now*/) {

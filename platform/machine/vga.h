@@ -35,7 +35,7 @@ class Vga final : public PortDevice {
   uint8_t ReadByte(uint16_t offset, VirtualTime now) override;
   void WriteByte(uint16_t offset, uint8_t value, VirtualTime now) override;
   uint8_t PeekByte(uint16_t offset, VirtualTime now) const;
-  VirtualTime ReadConstantUntilNs(uint16_t offset, VirtualTime now) override;
+  VirtualTime ReadConstantUntilNs(uint16_t offset, VirtualTime now, uint8_t mask) override;
 
   // What INT 10h AH=00h does for the two modes: the mode, the default
   // palette, the mode's attribute controller and cursor registers and,

@@ -87,6 +87,13 @@ uint8_t VgaTiming::InputStatus(VirtualTime now) {
   return status;
 }
 
+VirtualTime VgaTiming::RetraceBitConstantUntilNs(VirtualTime now) {
+  const uint64_t frame = TicksAt(now, kVgaDotClockHz) / kVgaDotsPerFrame;
+  if (now < RetraceStartNs(frame)) return RetraceStartNs(frame);
+  if (now < RetraceEndNs(frame)) return RetraceEndNs(frame);
+  return RetraceStartNs(frame + 1);
+}
+
 VirtualTime VgaTiming::RetraceStartNs(uint64_t frame) {
   return TimeOfTick(frame * kVgaDotsPerFrame + kVgaRetraceStartLine * kVgaDotsPerLine,
                     kVgaDotClockHz);

@@ -46,6 +46,9 @@ class VgaTiming {
     return spanEndNs_;
   }
   static bool InRetrace(VirtualTime now) { return (InputStatus(now) & kVerticalRetrace) != 0; }
+  // The first time after now at which bit 3 alone differs from its value at
+  // now: the start or the end of a vertical retrace.
+  static VirtualTime RetraceBitConstantUntilNs(VirtualTime now);
 
   // Start and end of the vertical retrace of frame n.
   static VirtualTime RetraceStartNs(uint64_t frame);

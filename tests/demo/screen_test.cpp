@@ -407,8 +407,7 @@ TEST(WaitRetrace, ReturnsOncePerFrameAndAtTheEndOfARetraceInProgress) {
   EXPECT_EQ(m.host.Frames().size(), framesBefore + 2);
 
   // Called during a retrace: returns when that one ends, no frame later.
-  while ((InPortByte(0x3DA) & 0x08) == 0) {
-  }
+  InPortByteUntil(0x3DA, 0x08, 0x08);
   const size_t framesInRetrace = m.host.Frames().size();
   WaitRetrace();
   EXPECT_EQ(m.host.Frames().size(), framesInRetrace);

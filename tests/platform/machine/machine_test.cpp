@@ -315,8 +315,45 @@ TEST(LingerTest, TheScreenStandsUntilItsTimeAKeyOrTheHostEndsIt) {
 uint8_t frameBuffer[64000];
 InterruptHandler savedTimer = nullptr;
 uint16_t accumulator = 0;
+// How the program waits for the retrace: loops of single reads, or the
+// machine's loop on the bits it tests.
+bool waitWithInPortByteUntil = false;
+// When each wait ended and each tick came, where the test wants them.
+machine::Machine* runningMachine = nullptr;
+std::vector<uint64_t> moments;
+
+void Moment() {
+  if (runningMachine != nullptr) moments.push_back(runningMachine->Now());
+}
+
+void WaitForRetraceEnd() {
+  if (waitWithInPortByteUntil) {
+    EXPECT_EQ(InPortByteUntil(0x3DA, 0x08, 0x08) & 0x08, 0x08);
+    Moment();
+    EXPECT_EQ(InPortByteUntil(0x3DA, 0x08, 0x00) & 0x08, 0x00);
+    Moment();
+    // Once into the displayed part of a line (bit 0 clear), and a test of
+    // bits that always read 0, which ends at its first read.
+    EXPECT_EQ(InPortByteUntil(0x3DA, 0x01, 0x00) & 0x01, 0x00);
+    Moment();
+    EXPECT_EQ(InPortByteUntil(0x3DA, 0x30, 0x00) & 0x30, 0x00);
+  } else {
+    while (!(InPortByte(0x3DA) & 0x08)) {
+    }
+    Moment();
+    while (InPortByte(0x3DA) & 0x08) {
+    }
+    Moment();
+    while (InPortByte(0x3DA) & 0x01) {
+    }
+    Moment();
+    static_cast<void>(InPortByte(0x3DA));
+  }
+  Moment();
+}
 
 void FiftyHertzTimer() {
+  Moment();
   ++frameBuffer[0];
   const uint16_t previous = accumulator;
   accumulator = static_cast<uint16_t>(accumulator + 23863);
@@ -339,10 +376,7 @@ void SmallProgram() {
   ProgramPit(23863);
   EnableInterrupts();
   for (int frame = 0; frame < 40; ++frame) {
-    while (!(InPortByte(0x3DA) & 0x08)) {
-    }
-    while (InPortByte(0x3DA) & 0x08) {
-    }
+    WaitForRetraceEnd();
     DisableInterrupts();
     OutPortByte(0x3C8, static_cast<uint8_t>(RandomBelow(256)));
     for (int c = 0; c < 3; ++c) OutPortByte(0x3C9, static_cast<uint8_t>(RandomBelow(64)));
@@ -365,16 +399,27 @@ struct RunRecord {
   uint64_t hash;
   int exitCode;
   size_t frames;
+  std::vector<uint64_t> moments;  // wait ends and ticks, in the order they came
 };
 
-RunRecord RunSmallProgram(bool collapsePolls = true) {
+struct SmallRun {
+  bool collapsePolls = true;
+  bool tracePorts = true;
+  bool inPortByteUntil = true;
+};
+
+RunRecord RunSmallProgram(SmallRun run = {}) {
   machine::MachineConfig config = test::DefaultTestConfig();
-  config.tracePorts = true;
-  config.collapsePolls = collapsePolls;
+  config.tracePorts = run.tracePorts;
+  config.collapsePolls = run.collapsePolls;
   host::MemoryHost host;
   machine::Machine pc(config, host);
+  waitWithInPortByteUntil = run.inPortByteUntil;
+  runningMachine = &pc;
+  moments.clear();
   const machine::RunResult result = machine::RunProgram(pc, nullptr, &SmallProgram);
-  return RunRecord{host.Trace(), host.RunHash(), result.exitCode, host.Frames().size()};
+  runningMachine = nullptr;
+  return RunRecord{host.Trace(), host.RunHash(), result.exitCode, host.Frames().size(), moments};
 }
 
 bool SameAccess(const machine::PortAccess& a, const machine::PortAccess& b) {
@@ -399,18 +444,32 @@ TEST(DeterminismTest, TwoMachinesRunTheSameProgramAlike) {
 }
 
 // The retrace waits, with timer interrupts landing in them, give the same
-// run whether each poll is a host call or a repeated read stands for the
-// reads up to the status's next change: every access at its time, every
-// interrupt and frame in the same place.
+// run whether each read is a host call or the machine takes the reads that
+// find the tested bits alike at once: every access at its time and with its
+// value, every interrupt and frame in the same place, every wait ending at
+// the same nanosecond, traced or not. The loops of single reads that the
+// waits stand for run alike too.
 TEST(DeterminismTest, CollapsedPollsRunAsSpinningOnes) {
-  const RunRecord spinning = RunSmallProgram(false);
-  const RunRecord collapsed = RunSmallProgram(true);
+  const RunRecord spinning = RunSmallProgram({.collapsePolls = false});
+  const RunRecord collapsed = RunSmallProgram();
   ASSERT_EQ(spinning.trace.size(), collapsed.trace.size());
   for (size_t i = 0; i < spinning.trace.size(); ++i) {
     ASSERT_TRUE(SameAccess(spinning.trace[i], collapsed.trace[i])) << "access " << i;
   }
   EXPECT_EQ(spinning.hash, collapsed.hash);
   EXPECT_EQ(spinning.frames, collapsed.frames);
+  EXPECT_EQ(spinning.moments, collapsed.moments);
+  EXPECT_GE(collapsed.moments.size(), 40u * 4 + 25);
+
+  const RunRecord untraced = RunSmallProgram({.tracePorts = false});
+  EXPECT_EQ(untraced.moments, spinning.moments);
+  EXPECT_EQ(untraced.hash, spinning.hash);
+  const RunRecord loops = RunSmallProgram({.inPortByteUntil = false});
+  ASSERT_EQ(loops.trace.size(), spinning.trace.size());
+  for (size_t i = 0; i < loops.trace.size(); ++i) {
+    ASSERT_TRUE(SameAccess(loops.trace[i], spinning.trace[i])) << "access " << i;
+  }
+  EXPECT_EQ(loops.moments, spinning.moments);
 }
 
 }  // namespace

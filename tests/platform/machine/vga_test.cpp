@@ -23,10 +23,8 @@ constexpr uint8_t kRetraceBit = 0x08;
 
 // The presentation's wait: bit 3 set, then bit 3 clear.
 void WaitRetrace() {
-  while (!(InPortByte(kInputStatus) & kRetraceBit)) {
-  }
-  while (InPortByte(kInputStatus) & kRetraceBit) {
-  }
+  InPortByteUntil(kInputStatus, kRetraceBit, kRetraceBit);
+  InPortByteUntil(kInputStatus, kRetraceBit, 0);
 }
 
 TEST(VgaMachineTest, RetraceWaitReturnsOncePerDisplayedFrame) {

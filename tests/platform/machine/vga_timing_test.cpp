@@ -81,4 +81,19 @@ TEST(VgaTimingTest, ConstantSpanEndsAtTheNextChange) {
   EXPECT_EQ(timing.InputStatusConstantUntilNs(AtDot(420 * 800)), AtDot(449 * 800));
 }
 
+// A loop on bit 3 alone may skip to the next start or end of a retrace,
+// over all the changes of bit 0 in between.
+TEST(VgaTimingTest, RetraceBitIsConstantUpToTheNextRetraceStartOrEnd) {
+  for (machine::VirtualTime t = 0; t < 30'000'000; t += 997) {
+    const machine::VirtualTime until = VgaTiming::RetraceBitConstantUntilNs(t);
+    ASSERT_GT(until, t);
+    const bool inRetrace = VgaTiming::InRetrace(t);
+    ASSERT_EQ(VgaTiming::InRetrace(until - 1), inRetrace) << t;
+    ASSERT_NE(VgaTiming::InRetrace(until), inRetrace) << t;
+  }
+  EXPECT_EQ(VgaTiming::RetraceBitConstantUntilNs(0), VgaTiming::RetraceStartNs(0));
+  EXPECT_EQ(VgaTiming::RetraceBitConstantUntilNs(VgaTiming::RetraceStartNs(0)), VgaTiming::RetraceEndNs(0));
+  EXPECT_EQ(VgaTiming::RetraceBitConstantUntilNs(VgaTiming::RetraceEndNs(0)), VgaTiming::RetraceStartNs(1));
+}
+
 }  // namespace
