@@ -46,57 +46,78 @@ enum class BlitRule { kInFront, kBehind };
 // One row of a blit, many pixels a step, each still under its own rule: the
 // scene draws tens of thousands of sprite pixels a frame, and this is where a run
 // spends much of its real time. Thirty-two at a time with AVX2 where the
-// processor has it, sixteen with SSE2 (every x86-64 has it), then eight in a
-// 64-bit word, then one by one.
-// Inlined into each vector row, so that no code of another instruction
-// encoding runs between (a switch between them costs the processor more
-// than a row).
+// processor has it, sixteen with SSE2 (every x86-64 has it), else eight in a
+// 64-bit word; rows narrower than a step take the next smaller one.
+//
+// A row that is not a whole number of steps ends with one step over its last
+// pixels, partly over ones already drawn: either rule gives a drawn pixel
+// back unchanged (in front, the source pixel again or the target kept; behind,
+// a target filled from the source is no longer 0, or stays the 0 it was
+// filled with), so drawing a pixel twice is drawing it once.
+//
+// The smaller steps are inlined into each vector row, so that no code of
+// another instruction encoding runs between (a switch between them costs the
+// processor more than a row).
 template <BlitRule rule>
-[[gnu::always_inline]] inline void BlitRowTail(const uint8_t* s, uint8_t* d, int32_t k, int32_t width) {
-  for (; k + 8 <= width; k += 8) {
-    uint64_t sourceBytes;
-    uint64_t targetBytes;
-    std::memcpy(&sourceBytes, s + k, 8);
-    std::memcpy(&targetBytes, d + k, 8);
-    if (rule == BlitRule::kInFront) {
-      const uint64_t take = NonZeroBytes(sourceBytes);
-      targetBytes = (targetBytes & ~take) | (sourceBytes & take);
-    } else {
-      targetBytes |= sourceBytes & ~NonZeroBytes(targetBytes);
+[[gnu::always_inline]] inline void BlitWord(const uint8_t* s, uint8_t* d) {
+  uint64_t sourceBytes;
+  uint64_t targetBytes;
+  std::memcpy(&sourceBytes, s, 8);
+  std::memcpy(&targetBytes, d, 8);
+  if (rule == BlitRule::kInFront) {
+    const uint64_t take = NonZeroBytes(sourceBytes);
+    targetBytes = (targetBytes & ~take) | (sourceBytes & take);
+  } else {
+    targetBytes |= sourceBytes & ~NonZeroBytes(targetBytes);
+  }
+  std::memcpy(d, &targetBytes, 8);
+}
+
+template <BlitRule rule>
+[[gnu::always_inline]] inline void BlitRowWords(const uint8_t* s, uint8_t* d, int32_t width) {
+  if (width < 8) {
+    for (int32_t k = 0; k < width; ++k) {
+      if (rule == BlitRule::kInFront ? s[k] != 0 : d[k] == 0) d[k] = s[k];
     }
-    std::memcpy(d + k, &targetBytes, 8);
+    return;
   }
-  for (; k < width; ++k) {
-    if (rule == BlitRule::kInFront ? s[k] != 0 : d[k] == 0) d[k] = s[k];
-  }
+  int32_t k = 0;
+  for (; k + 8 <= width; k += 8) BlitWord<rule>(s + k, d + k);
+  if (k < width) BlitWord<rule>(s + width - 8, d + width - 8);
 }
 
 #if defined(__SSE2__)
 template <BlitRule rule>
-[[gnu::always_inline]] inline void BlitRowSse2Steps(const uint8_t* s, uint8_t* d, int32_t& k, int32_t width) {
+[[gnu::always_inline]] inline void BlitSse2(const uint8_t* s, uint8_t* d) {
   const __m128i zero = _mm_setzero_si128();
-  for (; k + 16 <= width; k += 16) {
-    const __m128i sourceBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
-    __m128i targetBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
-    if (rule == BlitRule::kInFront) {
-      const __m128i keep = _mm_cmpeq_epi8(sourceBytes, zero);
-      targetBytes = _mm_or_si128(_mm_and_si128(keep, targetBytes), _mm_andnot_si128(keep, sourceBytes));
-    } else {
-      targetBytes = _mm_or_si128(targetBytes, _mm_and_si128(_mm_cmpeq_epi8(targetBytes, zero), sourceBytes));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), targetBytes);
+  const __m128i sourceBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  __m128i targetBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+  if (rule == BlitRule::kInFront) {
+    const __m128i keep = _mm_cmpeq_epi8(sourceBytes, zero);
+    targetBytes = _mm_or_si128(_mm_and_si128(keep, targetBytes), _mm_andnot_si128(keep, sourceBytes));
+  } else {
+    targetBytes = _mm_or_si128(targetBytes, _mm_and_si128(_mm_cmpeq_epi8(targetBytes, zero), sourceBytes));
   }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), targetBytes);
+}
+
+template <BlitRule rule>
+[[gnu::always_inline]] inline void BlitRowSse2(const uint8_t* s, uint8_t* d, int32_t width) {
+  if (width < 16) return BlitRowWords<rule>(s, d, width);
+  int32_t k = 0;
+  for (; k + 16 <= width; k += 16) BlitSse2<rule>(s + k, d + k);
+  if (k < width) BlitSse2<rule>(s + width - 16, d + width - 16);
 }
 #endif
 
 // What every build has: SSE2 steps where the compiler targets it.
 template <BlitRule rule>
 void BlitRowBaseline(const uint8_t* s, uint8_t* d, int32_t width) {
-  int32_t k = 0;
 #if defined(__SSE2__)
-  BlitRowSse2Steps<rule>(s, d, k, width);
+  BlitRowSse2<rule>(s, d, width);
+#else
+  BlitRowWords<rule>(s, d, width);
 #endif
-  BlitRowTail<rule>(s, d, k, width);
 }
 
 using BlitRow = void (*)(const uint8_t* s, uint8_t* d, int32_t width);
@@ -107,21 +128,24 @@ struct BlitRows {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 template <BlitRule rule>
-__attribute__((target("avx2"))) void BlitRowAvx2(const uint8_t* s, uint8_t* d, int32_t width) {
-  int32_t k = 0;
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void BlitAvx2(const uint8_t* s, uint8_t* d) {
   const __m256i zero = _mm256_setzero_si256();
-  for (; k + 32 <= width; k += 32) {
-    const __m256i sourceBytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k));
-    const __m256i targetBytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + k));
-    // Each byte from the source where the rule takes it.
-    const __m256i take = rule == BlitRule::kInFront ? _mm256_cmpeq_epi8(sourceBytes, zero)
-                                                    : _mm256_cmpeq_epi8(targetBytes, zero);
-    const __m256i result = rule == BlitRule::kInFront ? _mm256_blendv_epi8(sourceBytes, targetBytes, take)
-                                                      : _mm256_blendv_epi8(targetBytes, sourceBytes, take);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + k), result);
-  }
-  BlitRowSse2Steps<rule>(s, d, k, width);
-  BlitRowTail<rule>(s, d, k, width);
+  const __m256i sourceBytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+  const __m256i targetBytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+  // Each byte from the source where the rule takes it.
+  const __m256i take = rule == BlitRule::kInFront ? _mm256_cmpeq_epi8(sourceBytes, zero)
+                                                  : _mm256_cmpeq_epi8(targetBytes, zero);
+  const __m256i result = rule == BlitRule::kInFront ? _mm256_blendv_epi8(sourceBytes, targetBytes, take)
+                                                    : _mm256_blendv_epi8(targetBytes, sourceBytes, take);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), result);
+}
+
+template <BlitRule rule>
+__attribute__((target("avx2"))) void BlitRowAvx2(const uint8_t* s, uint8_t* d, int32_t width) {
+  if (width < 32) return BlitRowSse2<rule>(s, d, width);
+  int32_t k = 0;
+  for (; k + 32 <= width; k += 32) BlitAvx2<rule>(s + k, d + k);
+  if (k < width) BlitAvx2<rule>(s + width - 32, d + width - 32);
 }
 
 BlitRows ChooseBlitRows() {
