@@ -50,27 +50,25 @@ enum class BlitRule { kInFront, kBehind };
 // 64-bit word; rows narrower than a step take the next smaller one.
 //
 // A row that is not a whole number of steps ends with one step over its last
-// pixels, partly over ones already drawn: either rule gives a drawn pixel
-// back unchanged (in front, the source pixel again or the target kept; behind,
-// a target filled from the source is no longer 0, or stays the 0 it was
-// filled with), so drawing a pixel twice is drawing it once.
+// pixels, partly over the step before. That last step is worked out first,
+// from the row as it was, and stored last: the pixels that both steps cover
+// get the same value from each, and no load waits for a store that it
+// overlaps only in part (which would stall the processor for each row).
 //
 // The smaller steps are inlined into each vector row, so that no code of
 // another instruction encoding runs between (a switch between them costs the
 // processor more than a row).
 template <BlitRule rule>
-[[gnu::always_inline]] inline void BlitWord(const uint8_t* s, uint8_t* d) {
+[[gnu::always_inline]] inline uint64_t BlitWord(const uint8_t* s, const uint8_t* d) {
   uint64_t sourceBytes;
   uint64_t targetBytes;
   std::memcpy(&sourceBytes, s, 8);
   std::memcpy(&targetBytes, d, 8);
   if (rule == BlitRule::kInFront) {
     const uint64_t take = NonZeroBytes(sourceBytes);
-    targetBytes = (targetBytes & ~take) | (sourceBytes & take);
-  } else {
-    targetBytes |= sourceBytes & ~NonZeroBytes(targetBytes);
+    return (targetBytes & ~take) | (sourceBytes & take);
   }
-  std::memcpy(d, &targetBytes, 8);
+  return targetBytes | (sourceBytes & ~NonZeroBytes(targetBytes));
 }
 
 template <BlitRule rule>
@@ -81,32 +79,37 @@ template <BlitRule rule>
     }
     return;
   }
-  int32_t k = 0;
-  for (; k + 8 <= width; k += 8) BlitWord<rule>(s + k, d + k);
-  if (k < width) BlitWord<rule>(s + width - 8, d + width - 8);
+  const int32_t last = width - 8;
+  const uint64_t lastWord = BlitWord<rule>(s + last, d + last);
+  for (int32_t k = 0; k < last; k += 8) {
+    const uint64_t word = BlitWord<rule>(s + k, d + k);
+    std::memcpy(d + k, &word, 8);
+  }
+  std::memcpy(d + last, &lastWord, 8);
 }
 
 #if defined(__SSE2__)
 template <BlitRule rule>
-[[gnu::always_inline]] inline void BlitSse2(const uint8_t* s, uint8_t* d) {
+[[gnu::always_inline]] inline __m128i BlitSse2(const uint8_t* s, const uint8_t* d) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i sourceBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-  __m128i targetBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+  const __m128i targetBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
   if (rule == BlitRule::kInFront) {
     const __m128i keep = _mm_cmpeq_epi8(sourceBytes, zero);
-    targetBytes = _mm_or_si128(_mm_and_si128(keep, targetBytes), _mm_andnot_si128(keep, sourceBytes));
-  } else {
-    targetBytes = _mm_or_si128(targetBytes, _mm_and_si128(_mm_cmpeq_epi8(targetBytes, zero), sourceBytes));
+    return _mm_or_si128(_mm_and_si128(keep, targetBytes), _mm_andnot_si128(keep, sourceBytes));
   }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), targetBytes);
+  return _mm_or_si128(targetBytes, _mm_and_si128(_mm_cmpeq_epi8(targetBytes, zero), sourceBytes));
 }
 
 template <BlitRule rule>
 [[gnu::always_inline]] inline void BlitRowSse2(const uint8_t* s, uint8_t* d, int32_t width) {
   if (width < 16) return BlitRowWords<rule>(s, d, width);
-  int32_t k = 0;
-  for (; k + 16 <= width; k += 16) BlitSse2<rule>(s + k, d + k);
-  if (k < width) BlitSse2<rule>(s + width - 16, d + width - 16);
+  const int32_t last = width - 16;
+  const __m128i lastStep = BlitSse2<rule>(s + last, d + last);
+  for (int32_t k = 0; k < last; k += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), BlitSse2<rule>(s + k, d + k));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + last), lastStep);
 }
 #endif
 
@@ -128,24 +131,27 @@ struct BlitRows {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 template <BlitRule rule>
-[[gnu::always_inline]] inline __attribute__((target("avx2"))) void BlitAvx2(const uint8_t* s, uint8_t* d) {
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i BlitAvx2(const uint8_t* s,
+                                                                               const uint8_t* d) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i sourceBytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
   const __m256i targetBytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
   // Each byte from the source where the rule takes it.
-  const __m256i take = rule == BlitRule::kInFront ? _mm256_cmpeq_epi8(sourceBytes, zero)
-                                                  : _mm256_cmpeq_epi8(targetBytes, zero);
-  const __m256i result = rule == BlitRule::kInFront ? _mm256_blendv_epi8(sourceBytes, targetBytes, take)
-                                                    : _mm256_blendv_epi8(targetBytes, sourceBytes, take);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), result);
+  if (rule == BlitRule::kInFront) {
+    return _mm256_blendv_epi8(sourceBytes, targetBytes, _mm256_cmpeq_epi8(sourceBytes, zero));
+  }
+  return _mm256_blendv_epi8(targetBytes, sourceBytes, _mm256_cmpeq_epi8(targetBytes, zero));
 }
 
 template <BlitRule rule>
 __attribute__((target("avx2"))) void BlitRowAvx2(const uint8_t* s, uint8_t* d, int32_t width) {
   if (width < 32) return BlitRowSse2<rule>(s, d, width);
-  int32_t k = 0;
-  for (; k + 32 <= width; k += 32) BlitAvx2<rule>(s + k, d + k);
-  if (k < width) BlitAvx2<rule>(s + width - 32, d + width - 32);
+  const int32_t last = width - 32;
+  const __m256i lastStep = BlitAvx2<rule>(s + last, d + last);
+  for (int32_t k = 0; k < last; k += 32) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + k), BlitAvx2<rule>(s + k, d + k));
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + last), lastStep);
 }
 
 BlitRows ChooseBlitRows() {
