@@ -113,20 +113,24 @@ template <BlitRule rule>
 }
 #endif
 
-// What every build has: SSE2 steps where the compiler targets it.
+// What every build has: SSE2 steps where the compiler targets it. A whole
+// rectangle a call: its rows are short, and a call for each would cost
+// about as much as drawing it.
 template <BlitRule rule>
-void BlitRowBaseline(const uint8_t* s, uint8_t* d, int32_t width) {
+void BlitRowsBaseline(const uint8_t* s, uint8_t* d, int32_t width, int32_t rows) {
+  for (int32_t k = 0; k < rows; ++k, s += kScreenWidth, d += kScreenWidth) {
 #if defined(__SSE2__)
-  BlitRowSse2<rule>(s, d, width);
+    BlitRowSse2<rule>(s, d, width);
 #else
-  BlitRowWords<rule>(s, d, width);
+    BlitRowWords<rule>(s, d, width);
 #endif
+  }
 }
 
-using BlitRow = void (*)(const uint8_t* s, uint8_t* d, int32_t width);
+using BlitRowsCode = void (*)(const uint8_t* s, uint8_t* d, int32_t width, int32_t rows);
 struct BlitRows {
-  BlitRow inFront;
-  BlitRow behind;
+  BlitRowsCode inFront;
+  BlitRowsCode behind;
 };
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -144,7 +148,8 @@ template <BlitRule rule>
 }
 
 template <BlitRule rule>
-__attribute__((target("avx2"))) void BlitRowAvx2(const uint8_t* s, uint8_t* d, int32_t width) {
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void BlitRowAvx2(const uint8_t* s, uint8_t* d,
+                                                                                int32_t width) {
   if (width < 32) return BlitRowSse2<rule>(s, d, width);
   const int32_t last = width - 32;
   const __m256i lastStep = BlitAvx2<rule>(s + last, d + last);
@@ -154,13 +159,18 @@ __attribute__((target("avx2"))) void BlitRowAvx2(const uint8_t* s, uint8_t* d, i
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + last), lastStep);
 }
 
+template <BlitRule rule>
+__attribute__((target("avx2"))) void BlitRowsAvx2(const uint8_t* s, uint8_t* d, int32_t width, int32_t rows) {
+  for (int32_t k = 0; k < rows; ++k, s += kScreenWidth, d += kScreenWidth) BlitRowAvx2<rule>(s, d, width);
+}
+
 BlitRows ChooseBlitRows() {
   __builtin_cpu_init();  // this runs in a static initializer
-  if (__builtin_cpu_supports("avx2")) return {BlitRowAvx2<BlitRule::kInFront>, BlitRowAvx2<BlitRule::kBehind>};
-  return {BlitRowBaseline<BlitRule::kInFront>, BlitRowBaseline<BlitRule::kBehind>};
+  if (__builtin_cpu_supports("avx2")) return {BlitRowsAvx2<BlitRule::kInFront>, BlitRowsAvx2<BlitRule::kBehind>};
+  return {BlitRowsBaseline<BlitRule::kInFront>, BlitRowsBaseline<BlitRule::kBehind>};
 }
 #else
-BlitRows ChooseBlitRows() { return {BlitRowBaseline<BlitRule::kInFront>, BlitRowBaseline<BlitRule::kBehind>}; }
+BlitRows ChooseBlitRows() { return {BlitRowsBaseline<BlitRule::kInFront>, BlitRowsBaseline<BlitRule::kBehind>}; }
 #endif
 
 const BlitRows blitRows = ChooseBlitRows();
@@ -195,8 +205,8 @@ void Blit(const uint8_t* source, uint8_t* target, const SpriteRect& rect, int16_
 
   const uint8_t* s = source + (r.y1 + firstRow) * kScreenWidth + left;
   uint8_t* d = target + (y + firstRow) * kScreenWidth + screenX;
-  const BlitRow row = rule == BlitRule::kInFront ? blitRows.inFront : blitRows.behind;
-  for (int32_t k = firstRow; k < rows; ++k, s += kScreenWidth, d += kScreenWidth) row(s, d, width);
+  if (rows <= firstRow) return;
+  (rule == BlitRule::kInFront ? blitRows.inFront : blitRows.behind)(s, d, width, rows - firstRow);
 }
 
 }  // namespace
