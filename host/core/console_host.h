@@ -30,6 +30,7 @@ class ConsoleHost final : public machine::HostSink {
   void OnAudio(const machine::AudioBlock& block) override;
   // Only the frames are counted.
   bool HearsAudio() const override { return false; }
+  bool SeesPictures() const override { return false; }
   // Flushed at once, so that the credits are out even if the host dies later.
   bool OnStdout(const uint8_t* bytes, size_t count) override;
   // The process's own standard error.

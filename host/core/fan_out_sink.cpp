@@ -17,6 +17,13 @@ bool FanOutSink::HearsAudio() const {
   return false;
 }
 
+bool FanOutSink::SeesPictures() const {
+  for (const machine::HostSink* sink : sinks_) {
+    if (sink->SeesPictures()) return true;
+  }
+  return false;
+}
+
 bool FanOutSink::OnStdout(const uint8_t* bytes, size_t count) {
   bool written = true;
   for (machine::HostSink* sink : sinks_) written = sink->OnStdout(bytes, count) && written;

@@ -18,6 +18,8 @@ class FanOutSink final : public machine::HostSink {
   void OnAudio(const machine::AudioBlock& block) override;
   // Any one that hears makes the samples; each hears them as it says.
   bool HearsAudio() const override;
+  // Any one that sees gets the pictures; the others get them too.
+  bool SeesPictures() const override;
   // Every sink gets the bytes; the write failed if any of them failed.
   bool OnStdout(const uint8_t* bytes, size_t count) override;
   void OnStderr(const uint8_t* bytes, size_t count) override;

@@ -68,12 +68,13 @@ void PutOut(const Gf1Mix* left, const Gf1Mix* right, uint32_t frames, int16_t* o
 Gf1Card::Gf1Card(uint32_t memoryBytes)
     : tables_(SharedGf1Tables()),
       memoryBytes_(std::min(memoryBytes, kGf1MaxMemoryBytes)),
-      memory_(kGf1MaxMemoryBytes, 0) {
+      memory_() {
   Reset();
 }
 
 void Gf1Card::Reset() {
-  std::fill(memory_.begin(), memory_.end(), uint8_t{0});
+  if (memoryWritten_) std::memset(memory_.bytes, 0, kGf1MaxMemoryBytes);
+  memoryWritten_ = false;
   mixControl_ = kPowerOnMixControl;
   voiceSelect_ = 0;
   registerSelect_ = 0;
@@ -259,7 +260,10 @@ void Gf1Card::WriteByte(uint16_t offset, uint8_t value, VirtualTime now) {
       break;
     case kGf1PortDram: {
       const uint32_t address = DramAddress();
-      if (address < memoryBytes_) memory_[address] = value;
+      if (address < memoryBytes_) {
+        memory_[address] = value;
+        memoryWritten_ = true;
+      }
       break;
     }
     default: break;
@@ -324,7 +328,7 @@ void Gf1Card::RenderFrames(uint32_t frames) {
   if (running) {
     const uint32_t voices = ActiveVoices();
     for (uint32_t v = 0; v < voices; ++v) {
-      MixGf1Voice(voices_[v], memory_.data(), frames, mixed ? mixLeft_ : nullptr, mixed ? mixRight_ : nullptr);
+      MixGf1Voice(voices_[v], memory_.bytes, frames, mixed ? mixLeft_ : nullptr, mixed ? mixRight_ : nullptr);
     }
   }
   if (mixed) {

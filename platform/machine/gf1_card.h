@@ -24,6 +24,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/machine/audio_source.h"
@@ -137,7 +140,25 @@ class Gf1Card final : public PortDevice, public AudioSource {
 
   const Gf1Tables& tables_;
   uint32_t memoryBytes_;           // installed memory
-  std::vector<uint8_t> memory_;    // the whole 1 MB address space; 0 above memoryBytes_
+  // The whole 1 MB address space; 0 above memoryBytes_. From calloc, so that
+  // the pages a run never writes are never touched (most songs fill a tenth).
+  struct ZeroedMemory {
+    ZeroedMemory() : bytes(static_cast<uint8_t*>(std::calloc(kGf1MaxMemoryBytes, 1))) {
+      if (bytes == nullptr) throw std::bad_alloc();
+    }
+    ZeroedMemory(const ZeroedMemory& other) : ZeroedMemory() {
+      std::memcpy(bytes, other.bytes, kGf1MaxMemoryBytes);
+    }
+    ZeroedMemory& operator=(const ZeroedMemory& other) {
+      std::memcpy(bytes, other.bytes, kGf1MaxMemoryBytes);
+      return *this;
+    }
+    ~ZeroedMemory() { std::free(bytes); }
+    uint8_t& operator[](uint32_t address) const { return bytes[address]; }
+    uint8_t* bytes;
+  };
+  ZeroedMemory memory_;
+  bool memoryWritten_ = false;     // a byte may be other than 0
 
   // Registers.
   uint8_t mixControl_;      // base+0x000

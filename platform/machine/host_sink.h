@@ -22,6 +22,7 @@ struct VgaFrame {
   bool graphicsMode;       // mode 13h; otherwise the text mode's picture
   int width;               // kFrameWidth in mode 13h, kTextFrameWidth in text mode
   int height;              // kFrameHeight in mode 13h, kTextFrameHeight in text mode
+  // nullptr both for a host that does not see pictures (HostSink::SeesPictures).
   const uint8_t* pixels;   // width x height DAC indices, row by row
   const uint8_t* palette;  // 256 entries of red, green, blue, 6-bit components
 };
@@ -53,6 +54,10 @@ class HostSink {
   // the card need not make it: the blocks come without samples. Asked once,
   // when the machine is built.
   virtual bool HearsAudio() const { return true; }
+  // false: the host only counts or times the frames, so the VGA need not
+  // draw them (the text mode's picture): they come without pixels. Asked
+  // once, when the machine is built.
+  virtual bool SeesPictures() const { return true; }
   // Returns false when the bytes could not all be written.
   virtual bool OnStdout(const uint8_t* /*bytes*/, size_t /*count*/) { return true; }
   // The program's standard error (DOS handle 2): its few messages before an

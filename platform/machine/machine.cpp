@@ -36,6 +36,7 @@ Machine::Impl::Impl(const MachineConfig& machineConfig, HostSink& hostSink)
       profile(*machineConfig.profile),
       host(hostSink),
       tracePorts(machineConfig.tracePorts),
+      seesPictures(hostSink.SeesPictures()),
       portAccessNs(machineConfig.profile->portAccessNs),
       collapsePolls(machineConfig.collapsePolls),
       bios(machineConfig.startTime),
@@ -75,7 +76,7 @@ void Machine::Impl::RunDueEvents() {
       if (retraceAt > clock.Now()) return;
       const uint64_t frame = vga.Timing().TakeRetrace();
       SyncAudio(retraceAt);
-      host.OnFrame(vga.Frame(frame, retraceAt));
+      host.OnFrame(vga.Frame(frame, retraceAt, seesPictures));
       for (uint32_t presses = host.TakeKeyPresses(); presses > 0; --presses) {
         ++keyPresses;
         pic.Raise(kKeyboardIrq);

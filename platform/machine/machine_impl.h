@@ -167,6 +167,7 @@ struct Machine::Impl {
   const Profile& profile;
   HostSink& host;
   const bool tracePorts;         // hand every port access to the host
+  const bool seesPictures;       // the host looks at the frames' pixels
   const uint32_t portAccessNs;   // one bus cycle
   const bool collapsePolls;      // SkipReadsAlike on (off: every read is a host call)
 

@@ -105,7 +105,12 @@ void Vga::DrawTextFrame(uint64_t frame) {
   last.cursorBlinkHalf = cursorHalf;
 }
 
-VgaFrame Vga::Frame(uint64_t number, VirtualTime time) {
+VgaFrame Vga::Frame(uint64_t number, VirtualTime time, bool seen) {
+  if (!seen) {
+    return mode_ == VgaMode::kGraphics320x200
+               ? VgaFrame{number, time, true, kFrameWidth, kFrameHeight, nullptr, nullptr}
+               : VgaFrame{number, time, false, kTextFrameWidth, kTextFrameHeight, nullptr, nullptr};
+  }
   if (mode_ == VgaMode::kGraphics320x200) {
     return VgaFrame{number, time, true, kFrameWidth, kFrameHeight, memory_.Data(), dac_.DisplayedPalette()};
   }

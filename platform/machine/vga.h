@@ -44,7 +44,8 @@ class Vga final : public PortDevice {
   VgaMode Mode() const { return mode_; }
 
   // The frame displayed at the retrace of frame number at time.
-  VgaFrame Frame(uint64_t number, VirtualTime time);
+  // seen false: the frame without its pixels, for a host that does not look.
+  VgaFrame Frame(uint64_t number, VirtualTime time, bool seen = true);
 
   VgaDac& Dac() { return dac_; }
   const VgaDac& Dac() const { return dac_; }

@@ -53,5 +53,22 @@ TEST(FanOutSink, StandardErrorReachesEverySink) {
   EXPECT_EQ(second.Stderr(), "no\n");
 }
 
+// The card makes samples and the VGA draws pictures if any sink wants them.
+TEST(FanOutSink, HearsAndSeesIfAnySinkDoes) {
+  class Deaf final : public machine::HostSink {
+    bool HearsAudio() const override { return false; }
+    bool SeesPictures() const override { return false; }
+  };
+  Deaf first;
+  Deaf second;
+  MemoryHost memory;
+  const FanOutSink neither{&first, &second};
+  const FanOutSink one{&first, &memory};
+  EXPECT_FALSE(neither.HearsAudio());
+  EXPECT_FALSE(neither.SeesPictures());
+  EXPECT_TRUE(one.HearsAudio());
+  EXPECT_TRUE(one.SeesPictures());
+}
+
 }  // namespace
 }  // namespace host

@@ -107,6 +107,47 @@ TEST(VgaMachineTest, FramesShowTheScreenAndTheColoursAtTheRetrace) {
   EXPECT_EQ(t.host.FramePalette(3)[3 * 0x3F], 0x3F);
 }
 
+// A host that only counts the frames gets each one at the same retrace, in
+// the same mode and size, but without pixels: the VGA draws nothing for it.
+class FrameCounter final : public machine::HostSink {
+ public:
+  void OnFrame(const machine::VgaFrame& frame) override { frames.push_back(frame); }
+  bool SeesPictures() const override { return false; }
+  std::vector<machine::VgaFrame> frames;
+};
+
+void ModesAndRetraces() {
+  WaitRetrace();
+  BiosSetVideoMode(kVideoMode320x200x256);
+  WaitRetrace();
+  BiosSetVideoMode(kVideoModeText80x25);
+  WaitRetrace();
+}
+
+TEST(VgaMachineTest, AHostThatDoesNotLookGetsTheFramesWithoutPixels) {
+  FrameCounter counter;
+  {
+    machine::Machine pc(test::DefaultTestConfig(), counter);
+    machine::CurrentMachine current(pc);
+    ModesAndRetraces();
+  }
+  test::TestMachine seeing;
+  ModesAndRetraces();
+  const auto& seen = seeing.host.Frames();
+  ASSERT_EQ(counter.frames.size(), seen.size());
+  ASSERT_EQ(seen.size(), 3u);
+  for (size_t i = 0; i < seen.size(); ++i) {
+    const machine::VgaFrame& frame = counter.frames[i];
+    EXPECT_EQ(frame.number, seen[i].number);
+    EXPECT_EQ(frame.time, seen[i].time);
+    EXPECT_EQ(frame.graphicsMode, seen[i].graphicsMode);
+    EXPECT_EQ(frame.width, seen[i].width);
+    EXPECT_EQ(frame.height, seen[i].height);
+    EXPECT_EQ(frame.pixels, nullptr);
+    EXPECT_EQ(frame.palette, nullptr);
+  }
+}
+
 // A text frame is drawn only where it changed since the last one; every
 // frame still equals the picture drawn whole: through cell writes, blinking
 // cells and the cursor's blink, a moved cursor and a register change.
