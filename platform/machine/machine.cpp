@@ -139,10 +139,21 @@ void Machine::Impl::SyncAudio(VirtualTime until) {
 void Machine::Impl::ChargeMemory(uint32_t bytes, bool videoMemory) {
   const uint32_t bytesPerUs = videoMemory ? profile.videoMemoryBytesPerUs
                                           : profile.mainMemoryBytesPerUs;
-  uint64_t& remainder = videoMemory ? videoMemoryRemainder : mainMemoryRemainder;
-  const uint64_t scaled = uint64_t{bytes} * 1000 + remainder;
-  remainder = scaled % bytesPerUs;
-  Advance(scaled / bytesPerUs);
+  MemoryCharge& charge = videoMemory ? videoMemoryCharge : mainMemoryCharge;
+  if (bytes != charge.lastBytes) {
+    charge.lastBytes = bytes;
+    charge.lastNs = uint64_t{bytes} * 1000 / bytesPerUs;
+    charge.lastRemainder = uint64_t{bytes} * 1000 % bytesPerUs;
+  }
+  // (bytes x 1000 + remainder) / bytesPerUs, the remainder kept: both
+  // remainders are below bytesPerUs, so their sum carries at most once.
+  uint64_t ns = charge.lastNs;
+  charge.remainder += charge.lastRemainder;
+  if (charge.remainder >= bytesPerUs) {
+    charge.remainder -= bytesPerUs;
+    ++ns;
+  }
+  Advance(ns);
 }
 
 void Machine::Impl::Idle(VirtualTime durationNs) {

@@ -185,8 +185,18 @@ struct Machine::Impl {
   std::vector<AudioSource*> audioSources;      // brought up to date at each retrace
   std::vector<Gf1Card*> gf1Cards;              // by index; see the wiring in machine.cpp
   uint64_t keyPresses = 0;                     // taken from the host since power-on
-  uint64_t mainMemoryRemainder = 0;            // ns x bytes/us left over by earlier charges
-  uint64_t videoMemoryRemainder = 0;
+  // The charges of block moves and fills, for main and video memory: the ns x
+  // bytes/us left over by earlier charges, and the last size charged with
+  // its whole ns and ns x bytes/us (block chunks repeat one size, so most
+  // charges need no division).
+  struct MemoryCharge {
+    uint64_t remainder = 0;
+    uint32_t lastBytes = 0;
+    uint64_t lastNs = 0;
+    uint64_t lastRemainder = 0;
+  };
+  MemoryCharge mainMemoryCharge;
+  MemoryCharge videoMemoryCharge;
 };
 
 // The state of the current machine (set by CurrentMachine).

@@ -52,6 +52,22 @@ TEST(BlockMemoryTest, ChargedByTheByteAtTheMemorysSpeed) {
   }
 }
 
+// Moves of mixed sizes, each in chunks: whatever the sizes and their order,
+// the time taken is that of all their bytes at once, rounded down once.
+TEST(BlockMemoryTest, RemaindersOfMixedSizesAddUpExactly) {
+  machine::MachineConfig config = test::DefaultTestConfig();
+  config.profile = &machine::kProfile386;  // 12 bytes/us: every size leaves a remainder
+  test::TestMachine t(config);
+  DisableInterrupts();
+  std::vector<uint8_t> source(64000, 3), target(64000);
+  uint64_t bytes = 0;
+  for (const uint32_t n : {7u, 4000u, 13u, 64000u, 1u, 1u, 4001u, 11u, 64000u, 5u}) {
+    BlockMove(target.data(), source.data(), n);
+    bytes += n;
+    ASSERT_EQ(t.pc.Now(), bytes * 1000 / 12) << "after " << n;
+  }
+}
+
 TEST(BlockMemoryTest, ScreenAsSourceOrPartlyCoveredIsVideoSpeed) {
   test::TestMachine t;
   std::vector<uint8_t> buffer(64000);
