@@ -224,7 +224,7 @@ void Gf1Card::WriteRegister(uint8_t reg, uint16_t value) {
 // ---- Ports -----------------------------------------------------------------
 
 uint8_t Gf1Card::ReadByte(uint16_t offset, VirtualTime now) {
-  RenderUntil(now);
+  CatchUp(now);
   switch (offset) {
     case kGf1PortIrqStatus:
     case kGf1PortMidiStatus:
@@ -245,7 +245,7 @@ uint8_t Gf1Card::ReadByte(uint16_t offset, VirtualTime now) {
 }
 
 void Gf1Card::WriteByte(uint16_t offset, uint8_t value, VirtualTime now) {
-  RenderUntil(now);
+  CatchUp(now);
   switch (offset) {
     case kGf1PortMixControl: mixControl_ = value; break;
     case kGf1PortVoiceSelect: voiceSelect_ = value; break;
@@ -271,14 +271,14 @@ void Gf1Card::WriteByte(uint16_t offset, uint8_t value, VirtualTime now) {
 }
 
 uint16_t Gf1Card::ReadWord(uint16_t offset, VirtualTime now) {
-  RenderUntil(now);
+  CatchUp(now);
   if (offset != kGf1PortDataLow) return PortDevice::ReadWord(offset, now);
   const uint16_t value = RegisterValue(voiceSelect_, registerSelect_);
   return IsWordRegister(registerSelect_) ? value : static_cast<uint16_t>((value & 0xFF) << 8);
 }
 
 void Gf1Card::WriteWord(uint16_t offset, uint16_t value, VirtualTime now) {
-  RenderUntil(now);
+  CatchUp(now);
   if (offset != kGf1PortDataLow) {
     PortDevice::WriteWord(offset, value, now);
     return;

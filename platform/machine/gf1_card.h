@@ -135,6 +135,11 @@ class Gf1Card final : public PortDevice, public AudioSource {
   uint16_t RegisterValue(uint8_t voice, uint8_t reg) const;
   void WriteRegister(uint8_t reg, uint16_t value);
   uint64_t FramesDueBefore(VirtualTime now) const;
+  // RenderUntil for a port access: most come between two samples (a sample
+  // lasts 22.7 us at 44.1 kHz, an access 1 us), with nothing to render.
+  void CatchUp(VirtualTime now) {
+    if (now > nextFrameNs_) RenderUntil(now);
+  }
   void RenderFrames(uint32_t frames);
   uint64_t PeriodScaled() const;  // one frame in units of 1 / 617400 ns
 
