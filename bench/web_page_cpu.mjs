@@ -3,7 +3,8 @@
 // scene (10 to 20 s of virtual time, where the picture changes most often)
 // and over the whole run (from its first second to its end), as a share of
 // one core. Each run is a fresh browser; the figures of every run and their
-// medians are printed, with the machine's load average before and after.
+// medians are printed, with the machine's load average before and after,
+// and the renderer's threads by name (the medians of each).
 //
 // Usage: node bench/web_page_cpu.mjs [SITE_DIR] [RUNS]
 //   SITE_DIR  the built page (default build-web/)
@@ -28,14 +29,26 @@ if (!Number.isInteger(runs) || runs < 1 || !fs.existsSync(`${siteDir}/index.html
 const kinds = ['renderer', 'gpu-process', 'all'];
 
 function sample(pid) {
-  const byKind = browserCpuSeconds(pid);
+  const { byKind, threads } = browserCpuSeconds(pid, true);
   byKind.all = Object.values(byKind).reduce((a, b) => a + b, 0);
-  return { wall: performance.now() / 1000, cpu: byKind };
+  return { wall: performance.now() / 1000, cpu: byKind, threads };
 }
 
 function percent(from, to) {
   const out = {};
   for (const kind of kinds) out[kind] = (100 * ((to.cpu[kind] ?? 0) - (from.cpu[kind] ?? 0))) / (to.wall - from.wall);
+  return out;
+}
+
+// The renderer's threads, by name (a thread that ended meanwhile counts
+// from zero).
+function threadPercent(from, to) {
+  const out = {};
+  for (const [name, seconds] of Object.entries(to.threads)) {
+    if (name.startsWith('renderer/')) {
+      out[name.slice('renderer/'.length)] = (100 * (seconds - (from.threads[name] ?? 0))) / (to.wall - from.wall);
+    }
+  }
   return out;
 }
 
@@ -64,6 +77,7 @@ try {
       await page.waitForFunction(() => sammalkuuTest.state() === 'ended', { timeout: 120_000, polling: 100 });
       const end = sample(pid);
       const result = { scene: percent(sceneStart, sceneEnd), whole: percent(start, end),
+                       sceneThreads: threadPercent(sceneStart, sceneEnd), wholeThreads: threadPercent(start, end),
                        underruns: await page.evaluate(() => sammalkuuTest.underruns()) };
       results.push(result);
       const line = (r) => kinds.map((k) => `${k} ${r[k].toFixed(1)}`).join(', ');
@@ -89,4 +103,11 @@ console.log('| --- | --- | --- | --- |');
 for (const span of ['scene', 'whole']) {
   const cells = kinds.map((k) => median(results.map((r) => r[span][k])).toFixed(1));
   console.log(`| ${span === 'scene' ? 'scene (10 to 20 s)' : 'whole run'} | ${cells.join(' | ')} |`);
+}
+for (const span of ['scene', 'whole']) {
+  const names = new Set(results.flatMap((r) => Object.keys(r[`${span}Threads`])));
+  const cells = [...names].map((name) => [name, median(results.map((r) => r[`${span}Threads`][name] ?? 0))])
+    .filter(([, value]) => value >= 0.05).sort((a, b) => b[1] - a[1]);
+  console.log(`renderer's threads, ${span === 'scene' ? 'scene' : 'whole run'}: ` +
+              cells.map(([name, value]) => `${name} ${value.toFixed(1)}`).join(', '));
 }

@@ -44,8 +44,9 @@ export async function launchChromium() {
 
 // CPU time (user + system, seconds) of a browser's processes by kind
 // (Chromium's --type: renderer, gpu-process, utility, ...; the browser
-// process itself is 'browser').
-export function browserCpuSeconds(browserPid) {
+// process itself is 'browser'). With withThreads, {byKind, threads}: the
+// threads' times as well, by process kind and thread name.
+export function browserCpuSeconds(browserPid, withThreads = false) {
   const ticks = 100;  // USER_HZ on Linux
   const processes = new Map();  // pid -> {ppid, cpu, kind}
   for (const entry of fs.readdirSync('/proc')) {
@@ -68,8 +69,33 @@ export function browserCpuSeconds(browserPid) {
     return false;
   };
   const byKind = {};
+  const threads = {};  // 'kind/thread name' -> seconds, for a breakdown
   for (const [pid, p] of processes) {
-    if (descends(pid)) byKind[p.kind] = (byKind[p.kind] ?? 0) + p.cpu;
+    if (!descends(pid)) continue;
+    byKind[p.kind] = (byKind[p.kind] ?? 0) + p.cpu;
+    if (withThreads) addThreadSeconds(pid, p.kind, threads);
   }
-  return byKind;
+  return withThreads ? { byKind, threads } : byKind;
+}
+
+// The CPU time of each of a process's threads, added up by thread name
+// (Chromium names its threads: CrRendererMain, Compositor, AudioWorklet...).
+function addThreadSeconds(pid, kind, threads) {
+  let entries = [];
+  try {
+    entries = fs.readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return;
+  }
+  for (const tid of entries) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/task/${tid}/stat`, 'latin1');
+      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')).replace(/[0-9]+$/, '');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const key = `${kind}/${name}`;
+      threads[key] = (threads[key] ?? 0) + (Number(fields[11]) + Number(fields[12])) / 100;
+    } catch {
+      // gone meanwhile
+    }
+  }
 }
