@@ -28,7 +28,7 @@ function SammalkuuFeeder() {
   class Feeder extends AudioWorkletProcessor {
     constructor() {
       super();
-      this.blocks = [];     // {left, right, timeNs, rateHz}
+      this.blocks = [];     // {samples (16-bit, left and right in turn), timeNs, rateHz}
       this.position = 0;    // in the first block, in its own samples
       this.playing = false; // a run is feeding us
       this.started = false; // the first sample has been played
@@ -60,28 +60,29 @@ function SammalkuuFeeder() {
       const right = outputs[0][1] || outputs[0][0];
       if (!this.started) {
         let queued = 0;
-        for (const b of this.blocks) queued += b.left.length / b.rateHz;
+        for (const b of this.blocks) queued += b.samples.length / 2 / b.rateHz;
         if (queued < this.startSeconds) return true;
       }
       const starting = !this.started;
       const n = left.length;
+      const kScale = 1 / 32768;
       let i = 0;
       while (i < n) {
-        while (this.blocks.length > 0 && this.position >= this.blocks[0].left.length) {
-          this.position -= this.blocks[0].left.length;
+        while (this.blocks.length > 0 && this.position >= this.blocks[0].samples.length / 2) {
+          this.position -= this.blocks[0].samples.length / 2;
           this.blocks.shift();
         }
         if (this.blocks.length === 0) break;
         const b = this.blocks[0];
-        const bl = b.left, br = b.right, length = bl.length;
+        const s = b.samples, length = s.length / 2;
         const step = b.rateHz / sampleRate;
         let position = this.position;
         if (step === 1 && position === Math.floor(position)) {
           // The card's own rate: the samples as they are, a run at a time.
           const count = Math.min(n - i, length - position);
           for (let j = 0; j < count; ++j) {
-            left[i + j] = bl[position + j];
-            right[i + j] = br[position + j];
+            left[i + j] = s[2 * (position + j)] * kScale;
+            right[i + j] = s[2 * (position + j) + 1] * kScale;
           }
           i += count;
           position += count;
@@ -93,17 +94,17 @@ function SammalkuuFeeder() {
           for (; i < n && position < length; ++i, position += step) {
             const k = Math.floor(position);
             const frac = position - k;
-            let l = bl[k];
-            let r = br[k];
+            let l = s[2 * k];
+            let r = s[2 * k + 1];
             if (frac > 0 && k + 1 < length) {
-              l += (bl[k + 1] - l) * frac;
-              r += (br[k + 1] - r) * frac;
+              l += (s[2 * k + 2] - l) * frac;
+              r += (s[2 * k + 3] - r) * frac;
             } else if (frac > 0 && next) {
-              l += (next.left[0] - l) * frac;
-              r += (next.right[0] - r) * frac;
+              l += (next.samples[0] - l) * frac;
+              r += (next.samples[1] - r) * frac;
             }
-            left[i] = l;
-            right[i] = r;
+            left[i] = l * kScale;
+            right[i] = r * kScale;
             this.heardNs = b.timeNs + (position * 1e9) / b.rateHz;
           }
         }
@@ -178,18 +179,14 @@ var sammalkuuPage = (function () {
   function clockNs() { return clockMs() * 1e6; }
   function paused() { return page.pausedAt !== null; }
 
+  // The samples as the card made them, 16-bit and interleaved: one copy
+  // out of the run's memory, handed over whole to the feeder, which scales
+  // them as it plays.
   function audio(samples, frames, firstFrame, timeNs, rateHz) {
     const a = page.audio;
     if (!a || a.context.state !== 'running') return;  // silent: the page's clock paces alone
-    const left = new Float32Array(frames);
-    const right = new Float32Array(frames);
-    const heap = HEAP16.subarray(samples >> 1, (samples >> 1) + 2 * frames);
-    for (let i = 0; i < frames; ++i) {
-      left[i] = heap[2 * i] / 32768;
-      right[i] = heap[2 * i + 1] / 32768;
-    }
-    a.node.port.postMessage({ type: 'block', left: left, right: right, timeNs: timeNs, rateHz: rateHz },
-                            [left.buffer, right.buffer]);
+    const block = HEAP16.slice(samples >> 1, (samples >> 1) + 2 * frames);
+    a.node.port.postMessage({ type: 'block', samples: block, timeNs: timeNs, rateHz: rateHz }, [block.buffer]);
   }
 
   function stdout(bytes, count) {

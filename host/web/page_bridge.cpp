@@ -14,6 +14,10 @@ static_assert(offsetof(host::ShownFrame, pixels) == 0 && offsetof(host::ShownFra
               offsetof(host::ShownFrame, coloursChanged) == 34 && offsetof(host::ShownFrame, hash) == 40 &&
               offsetof(host::ShownFrame, changedX) == 48 && offsetof(host::ShownFrame, changedHeight) == 60,
               "the page reads the shown frame at these offsets");
+static_assert(offsetof(host::StageView, pixels) == 0 && offsetof(host::StageView, width) == 4 &&
+                  offsetof(host::StageView, height) == 8 && offsetof(host::StageView, changedX) == 12 &&
+                  offsetof(host::StageView, changedHeight) == 24,
+              "the page reads the stage at these offsets");
 
 // The page's side of each function is in page.js, as sammalkuuPage.*.
 // Times above 2^53 ns (104 days) would lose bits as JavaScript numbers; a

@@ -3,8 +3,8 @@
 // (SkFrameDue's ShownFrame). With WebGL 2 those go to the graphics card as
 // they are, two small textures, and a shader looks the colours up and
 // scales; only what changed is uploaded (during a fade, the 1 KB palette
-// alone). Without WebGL the colours are looked up here and a 2D canvas
-// draws them.
+// alone). Without WebGL the run paints the stage (below) and a 2D canvas
+// takes it as it is.
 //
 // The scaling is the window's sharp scaling: the frame's pixels repeated to
 // the largest whole multiple that fits the 4:3 picture (the stage), then
@@ -194,59 +194,52 @@ var sammalkuuPicture = (function () {
     return { kind: 'webgl2', canvas: canvas, show: show, place: place, read: read };
   }
 
-  // A 2D canvas: the stage on the canvas, drawn unsmoothed from the frame
-  // at its own size; the browser scales the canvas smoothly to the picture.
-  // Only the part that changed is drawn.
+  // A 2D canvas: the stage on the canvas, painted by the run (SkPaintStage)
+  // and put there as it is; the browser scales the canvas smoothly to the
+  // picture. Only the part that changed is put.
   function CanvasPicture(canvas, ctx) {
-    let image = null, frameCanvas = null, frameContext = null, rect = null;
+    let rect = null;
+    let frame = null;   // {width, height} of the frame on the stage
+    let image = null;   // an ImageData over the stage in the run's memory
+    let imageOf = null; // {buffer, pixels, width, height} it was made for
 
-    // The part of the frame at x, y, width, height, onto the stage.
-    function render(x, y, width, height) {
-      if (!frameCanvas || !rect) return;
-      const w = frameCanvas.width, h = frameCanvas.height;
-      const [kx, ky] = repeatsFor(w, h, rect);
-      if (canvas.width !== w * kx || canvas.height !== h * ky) {
-        canvas.width = w * kx;
-        canvas.height = h * ky;
-        x = 0;
-        y = 0;
-        width = w;
-        height = h;
+    // SkPaintStage's StageView on wasm32 (page_bridge.cpp checks the offsets).
+    function stageImage(v) {
+      const base = v >> 2;
+      const pixels = HEAPU32[base], width = HEAP32[base + 1], height = HEAP32[base + 2];
+      // The heap's buffer is new once the run's memory grew.
+      if (!image || imageOf.buffer !== HEAPU8.buffer || imageOf.pixels !== pixels || imageOf.width !== width ||
+          imageOf.height !== height) {
+        image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, 4 * width * height), width, height);
+        imageOf = { buffer: HEAPU8.buffer, pixels: pixels, width: width, height: height };
       }
-      ctx.imageSmoothingEnabled = false;
-      ctx.drawImage(frameCanvas, x, y, width, height, x * kx, y * ky, width * kx, height * ky);
+      return { x: HEAP32[base + 3], y: HEAP32[base + 4], width: HEAP32[base + 5], height: HEAP32[base + 6] };
+    }
+
+    function paint() {
+      if (!frame || !rect) return;
+      const [kx, ky] = repeatsFor(frame.width, frame.height, rect);
+      const v = Module._SkPaintStage(kx, ky);
+      if (!v) return;
+      let c = stageImage(v);
+      if (canvas.width !== image.width || canvas.height !== image.height) {
+        // A new size clears the canvas.
+        canvas.width = image.width;
+        canvas.height = image.height;
+        c = { x: 0, y: 0, width: image.width, height: image.height };
+      }
+      if (c.width > 0) ctx.putImageData(image, 0, 0, c.x, c.y, c.width, c.height);
     }
 
     function show(p) {
       const f = readFrame(p);
-      let c = f.changed;
-      // One picture of each size, filled afresh: a new one for every frame
-      // would keep the garbage collector busy.
-      if (!image || image.width !== f.width || image.height !== f.height) {
-        image = new ImageData(f.width, f.height);
-        // Off the page, so that the browser does not hand its pictures to
-        // the compositor as well.
-        frameCanvas = typeof OffscreenCanvas === 'function' ? new OffscreenCanvas(f.width, f.height)
-                                                            : document.createElement('canvas');
-        frameCanvas.width = f.width;
-        frameCanvas.height = f.height;
-        frameContext = frameCanvas.getContext('2d');
-        c = { x: 0, y: 0, width: f.width, height: f.height };
-      }
-      if (c.width === 0) return;
-      const out = new Uint32Array(image.data.buffer);
-      const colours = new Uint32Array(HEAPU8.buffer, f.colours, 256);
-      for (let y = c.y; y < c.y + c.height; ++y) {
-        const row = y * f.width;
-        for (let i = row + c.x, end = row + c.x + c.width; i < end; ++i) out[i] = colours[HEAPU8[f.pixels + i]];
-      }
-      frameContext.putImageData(image, 0, 0, c.x, c.y, c.width, c.height);
-      render(c.x, c.y, c.width, c.height);
+      frame = { width: f.width, height: f.height };
+      paint();
     }
 
     function place(r) {
       rect = r;
-      if (frameCanvas) render(0, 0, frameCanvas.width, frameCanvas.height);
+      paint();
     }
 
     function read() {

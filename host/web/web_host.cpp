@@ -202,6 +202,16 @@ const ShownFrame* WebHost::FrameDue(int64_t pageNs) {
   const bool pixelsChanged = differing[2] > 0;
   const bool coloursChanged = !drawnAny_ || colours != shownColours_;
   const std::array<int, 4> changed = coloursChanged ? whole : differing;
+  if (!sameSize || stageChanged_[2] == 0) {
+    stageChanged_ = changed;
+  } else if (changed[2] > 0) {
+    const int right = std::max(stageChanged_[0] + stageChanged_[2], changed[0] + changed[2]);
+    const int bottom = std::max(stageChanged_[1] + stageChanged_[3], changed[1] + changed[3]);
+    stageChanged_[0] = std::min(stageChanged_[0], changed[0]);
+    stageChanged_[1] = std::min(stageChanged_[1], changed[1]);
+    stageChanged_[2] = right - stageChanged_[0];
+    stageChanged_[3] = bottom - stageChanged_[1];
+  }
   if (pixelsChanged) shownPixels_ = frame.pixels;
   if (coloursChanged) shownColours_ = colours;
   drawnAny_ = true;
@@ -220,6 +230,14 @@ const ShownFrame* WebHost::FrameOnCanvas() {
   shown_.changedWidth = shown_.width;
   shown_.changedHeight = shown_.height;
   return &shown_;
+}
+
+const StageView* WebHost::PaintStage(int repeatX, int repeatY) {
+  if (!drawnAny_) return nullptr;
+  const StageView& view = stage_.Paint(shownPixels_.data(), shownColours_.data(), shown_.width, shown_.height, repeatX,
+                                       repeatY, stageChanged_);
+  stageChanged_ = {0, 0, 0, 0};
+  return &view;
 }
 
 int64_t WebHost::NextPictureNs() const {

@@ -24,6 +24,7 @@
 
 #include "host/core/pacer.h"
 #include "host/core/run_digest.h"
+#include "host/web/stage.h"
 #include "platform/machine/host_sink.h"
 
 namespace host {
@@ -87,6 +88,10 @@ class WebHost final : public machine::HostSink {
   // The picture on the canvas, for the page to draw again; nullptr before
   // the first.
   const ShownFrame* FrameOnCanvas();
+  // The stage of the picture on the canvas at repeatX x repeatY, for a 2D
+  // canvas, with what changed on it since it was last painted (all of it
+  // when its size changed); nullptr before the first picture.
+  const StageView* PaintStage(int repeatX, int repeatY);
   // The frame on show at page time pageNs (the newest due), drawn or not;
   // pixels and colours are null. Before the first frame: nullptr.
   const ShownFrame* FrameOnShow(int64_t pageNs);
@@ -130,6 +135,9 @@ class WebHost final : public machine::HostSink {
   ShownFrame shown_{};
   bool drawnAny_ = false;
   ShownFrame onShow_{};
+  Stage stage_;
+  // What changed on the canvas since the stage was last painted.
+  std::array<int, 4> stageChanged_{};
   // The sound of this turn, one block of contiguous samples at one rate.
   std::vector<int16_t> audio_;
   uint64_t audioFirstFrame_ = 0;

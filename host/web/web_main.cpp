@@ -172,6 +172,13 @@ EMSCRIPTEN_KEEPALIVE const host::ShownFrame* SkFrameOnCanvas() {
   return activeHost != nullptr ? activeHost->FrameOnCanvas() : nullptr;
 }
 
+// The stage of the picture on the canvas for a 2D canvas, repeated
+// repeatX x repeatY, with the part painted since it was last asked for; or
+// null before the first picture.
+EMSCRIPTEN_KEEPALIVE const host::StageView* SkPaintStage(int repeatX, int repeatY) {
+  return activeHost != nullptr ? activeHost->PaintStage(repeatX, repeatY) : nullptr;
+}
+
 // The page time at which the next picture to draw is due, or -1 when none
 // is waiting yet.
 EMSCRIPTEN_KEEPALIVE double SkNextPictureNs() {

@@ -32,28 +32,34 @@ function makeFeeder(sampleRate) {
   return { feeder, send, render };
 }
 
+// A block as the page sends it: 16-bit samples, left and right in turn;
+// the right channel is the left one negated (within 16 bits).
 function block(values, timeNs = 0, rateHz = 44100) {
-  return { type: 'block', left: Float32Array.from(values), right: Float32Array.from(values.map((v) => -v)),
-           timeNs, rateHz };
+  const samples = new Int16Array(2 * values.length);
+  values.forEach((v, i) => {
+    samples[2 * i] = Math.round(v * 32768);
+    samples[2 * i + 1] = Math.min(32767, -Math.round(v * 32768));
+  });
+  return { type: 'block', samples, timeNs, rateHz };
 }
 
 test('at the card\'s own rate the samples pass unchanged, across blocks', () => {
   const { send, render } = makeFeeder(44100);
   send({ type: 'flush', startSeconds: 0 });
   send(block([0.5, 0.25, 0.125]));
-  send(block([1, -1], 3e9 / 44100));
+  send(block([1 - 1 / 32768, -1], 3e9 / 44100));
   const out = render(5);
-  assert.deepEqual(out.left, [0.5, 0.25, 0.125, 1, -1]);
-  assert.deepEqual(out.right, [-0.5, -0.25, -0.125, -1, 1]);
+  assert.deepEqual(out.left, [0.5, 0.25, 0.125, 1 - 1 / 32768, -1], 'a 16-bit sample over 32768');
+  assert.deepEqual(out.right, [-0.5, -0.25, -0.125, -1 + 1 / 32768, 1 - 1 / 32768]);
 });
 
 test('at another rate each output sample lies on the line between its two neighbours', () => {
   const { send, render } = makeFeeder(88200);  // twice the card's: halfway points between samples
   send({ type: 'flush', startSeconds: 0 });
-  send(block([0, 1]));
-  send(block([0.5, 0.5]));
+  send(block([0, 0.5]));
+  send(block([0.25, 0.25]));
   const out = render(6);
-  assert.deepEqual(out.left, [0, 0.5, 1, 0.75, 0.5, 0.5]);  // the midpoint 0.75 spans the blocks
+  assert.deepEqual(out.left, [0, 0.25, 0.5, 0.375, 0.25, 0.25]);  // the midpoint 0.375 spans the blocks
 });
 
 test('it waits until enough is queued, and counts starved quanta only while a run feeds it', () => {

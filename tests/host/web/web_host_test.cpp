@@ -157,6 +157,41 @@ TEST_F(WebHostTest, ThePageIsToldWhatChangedSinceThePictureItDrew) {
   }
 }
 
+// The stage for a 2D canvas holds the canvas's picture: painted, it covers
+// all that changed since it was painted last, over several frames drawn.
+TEST_F(WebHostTest, TheStageIsPaintedWithAllThatChangedSinceItWasPaintedLast) {
+  WebHost host(kLead);
+  EXPECT_EQ(host.PaintStage(3, 3), nullptr) << "no picture yet";
+  Frame(host, 0, 0);
+  ASSERT_NE(host.FrameDue(kFirstShown), nullptr);
+  const StageView* first = host.PaintStage(3, 3);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ((std::array<int, 4>{first->width, first->height, first->changedWidth, first->changedHeight}),
+            (std::array<int, 4>{960, 600, 960, 600}));
+
+  // Two frames drawn, each with one pixel changed, then the stage painted.
+  std::vector<uint8_t> pixels(320 * 200, 1);
+  pixels[10 * 320 + 5] = 2;
+  host.OnFrame({1, 14 * kMs, true, 320, 200, pixels.data(), palette_.data()});
+  ASSERT_NE(host.FrameDue(kFirstShown + 14 * kMs), nullptr);
+  pixels[20 * 320 + 50] = 3;
+  host.OnFrame({2, 28 * kMs, true, 320, 200, pixels.data(), palette_.data()});
+  ASSERT_NE(host.FrameDue(kFirstShown + 28 * kMs), nullptr);
+  const StageView* both = host.PaintStage(3, 3);
+  EXPECT_EQ((std::array<int, 4>{both->changedX, both->changedY, both->changedWidth, both->changedHeight}),
+            (std::array<int, 4>{15, 30, 46 * 3, 11 * 3}));
+  EXPECT_EQ(host.PaintStage(3, 3)->changedWidth, 0) << "nothing new since";
+
+  // A smaller frame after a larger one: all of it, nothing of the old size.
+  Frame(host, 3, 42 * kMs);
+  std::vector<uint8_t> small(40 * 25, 4);
+  host.OnFrame({4, 56 * kMs, true, 40, 25, small.data(), palette_.data()});
+  ASSERT_NE(host.FrameDue(kFirstShown + 56 * kMs), nullptr);
+  const StageView* resized = host.PaintStage(2, 2);
+  EXPECT_EQ((std::array<int, 4>{resized->width, resized->height, resized->changedWidth, resized->changedHeight}),
+            (std::array<int, 4>{80, 50, 80, 50}));
+}
+
 TEST_F(WebHostTest, TheRunWaitsUntilItIsOnlyALeadAheadThenRunsABurstAndWaitsWhilePaused) {
   WebHost host(kLead);
   Frame(host, 0, 0);
