@@ -160,12 +160,21 @@ var sammalkuuPage = (function () {
   const el = {};
   let picture = null;        // sammalkuuPicture's: WebGL 2 or a 2D canvas
   let placement = null;      // the canvas's place in the screen box, in device pixels
-  // A timer is on its way. The page wakes only when something is due: a new
-  // picture, a row of a song, the status line's next second; each wake-up
-  // costs the browser work, and each animation frame a whole frame of it,
-  // even one that changes nothing.
-  let wakePending = false;
+  // The page wakes only when something is due: a new picture, a row of a
+  // song, the status line's next second, the run's turn; one timer for all
+  // of them, and nothing at all while paused. Each wake-up costs the browser
+  // work, and each animation frame a whole frame of it, even one that
+  // changes nothing.
+  let timer = null;           // the wake-up on its way
+  let timerAtNs = 0;          // the page time it is for
+  let waking = false;         // in wake(), which schedules the next when done
   const kLongestSleepMs = 100;  // the run's clock may move meanwhile
+  const kTimerSlackNs = 1e6;    // a timer may fire up to a millisecond early
+  // The run while it waits for its turn (yieldRun): it goes on once resumed,
+  // not before earliestNs; the page wakes for it by latestNs, and sooner
+  // when it wakes for a picture after earliestNs.
+  let waitingRun = null;      // {earliestNs, latestNs, resume}
+  let statusShownNs = -1;     // the virtual time the status line shows
 
   function $(id) { return document.getElementById(id); }
 
@@ -206,6 +215,22 @@ var sammalkuuPage = (function () {
   }
 
   function pictureQueued() { schedule(); }
+
+  function yieldRun(earliestNs, latestNs) {
+    return new Promise(function (resolve) {
+      waitingRun = { earliestNs: earliestNs, latestNs: latestNs, resume: resolve };
+      schedule();
+    });
+  }
+
+  // The run takes its turn as soon as the code now running is done (the
+  // promise's reaction), in the same task: the page's wake-up and the run's
+  // turn cost the browser one task.
+  function resumeRun() {
+    const run = waitingRun;
+    waitingRun = null;
+    if (run) run.resume();
+  }
 
   // ---- sound ----
 
@@ -318,31 +343,43 @@ var sammalkuuPage = (function () {
     return at;
   }
 
-  // Wakes the page on a timer for the next thing due, if it is not to wake
-  // already. It draws in the timer itself, not in an animation frame: with
-  // the desynchronized canvas a picture then costs the page no frame of its
-  // own, and the run's clock, not the display's, says when it is due.
+  // Wakes the page on a timer for the next thing due, unless a wake-up is on
+  // its way for that already. It draws in the timer itself, not in an
+  // animation frame: with the desynchronized canvas a picture then costs the
+  // page no frame of its own, and the run's clock, not the display's, says
+  // when it is due.
   function schedule() {
-    if (wakePending || !showing() || paused()) return;
+    if (waking) return;
     const now = clockNs();
-    const at = nextWakeNs(now);
-    if (at < 0) return;  // a new picture will say so (pictureQueued)
-    wakePending = true;
-    setTimeout(wake, Math.max(0, Math.min(Math.ceil((at - now) / 1e6), kLongestSleepMs)));
+    let at = showing() && !paused() ? nextWakeNs(now) : -1;
+    if (waitingRun && !paused() && (at < 0 || waitingRun.latestNs < at)) at = waitingRun.latestNs;
+    if (at < 0) return;  // a new picture or the run's next wait will say so
+    at = Math.min(at, now + kLongestSleepMs * 1e6);
+    if (timer !== null) {
+      if (timerAtNs <= at) return;
+      clearTimeout(timer);
+    }
+    timerAtNs = at;
+    timer = setTimeout(wake, Math.max(0, Math.ceil((at - now) / 1e6)));
   }
 
   function wake() {
-    wakePending = false;
-    if (!showing() || paused()) return;
-    const now = clockNs();
-    const at = nextWakeNs(now);
-    // A timer may fire up to a millisecond early.
-    if (at >= 0 && at <= now + 1e6) tick();
-    else schedule();
+    timer = null;
+    waking = true;
+    try {
+      const now = clockNs();
+      if (showing() && !paused()) {
+        const at = nextWakeNs(now);
+        if (at >= 0 && at <= now + kTimerSlackNs) tick(now);
+      }
+      if (waitingRun && !paused() && waitingRun.earliestNs <= now + kTimerSlackNs) resumeRun();
+    } finally {
+      waking = false;
+    }
+    schedule();
   }
 
-  function tick() {
-    const now = clockNs();
+  function tick(now) {
     const p = Module._SkFrameDue(now);
     if (p) {
       if (!placement) place();
@@ -354,8 +391,7 @@ var sammalkuuPage = (function () {
     while (page.rows.length > 0 && page.rows[0].timeNs <= shownNs) {
       el.rows.textContent = page.rows.shift().text;
     }
-    showStatus(shownNs);
-    schedule();
+    if (Math.floor(shownNs / 1e9) !== Math.floor(statusShownNs / 1e9)) showStatus(shownNs);
   }
 
   // ---- runs ----
@@ -392,6 +428,7 @@ var sammalkuuPage = (function () {
     page.rows = [];
     page.digest = null;
     page.exitCode = null;
+    statusShownNs = -1;
     resume();
     page.state = 'running';
     document.body.dataset.state = page.state;
@@ -452,6 +489,7 @@ var sammalkuuPage = (function () {
     page.state = 'stopping';
     Module._SkStop();
     resume();
+    resumeRun();  // at once: it sees the stop and ends
     await page.runPromise;
   }
 
@@ -500,9 +538,11 @@ var sammalkuuPage = (function () {
   }
 
   // Whole seconds only: each change of the text costs the page a frame.
+  // Without a time, the one shown last.
   function showStatus(shownNs) {
+    if (shownNs !== undefined) statusShownNs = shownNs;
     const parts = [];
-    if (page.state === 'running' && shownNs !== undefined && shownNs >= 0) parts.push(Math.floor(shownNs / 1e9) + ' s');
+    if (page.state === 'running' && statusShownNs >= 0) parts.push(Math.floor(statusShownNs / 1e9) + ' s');
     if (paused()) parts.push('paused');
     if (!page.audio || page.audio.context.state !== 'running') {
       if (page.state === 'running') parts.push('no sound (click the picture)');
@@ -645,5 +685,5 @@ var sammalkuuPage = (function () {
   }
 
   return { clockNs: clockNs, paused: paused, audio: audio, stdout: stdout, row: row, pictureQueued: pictureQueued,
-           runtimeReady: runtimeReady };
+           yieldRun: yieldRun, runtimeReady: runtimeReady };
 })();

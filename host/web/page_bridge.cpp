@@ -30,6 +30,10 @@ EM_JS(void, JsPageAudio, (const int16_t* samples, uint32_t frames, double firstF
 EM_JS(void, JsPageStdout, (const uint8_t* bytes, size_t count), { sammalkuuPage.stdout(bytes, count); });
 EM_JS(void, JsPageRow, (const char* text, double time), { sammalkuuPage.row(UTF8ToString(text), time); });
 EM_JS(void, JsPagePictureQueued, (), { sammalkuuPage.pictureQueued(); });
+// Through Asyncify: the run's stack unwinds to the event loop here and is
+// rewound when the page's promise resolves.
+EM_ASYNC_JS(void, JsYieldToPage, (double earliestNs, double latestNs),
+            { await sammalkuuPage.yieldRun(earliestNs, latestNs); });
 
 namespace web {
 
@@ -45,6 +49,8 @@ void PageStdout(const uint8_t* bytes, size_t count) { JsPageStdout(bytes, count)
 void PageRow(const char* text, uint64_t t) { JsPageRow(text, static_cast<double>(t)); }
 void PagePictureQueued() { JsPagePictureQueued(); }
 
-void YieldToPage(int milliseconds) { emscripten_sleep(static_cast<unsigned>(milliseconds)); }
+void YieldToPage(int64_t earliestNs, int64_t latestNs) {
+  JsYieldToPage(static_cast<double>(earliestNs), static_cast<double>(latestNs));
+}
 
 }  // namespace web

@@ -19,7 +19,10 @@ void PageStdout(const uint8_t* bytes, size_t count);
 void PageRow(const char* text, uint64_t t);
 // A frame whose picture differs from the one before it has been queued.
 void PagePictureQueued();
-// Gives the browser's event loop a turn of about this many milliseconds.
-void YieldToPage(int milliseconds);
+// Gives the browser's event loop the thread until the page hands it back:
+// not before page time earliestNs, unless the run is to stop; while the
+// page is not paused, by latestNs, when it wakes for it if it has not woken
+// for something else since earliestNs.
+void YieldToPage(int64_t earliestNs, int64_t latestNs);
 
 }  // namespace web

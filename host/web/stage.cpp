@@ -5,6 +5,37 @@
 
 namespace host {
 
+namespace {
+
+// One row of colour numbers as colours, each `repeat` times over. A repeat
+// known when compiled unrolls the inner loop; the usual ones are 1 to 4.
+template <int kRepeat>
+void ExpandRow(const uint8_t* in, int count, const uint32_t* lookup, uint32_t* out, int) {
+  for (int x = 0; x < count; ++x) {
+    const uint32_t colour = lookup[in[x]];
+    for (int k = 0; k < kRepeat; ++k) *out++ = colour;
+  }
+}
+
+template <>
+void ExpandRow<0>(const uint8_t* in, int count, const uint32_t* lookup, uint32_t* out, int repeat) {
+  for (int x = 0; x < count; ++x) out = std::fill_n(out, repeat, lookup[in[x]]);
+}
+
+using RowExpander = void (*)(const uint8_t*, int, const uint32_t*, uint32_t*, int);
+
+RowExpander ExpanderFor(int repeat) {
+  switch (repeat) {
+    case 1: return ExpandRow<1>;
+    case 2: return ExpandRow<2>;
+    case 3: return ExpandRow<3>;
+    case 4: return ExpandRow<4>;
+    default: return ExpandRow<0>;
+  }
+}
+
+}  // namespace
+
 const StageView& Stage::Paint(const uint8_t* pixels, const uint8_t* colours, int frameWidth, int frameHeight,
                               int repeatX, int repeatY, std::array<int, 4> part) {
   const int kx = std::clamp(repeatX, 1, std::max(1, kMaxSide / std::max(1, frameWidth)));
@@ -32,15 +63,12 @@ const StageView& Stage::Paint(const uint8_t* pixels, const uint8_t* colours, int
   std::memcpy(lookup, colours, sizeof lookup);
   const size_t stride = static_cast<size_t>(width);
   const size_t rowBytes = static_cast<size_t>(right - left) * static_cast<size_t>(kx) * sizeof(uint32_t);
+  const RowExpander expand = ExpanderFor(kx);
   for (int y = top; y < bottom; ++y) {
     const uint8_t* in = pixels + static_cast<size_t>(y) * static_cast<size_t>(frameWidth);
     uint32_t* first = pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(ky) * stride +
                       static_cast<size_t>(left) * static_cast<size_t>(kx);
-    uint32_t* out = first;
-    for (int x = left; x < right; ++x) {
-      const uint32_t colour = lookup[in[x]];
-      for (int k = 0; k < kx; ++k) *out++ = colour;
-    }
+    expand(in + left, right - left, lookup, first, kx);
     // The other rows of the repeat are copies of the first.
     for (int k = 1; k < ky; ++k) std::memcpy(first + static_cast<size_t>(k) * stride, first, rowBytes);
   }

@@ -10,11 +10,6 @@ namespace host {
 namespace {
 
 constexpr size_t kPaletteBytes = 768;
-// A paused page is looked at again after this long.
-constexpr int kPausedTurnMs = 50;
-// The longest turn the run gives the page at once, so a key or a stop is
-// taken soon: a whole burst fits in one.
-constexpr int kMaxTurnMs = 50;
 constexpr int64_t kNsPerMs = 1'000'000;
 // A browser's timer may fire up to this much before its time; waiting again
 // for that little would cost a whole turn.
@@ -106,7 +101,8 @@ void WebHost::OnFrame(const machine::VgaFrame& frame) {
 
 // The pacer's lead is the page's lead and a burst: the run goes on while it
 // is no further ahead than that, and once it has to wait, it waits until it
-// is only the page's lead ahead.
+// is only the page's lead ahead, or a little less than a burst less when the
+// page wakes then anyway (for a picture): one wake then serves both.
 void WebHost::WaitForTurn(machine::VirtualTime now, bool newPicture) {
   int64_t pageNs = web::PageNowNs();
   // The first call starts the pace, so the page can tell when the new
@@ -117,11 +113,10 @@ void WebHost::WaitForTurn(machine::VirtualTime now, bool newPicture) {
   FlushAudio();
   for (;;) {
     if (stop_) return;
-    const bool paused = web::PagePaused();
-    const int64_t wakeAt = resumeAt + kBurstNs;
-    if (!paused && wakeAt <= pageNs + kTimerSlackNs) return;
-    const int64_t waitMs = (wakeAt - pageNs + kNsPerMs - 1) / kNsPerMs;
-    web::YieldToPage(paused ? kPausedTurnMs : static_cast<int>(std::clamp<int64_t>(waitMs, 1, kMaxTurnMs)));
+    const int64_t latestNs = resumeAt + kBurstNs;
+    const int64_t earliestNs = latestNs - kEarlyTurnNs;
+    if (!web::PagePaused() && earliestNs <= pageNs + kTimerSlackNs) return;
+    web::YieldToPage(earliestNs, latestNs);
     pageNs = web::PageNowNs();
     resumeAt = pacer_.ResumeAt(now, pageNs);
   }

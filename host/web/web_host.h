@@ -14,7 +14,8 @@
 // and each message, not the run: so the page is told only of frames whose
 // picture differs from the one before (it wakes for those alone), the sound
 // goes to it in one message a turn, and the run gives up the thread only
-// once it is a few retraces ahead, not at every retrace.
+// once it is a few retraces ahead, not at every retrace, and takes it back
+// when the page wakes for a picture anyway if its turn is near.
 #pragma once
 
 #include <array>
@@ -54,9 +55,13 @@ struct ShownFrame {
 
 class WebHost final : public machine::HostSink {
  public:
-  // Once a lead ahead, the run waits until it is this much less ahead (two
-  // retraces), so that each of its turns runs a few retraces at once.
-  static constexpr int64_t kBurstNs = 28'000'000;
+  // Once a lead and a burst ahead, the run waits until it is only the lead
+  // ahead (four retraces less), so that each of its turns runs a few
+  // retraces at once.
+  static constexpr int64_t kBurstNs = 56'000'000;
+  // The run takes its turn up to this much sooner when the page wakes then
+  // for something else (a picture): one wake instead of two.
+  static constexpr int64_t kEarlyTurnNs = 20'000'000;
 
   // leadNs: how far the run stays at least ahead of what is heard; it must
   // cover the browser's own output latency as well as the window's lead.

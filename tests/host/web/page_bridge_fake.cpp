@@ -2,6 +2,8 @@
 
 #include "host/web/page_bridge.h"
 
+#include <algorithm>
+
 namespace web {
 
 namespace {
@@ -23,11 +25,12 @@ void PageStdout(const uint8_t* bytes, size_t count) { fake.stdoutBytes.append(re
 void PageRow(const char*, uint64_t) {}
 void PagePictureQueued() { ++fake.picturesQueued; }
 
-// The page's turn: its clock moves on by the turn, unless it is paused
-// (the page's clock stands still then).
-void YieldToPage(int milliseconds) {
-  fake.turnsMs.push_back(milliseconds);
-  if (!fake.paused) fake.nowNs += int64_t{milliseconds} * 1'000'000;
+// The page's turn: its clock moves on to when the run wants it back at the
+// latest (or its earliest, with wakeEarly), unless it is paused (the page's
+// clock stands still then).
+void YieldToPage(int64_t earliestNs, int64_t latestNs) {
+  fake.turns.push_back({earliestNs, latestNs});
+  if (!fake.paused) fake.nowNs = std::max(fake.nowNs, fake.wakeEarly ? earliestNs : latestNs);
   if (fake.onTurn) fake.onTurn();
 }
 

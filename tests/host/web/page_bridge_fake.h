@@ -12,7 +12,12 @@ namespace web {
 struct FakePage {
   int64_t nowNs = 0;
   bool paused = false;
-  std::vector<int> turnsMs;             // every turn the run gave the page
+  struct Turn {
+    int64_t earliestNs;
+    int64_t latestNs;
+  };
+  std::vector<Turn> turns;              // every turn the run gave the page
+  bool wakeEarly = false;               // hand the run back at its earliest
   std::function<void()> onTurn;         // runs during a turn (a key, a stop)
   std::vector<uint64_t> audioFirstFrames;
   std::vector<uint32_t> audioFrames;    // the length of each block handed over

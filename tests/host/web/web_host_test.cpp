@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "tests/host/web/page_bridge_fake.h"
@@ -48,7 +49,7 @@ class WebHostTest : public ::testing::Test {
 TEST_F(WebHostTest, AFrameShowsALeadAfterItsTimeAndTheNewestOfSeveralDue) {
   WebHost host(kLead);
   Frame(host, 0, 0);
-  EXPECT_TRUE(web::Fake().turnsMs.empty()) << "the first frame starts the pace and runs on";
+  EXPECT_TRUE(web::Fake().turns.empty()) << "the first frame starts the pace and runs on";
   EXPECT_EQ(host.FrameDue(kFirstShown - 1), nullptr);
   const ShownFrame* first = host.FrameDue(kFirstShown);
   ASSERT_NE(first, nullptr);
@@ -192,33 +193,50 @@ TEST_F(WebHostTest, TheStageIsPaintedWithAllThatChangedSinceItWasPaintedLast) {
             (std::array<int, 4>{80, 50, 80, 50}));
 }
 
-TEST_F(WebHostTest, TheRunWaitsUntilItIsOnlyALeadAheadThenRunsABurstAndWaitsWhilePaused) {
+TEST_F(WebHostTest, TheRunWaitsUntilItIsOnlyALeadAheadOrSoonerIfThePageWakesAndWhilePausedForGood) {
+  constexpr int64_t kRetrace = 14 * kMs;
   WebHost host(kLead);
   Frame(host, 0, 0);
-  // A frame 300 ms on: the run waits until it is only the lead ahead (the
-  // page's clock 328 ms on, 200 ms of the run shown), in turns of at most
-  // 50 ms.
+  // A frame 300 ms on: the run is a lead and a burst ahead at page time
+  // 300 ms, and waits until it is only the lead ahead, or until the page
+  // wakes anyway a little before that.
   Frame(host, 1, 300 * kMs);
-  EXPECT_EQ(web::Fake().nowNs, 328 * kMs);
-  for (int turn : web::Fake().turnsMs) EXPECT_LE(turn, 50);
-  // Then the next two retraces run on at once, and the third waits again.
-  web::Fake().turnsMs.clear();
-  Frame(host, 2, 314 * kMs);
-  Frame(host, 3, 328 * kMs);
-  EXPECT_TRUE(web::Fake().turnsMs.empty());
-  Frame(host, 4, 342 * kMs);
-  EXPECT_EQ(web::Fake().turnsMs, (std::vector<int>{42}));
-
-  // Paused, it waits in longer turns however far behind it is, until the
-  // page goes on.
-  web::Fake().turnsMs.clear();
-  web::Fake().paused = true;
-  web::Fake().onTurn = [] {
-    if (web::Fake().turnsMs.size() == 3) web::Fake().paused = false;
+  using Turns = std::vector<std::pair<int64_t, int64_t>>;
+  auto turns = [] {
+    Turns out;
+    for (const web::FakePage::Turn& t : web::Fake().turns) out.emplace_back(t.earliestNs, t.latestNs);
+    return out;
   };
-  Frame(host, 5, 342 * kMs);
-  EXPECT_EQ(web::Fake().turnsMs, (std::vector<int>{50, 50, 50}));
-  EXPECT_EQ(web::Fake().nowNs, 370 * kMs) << "the page's clock stands still while paused";
+  const int64_t latest = 300 * kMs + WebHost::kBurstNs;
+  EXPECT_EQ(turns(), (Turns{{latest - WebHost::kEarlyTurnNs, latest}}));
+  EXPECT_EQ(web::Fake().nowNs, latest);
+  // Then the retraces of the burst run on at once, and the next one waits.
+  web::Fake().turns.clear();
+  int64_t t = 300 * kMs;
+  for (uint64_t n = 2; t + kRetrace <= latest; ++n) {
+    t += kRetrace;
+    Frame(host, n, t);
+  }
+  EXPECT_TRUE(web::Fake().turns.empty());
+  web::Fake().wakeEarly = true;
+  Frame(host, 10, t + kRetrace);
+  const int64_t next = t + kRetrace + WebHost::kBurstNs;
+  EXPECT_EQ(turns(), (Turns{{next - WebHost::kEarlyTurnNs, next}}));
+  EXPECT_EQ(web::Fake().nowNs, next - WebHost::kEarlyTurnNs) << "the page woke early, and the run went on";
+
+  // Paused, the run waits however far behind it is until the page goes on,
+  // and the page's clock stands still meanwhile.
+  web::Fake().turns.clear();
+  web::Fake().wakeEarly = false;
+  web::Fake().paused = true;
+  const int64_t pausedAt = web::Fake().nowNs;
+  web::Fake().onTurn = [] {
+    if (web::Fake().turns.size() == 3) web::Fake().paused = false;
+  };
+  Frame(host, 11, t + 2 * kRetrace);
+  ASSERT_EQ(web::Fake().turns.size(), 4u) << "three turns while paused, then one to its time";
+  EXPECT_EQ(web::Fake().nowNs, t + 2 * kRetrace + WebHost::kBurstNs);
+  EXPECT_GT(web::Fake().nowNs, pausedAt);
 }
 
 TEST_F(WebHostTest, TheSoundOfATurnReachesThePageInOneBlockBeforeThePageRuns) {
@@ -247,7 +265,7 @@ TEST_F(WebHostTest, AStopEndsTheWaitAndTheRun) {
   Frame(host, 0, 0);
   web::Fake().onTurn = [&host] { host.Stop(); };
   Frame(host, 1, 10'000 * kMs);
-  EXPECT_EQ(web::Fake().turnsMs.size(), 1u);
+  EXPECT_EQ(web::Fake().turns.size(), 1u);
   EXPECT_TRUE(host.StopRequested());
 }
 
