@@ -58,10 +58,10 @@ class WebHost final : public machine::HostSink {
   // Once a lead and a burst ahead, the run waits until it is only the lead
   // ahead (four retraces less), so that each of its turns runs a few
   // retraces at once.
-  static constexpr int64_t kBurstNs = 56'000'000;
+  static constexpr int64_t kBurstNs = 112'000'000;
   // The run takes its turn up to this much sooner when the page wakes then
   // for something else (a picture): one wake instead of two.
-  static constexpr int64_t kEarlyTurnNs = 20'000'000;
+  static constexpr int64_t kEarlyTurnNs = 28'000'000;
 
   // leadNs: how far the run stays at least ahead of what is heard; it must
   // cover the browser's own output latency as well as the window's lead.
