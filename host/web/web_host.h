@@ -1,7 +1,7 @@
 // The browser host: the emulated VGA on the page's canvas and the sound card
 // through the page's AudioWorklet, paced to the page's clock. The run lives
 // on the browser's one thread: where the window host would sleep, this one
-// gives the event loop its turn (emscripten_sleep, through Asyncify), and
+// gives the event loop its turn (web::YieldToPage, through Asyncify), and
 // the page calls in between to take the frame that is due and to say what
 // the speakers are playing.
 //
