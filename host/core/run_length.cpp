@@ -6,10 +6,13 @@ namespace host {
 
 namespace {
 
-// Keeps nothing but the time of the last frame; standard output is dropped.
+// Keeps nothing but the time of the last frame; standard output is dropped,
+// and neither sound nor pictures are made for it.
 class LastFrameTime final : public machine::HostSink {
  public:
   void OnFrame(const machine::VgaFrame& frame) override { time = frame.time; }
+  bool HearsAudio() const override { return false; }
+  bool SeesPictures() const override { return false; }
   machine::VirtualTime time = 0;
 };
 

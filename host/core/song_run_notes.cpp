@@ -12,6 +12,8 @@ namespace {
 class SceneEndWatch final : public machine::HostSink {
  public:
   bool StopRequested() override { return sceneEnds; }
+  bool HearsAudio() const override { return false; }
+  bool SeesPictures() const override { return false; }
   bool sceneEnds = false;
 };
 

@@ -128,6 +128,9 @@ class RecordingWatch final : public machine::HostSink {
     shown_ = line.size();
   }
   bool StopRequested() override { return recorder_.Failed(); }
+  // Only the frames' times are shown; the recorder beside it hears and sees.
+  bool HearsAudio() const override { return false; }
+  bool SeesPictures() const override { return false; }
 
   uint64_t ElapsedNs() const { return static_cast<uint64_t>(host::WallNs() - startNs_); }
   void ClearLine() {
