@@ -21,7 +21,9 @@ class SpeakerHost final : public machine::HostSink {
   ~SpeakerHost() override;
 
   void OnAudio(const machine::AudioBlock& block) override { audio_.Queue(block); }
+  // Frames pace the run; their pictures are not shown.
   void OnFrame(const machine::VgaFrame& frame) override;
+  bool SeesPictures() const override { return false; }
   bool StopRequested() override { return stop_.load(); }
 
  private:
