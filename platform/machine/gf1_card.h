@@ -155,7 +155,7 @@ class Gf1Card final : public PortDevice, public AudioSource {
       std::memcpy(bytes, other.bytes, kGf1MaxMemoryBytes);
     }
     ZeroedMemory& operator=(const ZeroedMemory& other) {
-      std::memcpy(bytes, other.bytes, kGf1MaxMemoryBytes);
+      if (this != &other) std::memcpy(bytes, other.bytes, kGf1MaxMemoryBytes);
       return *this;
     }
     ~ZeroedMemory() { std::free(bytes); }
