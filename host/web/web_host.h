@@ -56,7 +56,7 @@ struct ShownFrame {
 class WebHost final : public machine::HostSink {
  public:
   // Once a lead and a burst ahead, the run waits until it is only the lead
-  // ahead (four retraces less), so that each of its turns runs a few
+  // ahead (eight retraces less), so that each of its turns runs a few
   // retraces at once.
   static constexpr int64_t kBurstNs = 112'000'000;
   // The run takes its turn up to this much sooner when the page wakes then
