@@ -72,9 +72,11 @@ void BM_PlayerTickEightChannels(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayerTickEightChannels)->Arg(1)->Arg(6);
 
-// A host that keeps nothing but the time of the last frame.
+// A host that keeps nothing but the time of the last frame, as --headless.
 class LastFrameSink final : public machine::HostSink {
  public:
+  bool HearsAudio() const override { return false; }
+  bool SeesPictures() const override { return false; }
   void OnFrame(const machine::VgaFrame& frame) override { lastFrameTime = frame.time; }
   machine::VirtualTime lastFrameTime = 0;
 };
@@ -93,6 +95,6 @@ void BM_WholeRunHeadless(benchmark::State& state) {
   state.counters["virtualSeconds"] = virtualSeconds / static_cast<double>(state.iterations());
   state.counters["xRealTime"] = virtualSeconds / wallSeconds;
 }
-BENCHMARK(BM_WholeRunHeadless)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeRunHeadless)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

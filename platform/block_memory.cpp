@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/machine/machine_impl.h"
+#include "platform/machine/memory_copy.h"
 
 /*
  * A block operation runs in chunks of the profile's chunk size; after each
@@ -19,13 +20,19 @@ void BlockMove(void* target, const void* source, uint32_t bytes) {
   const uint32_t chunk = std::max<uint32_t>(state.profile.blockChunkBytes, 1);
   auto* to = static_cast<uint8_t*>(target);
   const auto* from = static_cast<const uint8_t*>(source);
-  const bool downwards = reinterpret_cast<uintptr_t>(to) > reinterpret_cast<uintptr_t>(from) &&
-                         reinterpret_cast<uintptr_t>(to) < reinterpret_cast<uintptr_t>(from) + bytes;
+  const auto toAddress = reinterpret_cast<uintptr_t>(to);
+  const auto fromAddress = reinterpret_cast<uintptr_t>(from);
+  const bool overlap = toAddress < fromAddress + bytes && fromAddress < toAddress + bytes;
+  const bool downwards = overlap && toAddress > fromAddress;
   uint32_t done = 0;
   while (done < bytes) {
     const uint32_t n = std::min(chunk, bytes - done);
     const uint32_t at = downwards ? bytes - done - n : done;
-    std::memmove(to + at, from + at, n);
+    if (overlap) {
+      std::memmove(to + at, from + at, n);
+    } else {
+      machine::CopyChangedLines(to + at, from + at, n);
+    }
     done += n;
     state.ChargeMemory(n, video);
     state.DeliveryPoint();
