@@ -8,7 +8,8 @@ starts it: wall time from fork to exit, with the child's own CPU time and
 peak resident set from wait4. Renderers are run in turns (ours, openmpt123,
 xmp, ours, ...), so that all of them see the machine in the same state. The
 peers are Debian's packages openmpt123 and xmp (apt-get install openmpt123
-xmp); a peer that is not installed is left out.
+xmp); a peer that is not installed is left out. Around the headless runs,
+sammalkuu-core-probe says how many new processes got a core of their own.
 """
 import json
 import os
@@ -23,6 +24,7 @@ build, out_path = sys.argv[1], sys.argv[2]
 sammalkuu = os.path.join(build, "sammalkuu")
 mod = os.path.join(build, "tools", "sammalkuu_mod", "sammalkuu-mod")
 song_maker = os.path.join(build, "bench", "sammalkuu-bench-song")
+core_probe = os.path.join(build, "bench", "sammalkuu-core-probe")
 work = tempfile.mkdtemp(prefix="sammalkuu-bench-")
 
 
@@ -59,18 +61,42 @@ def shared_libraries(program):
     return sum(1 for line in listing.splitlines() if "=>" in line or line.strip().startswith("/"))
 
 
+def probe_core():
+    """Milliseconds of sammalkuu-core-probe's reads, in a process of its own."""
+    return float(subprocess.run([core_probe], capture_output=True, text=True, check=True).stdout)
+
+
 results = {"peers": {}}
 
-# The presentation, headless, as the issue's table has it; started once the
+# The presentation, headless, as the README's table has it; started once the
 # recordings of the suite before are on the disk, whose writeback would
 # otherwise take processor time from these runs.
 os.sync()
+
+
+# The core probe before and after the headless runs, in blocks of its own
+# (taken in turns with them, it could keep landing on the other of two cores
+# that the scheduler alternates between): how many of the new processes got
+# a core whose other half was busy.
+probes = [probe_core() for _ in range(11)]
 for name, extra in (("headless", []), ("headless_386", ["--machine", "386"]),
                     ("headless_no_card", ["--gus-port", "none"])):
     argv = [sammalkuu, "--headless", "--clock", "12:00:00"] + extra
     run(argv)  # warm the page cache
-    results[name] = medians([run(argv) for _ in range(11)])
+    samples = [run(argv) for _ in range(11)]
+    results[name] = medians(samples)
+    results[name]["fastest_s"] = min(s[0] for s in samples)
     results[name]["rss_kb"] = peak_rss_kb(argv)
+probes += [probe_core() for _ in range(11)]
+fastest = min(probes)
+results["core_probe"] = {
+    "median_ms": statistics.median(probes),
+    "fastest_ms": fastest,
+    "runs": len(probes),
+    # A shared core takes about twice as long; 1.4 times the fastest sits
+    # well clear of both.
+    "slow_runs": sum(1 for p in probes if p > 1.4 * fastest),
+}
 
 for name, argv in (("start_sammalkuu", [sammalkuu, "--version"]), ("start_mod", [mod, "--version"])):
     run(argv)

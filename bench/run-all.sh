@@ -25,7 +25,7 @@ for peer in openmpt123 xmp; do
 done
 
 cmake -S "$root" -B "$build" -DSAMMALKUU_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target sammalkuu_bench sammalkuu sammalkuu-mod sammalkuu-bench-song \
+cmake --build "$build" -j"$(nproc)" --target sammalkuu_bench sammalkuu sammalkuu-mod sammalkuu-bench-song sammalkuu-core-probe \
   sammalkuu_window_module sammalkuu_video_module sammalkuu_flac_module >/dev/null
 
 work=$(mktemp -d)
@@ -65,7 +65,13 @@ for key, what in (("headless", "`sammalkuu --headless --clock 12:00:00`"),
                   ("headless_no_card", "the same, `--gus-port none`")):
     r = proc[key]
     rows.append((what + " (%.1f s), median of %d" % (virtual, r["runs"]),
-                 "%.3f s, %s, %.1f MB peak RSS" % (r["wall_s"], x(virtual / r["wall_s"]), r["rss_kb"] / 1024), "-"))
+                 "%.3f s, %s (fastest run %.3f s), %.1f MB peak RSS"
+                 % (r["wall_s"], x(virtual / r["wall_s"]), r["fastest_s"], r["rss_kb"] / 1024), "-"))
+r = proc["core_probe"]
+rows.append(("core check: `sammalkuu-core-probe`, 1 GiB read from the level-1 cache, "
+             "%d processes around the runs above" % r["runs"],
+             "median %.1f ms, fastest %.1f ms; %d of %d at 1.4 times the fastest or more "
+             "(on a core whose other half is busy)" % (r["median_ms"], r["fastest_ms"], r["slow_runs"], r["runs"]), "-"))
 for key, what in (("start_sammalkuu", "process start, `sammalkuu --version`"),
                   ("start_mod", "process start, `sammalkuu-mod --version`")):
     r = proc[key]
