@@ -72,8 +72,6 @@ results = {"peers": {}}
 # recordings of the suite before are on the disk, whose writeback would
 # otherwise take processor time from these runs.
 os.sync()
-
-
 # The core probe before and after the headless runs, in blocks of its own
 # (taken in turns with them, it could keep landing on the other of two cores
 # that the scheduler alternates between): how many of the new processes got
