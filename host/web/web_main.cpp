@@ -16,7 +16,7 @@
 #include "host/core/song_session.h"
 #include "host/web/page_bridge.h"
 #include "host/web/web_host.h"
-#include "tools/sammalkuu_mod/song_text.h"
+#include "host/core/song_text.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ EMSCRIPTEN_KEEPALIVE int SkRunSong(const uint8_t* song, int songBytes, const cha
   host::SessionSettings onePass;
   onePass.song = &bytes;
   const host::SessionOutcome pass = host::RunUnheard(config, onePass);
-  message = modtool::InfoText(outcome, "song.mod", bytes, pass.stopTime - pass.startTime,
+  message = host::InfoText(outcome, "song.mod", bytes, pass.stopTime - pass.startTime,
                               pass.stop == host::StopReason::kOnePass || pass.stop == host::StopReason::kHalted);
   const std::string problem = host::SongProblemText(outcome);
   if (!problem.empty()) {
@@ -141,7 +141,7 @@ EMSCRIPTEN_KEEPALIVE int SkRunSong(const uint8_t* song, int songBytes, const cha
   activeHost = std::make_unique<host::WebHost>(static_cast<int64_t>(leadNs));
   const host::SessionOutcome* playing = &outcome;
   settings.onRow = [playing](const host::RowStart& row) {
-    web::PageRow(modtool::TraceLine(row).c_str(), playing->startTime + row.songTime);
+    web::PageRow(host::TraceLine(row).c_str(), playing->startTime + row.songTime);
   };
   {
     machine::Machine pc(config, *activeHost);

@@ -10,7 +10,7 @@
 
 #include "host/core/memory_host.h"
 #include "support/mod_builder.h"
-#include "tools/sammalkuu_mod/song_text.h"
+#include "host/core/song_text.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ TEST(SongSession, AHaltingRowEndsThePassOneTickLaterAndIsTraced) {
   EXPECT_EQ(run.outcome.rowsPlayed, 6u);
   ASSERT_EQ(run.rows.size(), 6u);
   EXPECT_EQ(run.rows[5].row, 5);
-  EXPECT_NE(modtool::TraceLine(run.rows[5]).find("--- .. F00"), std::string::npos);
+  EXPECT_NE(host::TraceLine(run.rows[5]).find("--- .. F00"), std::string::npos);
   const double tickNs = 1e9 * 23863 / 1193182;
   const double songNs = double(run.outcome.stopTime - run.outcome.startTime);
   EXPECT_NEAR(songNs - double(run.rows[0].songTime), (5 * 6 + 1) * tickNs, 1e4);
@@ -207,11 +207,11 @@ TEST(SongSession, TraceShowsBreaksAndJumpsAsTheSequencerMakesThem) {
   // Entry 3 plays through, then the song wraps to entry 0 row 0: one pass.
   EXPECT_EQ(run.rows.size(), 7u + 63u);
 
-  const std::string first = modtool::TraceLine(run.rows[0]);
+  const std::string first = host::TraceLine(run.rows[0]);
   EXPECT_NE(first.find("order   0  pattern   0  row  0  speed  6  tempo 125"), std::string::npos) << first;
   EXPECT_NE(first.find("| C-2 01 ... | --- .. ..."), std::string::npos) << first;
-  EXPECT_NE(modtool::TraceLine(run.rows[2]).find("--- .. D05"), std::string::npos);
-  EXPECT_NE(modtool::TraceLine(run.rows[5]).find("--- .. B03"), std::string::npos);
+  EXPECT_NE(host::TraceLine(run.rows[2]).find("--- .. D05"), std::string::npos);
+  EXPECT_NE(host::TraceLine(run.rows[5]).find("--- .. B03"), std::string::npos);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "tools/sammalkuu_mod/sound_destination.h"
+#include "host/sammalkuu_mod/sound_destination.h"
 
 #include <optional>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "host/record/output_file.h"
 #include "host/record/wav_stream.h"
 #include "host/record/wav_writer.h"
-#include "tools/sammalkuu_mod/flac_encoder.h"
+#include "host/sammalkuu_mod/flac_encoder.h"
 
 namespace modtool {
 

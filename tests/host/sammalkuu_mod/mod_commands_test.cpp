@@ -1,7 +1,7 @@
 // sammalkuu-mod's commands as a person uses them: the command line, check,
 // info, render to WAV, FLAC, standard output and a directory, and each error
 // with its message and exit code.
-#include "tools/sammalkuu_mod/mod_commands.h"
+#include "host/sammalkuu_mod/mod_commands.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -18,8 +18,8 @@
 #include "host/core/memory_host.h"
 #include "host/core/song_session.h"
 #include "support/mod_builder.h"
-#include "tools/sammalkuu_mod/mod_command_line.h"
-#include "tools/sammalkuu_mod/song_check.h"
+#include "host/sammalkuu_mod/mod_command_line.h"
+#include "host/sammalkuu_mod/song_check.h"
 
 namespace {
 

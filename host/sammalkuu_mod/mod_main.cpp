@@ -6,10 +6,10 @@
 
 #include "host/core/stop_signals.h"
 #include "host/record/output_file.h"
-#include "tools/sammalkuu_mod/mod_command_line.h"
-#include "tools/sammalkuu_mod/mod_commands.h"
-#include "tools/sammalkuu_mod/mod_play.h"
-#include "tools/sammalkuu_mod/standard_output.h"
+#include "host/sammalkuu_mod/mod_command_line.h"
+#include "host/sammalkuu_mod/mod_commands.h"
+#include "host/sammalkuu_mod/mod_play.h"
+#include "host/sammalkuu_mod/standard_output.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);

@@ -1,9 +1,9 @@
-#include "tools/sammalkuu_mod/standard_output.h"
+#include "host/sammalkuu_mod/standard_output.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "tools/sammalkuu_mod/mod_command_line.h"
+#include "host/sammalkuu_mod/mod_command_line.h"
 
 namespace modtool {
 

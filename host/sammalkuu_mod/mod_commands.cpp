@@ -1,4 +1,4 @@
-#include "tools/sammalkuu_mod/mod_commands.h"
+#include "host/sammalkuu_mod/mod_commands.h"
 
 #include <unistd.h>
 
@@ -12,11 +12,11 @@
 #include "host/core/song_session.h"
 #include "host/core/stop_signals.h"
 #include "host/record/audio_timeline.h"
-#include "tools/sammalkuu_mod/song_check.h"
+#include "host/sammalkuu_mod/song_check.h"
 #include "host/core/song_file.h"
-#include "tools/sammalkuu_mod/song_text.h"
-#include "tools/sammalkuu_mod/sound_out.h"
-#include "tools/sammalkuu_mod/standard_output.h"
+#include "host/core/song_text.h"
+#include "host/sammalkuu_mod/sound_out.h"
+#include "host/sammalkuu_mod/standard_output.h"
 
 namespace modtool {
 
@@ -224,7 +224,7 @@ int RunInfo(const ModOptions& options, std::FILE* out, std::FILE* err) {
     if (!first) table.Write("\n");
     first = false;
     const bool passEnded = pass.stop == host::StopReason::kOnePass || pass.stop == host::StopReason::kHalted;
-    table.Write(InfoText(outcome, path, song, pass.stopTime - pass.startTime, passEnded));
+    table.Write(host::InfoText(outcome, path, song, pass.stopTime - pass.startTime, passEnded));
     table.Write("check:        " + DifferenceSummary(FindDifferences(song, outcome)) + "\n");
     if (!problem.empty()) {
       PrintError(err, path + ": " + problem);
@@ -261,7 +261,7 @@ int RenderOne(const ModOptions& options, size_t index, std::FILE* out, std::FILE
 
   host::SessionSettings settings = PlaySettings(options, song);
   if (options.trace) {
-    settings.onRow = [&trace](const host::RowStart& row) { trace.Write(TraceLine(row) + "\n"); };
+    settings.onRow = [&trace](const host::RowStart& row) { trace.Write(host::TraceLine(row) + "\n"); };
   }
   // The song is checked, and the output made ready, once the song is
   // loaded and before it plays: a song that cannot play, or a path that

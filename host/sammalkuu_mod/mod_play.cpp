@@ -1,4 +1,4 @@
-#include "tools/sammalkuu_mod/mod_play.h"
+#include "host/sammalkuu_mod/mod_play.h"
 
 #include <unistd.h>
 
@@ -7,9 +7,9 @@
 
 #include "host/core/song_session.h"
 #include "host/window/window_loader.h"
-#include "tools/sammalkuu_mod/mod_commands.h"
-#include "tools/sammalkuu_mod/song_text.h"
-#include "tools/sammalkuu_mod/standard_output.h"
+#include "host/sammalkuu_mod/mod_commands.h"
+#include "host/core/song_text.h"
+#include "host/sammalkuu_mod/standard_output.h"
 
 namespace modtool {
 
@@ -44,10 +44,10 @@ int RunPlay(const ModOptions& options, std::FILE* out, std::FILE* err) {
   machine::CurrentMachine current(pc);
 
   host::SessionSettings settings = PlaySettings(options, song);
-  const std::string totalText = DurationText(total);
+  const std::string totalText = host::DurationText(total);
   settings.onRow = [&](const host::RowStart& row) {
     if (options.trace) {
-      trace.Write(TraceLine(row) + "\n");
+      trace.Write(host::TraceLine(row) + "\n");
       // The speakers stop at the flag; a trace nobody reads ends the play.
       if (trace.Failed()) stopRequested.store(true);
     }

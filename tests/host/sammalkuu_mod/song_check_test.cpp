@@ -1,6 +1,6 @@
 // check's findings, each from a small song built for it: what is listed, at
 // which place, and what is not.
-#include "tools/sammalkuu_mod/song_check.h"
+#include "host/sammalkuu_mod/song_check.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "host/core/song_session.h"
 #include "support/mod_builder.h"
-#include "tools/sammalkuu_mod/mod_commands.h"
+#include "host/sammalkuu_mod/mod_commands.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "tools/sammalkuu_mod/mod_command_line.h"
+#include "host/sammalkuu_mod/mod_command_line.h"
 
 namespace modtool {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "tools/sammalkuu_mod/mod_command_line.h"
+#include "host/sammalkuu_mod/mod_command_line.h"
 
 namespace modtool {
 

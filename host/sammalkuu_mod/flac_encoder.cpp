@@ -1,4 +1,4 @@
-#include "tools/sammalkuu_mod/flac_encoder.h"
+#include "host/sammalkuu_mod/flac_encoder.h"
 
 #include "host/core/host_module.h"
 

@@ -1,8 +1,8 @@
-#include "tools/sammalkuu_mod/sound_out.h"
+#include "host/sammalkuu_mod/sound_out.h"
 
 #include <algorithm>
 
-#include "tools/sammalkuu_mod/sound_destination.h"
+#include "host/sammalkuu_mod/sound_destination.h"
 
 namespace modtool {
 

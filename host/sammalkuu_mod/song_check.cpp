@@ -1,4 +1,4 @@
-#include "tools/sammalkuu_mod/song_check.h"
+#include "host/sammalkuu_mod/song_check.h"
 
 #include <array>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include "host/core/song_problem.h"
 #include "modload/loader.h"
 #include "modload/mod_format.h"
-#include "tools/sammalkuu_mod/song_text.h"
+#include "host/core/song_text.h"
 
 namespace modtool {
 

@@ -9,7 +9,7 @@
 
 #include "host/core/song_session.h"
 #include "platform/machine/machine.h"
-#include "tools/sammalkuu_mod/mod_command_line.h"
+#include "host/sammalkuu_mod/mod_command_line.h"
 
 namespace modtool {
 

@@ -1,7 +1,7 @@
 // A render's sound written as it comes, holding back only the fade's end:
 // the same bytes as the whole sound faded at once, for every fade and
 // however the sound arrives, to a file that seeks and to a pipe.
-#include "tools/sammalkuu_mod/sound_out.h"
+#include "host/sammalkuu_mod/sound_out.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

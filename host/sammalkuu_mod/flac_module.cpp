@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/sammalkuu_mod/flac_encoder.h"
+#include "host/sammalkuu_mod/flac_encoder.h"
 
 namespace modtool {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/sammalkuu_mod/mod_command_line.h"
+#include "host/sammalkuu_mod/mod_command_line.h"
 
 namespace modtool {
 

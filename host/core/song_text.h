@@ -7,14 +7,14 @@
 
 #include "host/core/song_session.h"
 
-namespace modtool {
+namespace host {
 
 // The title, the tag and what it means, channels, the one-pass duration,
 // song length, order list, pattern count, the instrument table (names in
 // printable bytes, finetune signed) and the file's size against the
 // player's limit. song is the file's bytes; passEnded false: the pass did not
 // end within onePass.
-std::string InfoText(const host::SessionOutcome& outcome, const std::string& path,
+std::string InfoText(const SessionOutcome& outcome, const std::string& path,
                      const std::vector<uint8_t>& song, machine::VirtualTime onePass, bool passEnded = true);
 
 // Printable ASCII as it stands, any other byte as '.'; stops at a 0 byte.
@@ -29,9 +29,9 @@ std::string DurationText(machine::VirtualTime time);
 
 // One line: song time, order, pattern, row, speed, tempo, then per channel the
 // note, instrument and effect that the row started.
-std::string TraceLine(const host::RowStart& row);
+std::string TraceLine(const RowStart& row);
 
 // "C-2" for note 13, "---" for none.
 std::string NoteName(uint8_t note);
 
-}  // namespace modtool
+}  // namespace host

@@ -1,6 +1,6 @@
 // The text of sammalkuu-mod's row trace: notes by name, a period outside the
 // player's table as its number.
-#include "tools/sammalkuu_mod/song_text.h"
+#include "host/core/song_text.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@ TEST(SongText, OutOfTableNoteShowsItsPeriod) {
   row.channels = 1;
   row.cellsHeld = true;
   row.cells[0] = {57, 0, 3, 0xC, 0x20};
-  EXPECT_NE(modtool::TraceLine(row).find("| 057 03 C20"), std::string::npos);
-  EXPECT_EQ(modtool::NoteName(1), "C-1");
-  EXPECT_EQ(modtool::NoteName(13), "C-2");
-  EXPECT_EQ(modtool::NoteName(48), "B-4");
+  EXPECT_NE(host::TraceLine(row).find("| 057 03 C20"), std::string::npos);
+  EXPECT_EQ(host::NoteName(1), "C-1");
+  EXPECT_EQ(host::NoteName(13), "C-2");
+  EXPECT_EQ(host::NoteName(48), "B-4");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "tools/sammalkuu_mod/song_text.h"
+#include "host/core/song_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,10 +7,7 @@
 #include "modload/loader.h"
 #include "modload/mod_format.h"
 
-namespace modtool {
-
-using host::FormatLine;
-using host::TagText;
+namespace host {
 
 std::string NoteName(uint8_t note) {
   static constexpr const char* kNames[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
@@ -38,7 +35,7 @@ std::string DurationText(machine::VirtualTime time) {
                 static_cast<unsigned long long>(ms / 1000 % 60), static_cast<unsigned long long>(ms % 1000));
 }
 
-std::string InfoText(const host::SessionOutcome& outcome, const std::string& path,
+std::string InfoText(const SessionOutcome& outcome, const std::string& path,
                      const std::vector<uint8_t>& song, machine::VirtualTime onePass, bool passEnded) {
   std::string text;
   text += "file:         " + path + FormatLine(" (%zu bytes of at most %u)\n", song.size(), unsigned{kModMaxSongBytes});
@@ -77,7 +74,7 @@ std::string InfoText(const host::SessionOutcome& outcome, const std::string& pat
   return text;
 }
 
-std::string TraceLine(const host::RowStart& row) {
+std::string TraceLine(const RowStart& row) {
   const uint64_t ms = row.songTime / 1'000'000;
   std::string line = FormatLine("%4llu.%03llu  order %3u  pattern %3u  row %2u  speed %2u  tempo %3u",
                             static_cast<unsigned long long>(ms / 1000),
@@ -102,4 +99,4 @@ std::string TraceLine(const host::RowStart& row) {
   return line;
 }
 
-}  // namespace modtool
+}  // namespace host

@@ -1,4 +1,4 @@
-#include "tools/sammalkuu_mod/mod_command_line.h"
+#include "host/sammalkuu_mod/mod_command_line.h"
 
 #include <algorithm>
 #include <cctype>
