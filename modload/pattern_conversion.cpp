@@ -9,7 +9,7 @@
 #include "modload/mod_format.h"
 #include "modload/module_header.h"
 #include "platform/heap.h"
-#include "player/period_table.h"
+#include "modload/period_table.h"
 
 OrderTable orders;
 Pattern* patterns[kMaxPatterns];

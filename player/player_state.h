@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/cpu.h"
-#include "player/period_table.h"
+#include "modload/period_table.h"
 
 inline constexpr int kPlayerChannels = 8;
 inline constexpr uint16_t kMinPeriod = 20;
