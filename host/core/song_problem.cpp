@@ -8,7 +8,7 @@
 
 namespace host {
 
-std::string SongProblemText(const SessionOutcome& outcome) {
+std::string SongProblemText(const ModPlayOutcome& outcome) {
   switch (outcome.loadError) {
     case kLoadErrorNone:
       break;

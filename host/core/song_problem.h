@@ -10,6 +10,6 @@ namespace host {
 
 // The loader's error, no card, or too little card memory, as one clause;
 // empty when the song plays.
-std::string SongProblemText(const SessionOutcome& outcome);
+std::string SongProblemText(const ModPlayOutcome& outcome);
 
 }  // namespace host

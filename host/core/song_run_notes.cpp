@@ -24,8 +24,8 @@ std::vector<std::string> SongRunNotes(const machine::MachineConfig& config,
   SceneEndWatch watch;
   machine::Machine pc(config, watch);
   machine::CurrentMachine current(pc);
-  SessionOutcome outcome;
-  SessionSettings settings;
+  ModPlayOutcome outcome;
+  ModPlaySettings settings;
   settings.song = &song;
   // As Main runs it: its frame buffers taken first, playback started even
   // after a failed load, at its master volume, for as long as the scene lasts.

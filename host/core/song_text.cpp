@@ -35,7 +35,7 @@ std::string DurationText(machine::VirtualTime time) {
                 static_cast<unsigned long long>(ms / 1000 % 60), static_cast<unsigned long long>(ms % 1000));
 }
 
-std::string InfoText(const SessionOutcome& outcome, const std::string& path,
+std::string InfoText(const ModPlayOutcome& outcome, const std::string& path,
                      const std::vector<uint8_t>& song, machine::VirtualTime onePass, bool passEnded) {
   std::string text;
   text += "file:         " + path + FormatLine(" (%zu bytes of at most %u)\n", song.size(), unsigned{kModMaxSongBytes});

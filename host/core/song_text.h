@@ -14,7 +14,7 @@ namespace host {
 // printable bytes, finetune signed) and the file's size against the
 // player's limit. song is the file's bytes; passEnded false: the pass did not
 // end within onePass.
-std::string InfoText(const SessionOutcome& outcome, const std::string& path,
+std::string InfoText(const ModPlayOutcome& outcome, const std::string& path,
                      const std::vector<uint8_t>& song, machine::VirtualTime onePass, bool passEnded = true);
 
 // Printable ASCII as it stands, any other byte as '.'; stops at a 0 byte.

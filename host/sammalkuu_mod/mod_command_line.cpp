@@ -102,7 +102,7 @@ machine::VirtualTime Seconds(std::string_view option, std::string_view text, boo
   for (size_t i = 0; i < 9; ++i) {
     nanoseconds = nanoseconds * 10 + (i < fraction.size() ? uint64_t(fraction[i] - '0') : 0);
   }
-  const uint64_t limitSeconds = host::kMaxSongTime / machine::kNanosecondsPerSecond;
+  const uint64_t limitSeconds = kMaxSongTime / machine::kNanosecondsPerSecond;
   if (*w > limitSeconds || (*w == limitSeconds && nanoseconds > 0) || (!zeroAllowed && *w == 0 && nanoseconds == 0)) {
     throw UsageError{std::string(option) + (zeroAllowed ? " must be at most 1800 (30 minutes): '"
                                                         : " must be above 0 and at most 1800 (30 minutes): '") +

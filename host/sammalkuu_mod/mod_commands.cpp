@@ -38,7 +38,7 @@ void PrintError(std::FILE* err, const std::string& message) {
 // or once the trace or the sound cannot be written.
 class RenderHost final : public machine::HostSink {
  public:
-  RenderHost(host::record::AudioTimeline& timeline, std::FILE* err, const host::SessionOutcome& outcome,
+  RenderHost(host::record::AudioTimeline& timeline, std::FILE* err, const ModPlayOutcome& outcome,
              const StandardOutput& trace, const SoundOut& sound)
       : timeline_(timeline),
         err_(err),
@@ -67,7 +67,7 @@ class RenderHost final : public machine::HostSink {
  private:
   host::record::AudioTimeline& timeline_;
   std::FILE* err_;
-  const host::SessionOutcome& outcome_;
+  const ModPlayOutcome& outcome_;
   const StandardOutput& trace_;
   const SoundOut& sound_;
   bool terminal_;
@@ -75,19 +75,19 @@ class RenderHost final : public machine::HostSink {
   uint64_t lastSecond_ = ~uint64_t{0};
 };
 
-const char* StopText(host::StopReason reason) {
+const char* StopText(StopReason reason) {
   switch (reason) {
-    case host::StopReason::kOnePass:
+    case StopReason::kOnePass:
       return "one pass";
-    case host::StopReason::kHalted:
+    case StopReason::kHalted:
       return "halted by F00";
-    case host::StopReason::kTimeLimit:
+    case StopReason::kTimeLimit:
       return "time limit";
-    case host::StopReason::kTickLimit:
+    case StopReason::kTickLimit:
       return "tick limit";
-    case host::StopReason::kHost:
+    case StopReason::kHost:
       return "interrupted";
-    case host::StopReason::kNotStarted:
+    case StopReason::kNotStarted:
       break;
   }
   return "not started";
@@ -103,20 +103,20 @@ machine::MachineConfig ModMachineConfig(const ModOptions& options) {
   return config;
 }
 
-host::SessionOutcome LoadOnly(const ModOptions& options, const std::vector<uint8_t>& song) {
+ModPlayOutcome LoadOnly(const ModOptions& options, const std::vector<uint8_t>& song) {
   machine::HostSink discard;
   machine::Machine pc(ModMachineConfig(options), discard);
   machine::CurrentMachine current(pc);
-  host::SessionSettings settings;
+  ModPlaySettings settings;
   settings.song = &song;
   settings.loadOnly = true;
-  host::SessionOutcome outcome;
+  ModPlayOutcome outcome;
   host::RunSongSession(pc, settings, outcome);
   return outcome;
 }
 
-host::SessionSettings PlaySettings(const ModOptions& options, const std::vector<uint8_t>& song) {
-  host::SessionSettings settings;
+ModPlaySettings PlaySettings(const ModOptions& options, const std::vector<uint8_t>& song) {
+  ModPlaySettings settings;
   settings.song = &song;
   settings.masterVolume = options.masterVolume;
   settings.passes = options.loops;
@@ -151,7 +151,7 @@ std::string OutputPathFor(const ModOptions& options, size_t index) {
 
 }  // namespace
 
-host::SessionOutcome SilentRun(const ModOptions& options, const std::vector<uint8_t>& song) {
+ModPlayOutcome SilentRun(const ModOptions& options, const std::vector<uint8_t>& song) {
   return host::RunUnheard(ModMachineConfig(options), PlaySettings(options, song));
 }
 
@@ -159,7 +159,7 @@ namespace {
 
 // Why the song, as the loader left it, cannot be played from the chosen
 // order entry; empty when it can.
-std::string SongRefusal(const ModOptions& options, const host::SessionOutcome& loaded) {
+std::string SongRefusal(const ModOptions& options, const ModPlayOutcome& loaded) {
   const std::string problem = host::SongProblemText(loaded);
   if (!problem.empty()) return problem;
   const unsigned entries = std::max(1u, unsigned{loaded.songLength});
@@ -207,7 +207,7 @@ int RunInfo(const ModOptions& options, std::FILE* out, std::FILE* err) {
       status = kExitFailure;
       continue;
     }
-    const host::SessionOutcome outcome = LoadOnly(options, song);
+    const ModPlayOutcome outcome = LoadOnly(options, song);
     const std::string problem = host::SongProblemText(outcome);
     // A song the loader rejects has no tables to show; one that only lacks
     // card memory is shown, then reported.
@@ -220,10 +220,10 @@ int RunInfo(const ModOptions& options, std::FILE* out, std::FILE* err) {
     onePass.loops = 1;
     onePass.startOrder = 0;
     onePass.limitSeconds = false;
-    const host::SessionOutcome pass = SilentRun(onePass, song);
+    const ModPlayOutcome pass = SilentRun(onePass, song);
     if (!first) table.Write("\n");
     first = false;
-    const bool passEnded = pass.stop == host::StopReason::kOnePass || pass.stop == host::StopReason::kHalted;
+    const bool passEnded = pass.stop == StopReason::kOnePass || pass.stop == StopReason::kHalted;
     table.Write(host::InfoText(outcome, path, song, pass.stopTime - pass.startTime, passEnded));
     table.Write("check:        " + DifferenceSummary(FindDifferences(song, outcome)) + "\n");
     if (!problem.empty()) {
@@ -252,16 +252,16 @@ int RenderOne(const ModOptions& options, size_t index, std::FILE* out, std::FILE
                         : std::nullopt;
   SoundOut sound(fadeFrames);
   host::record::AudioTimeline timeline([&](const int16_t* s, size_t frames) { sound.Add(s, frames); });
-  host::SessionOutcome outcome;
+  ModPlayOutcome outcome;
   StandardOutput trace(out);
   RenderHost progress(timeline, err, outcome, trace, sound);
   host::SongAudioSink songAudio(progress, outcome);
   machine::Machine pc(ModMachineConfig(options), songAudio);
   machine::CurrentMachine current(pc);
 
-  host::SessionSettings settings = PlaySettings(options, song);
+  ModPlaySettings settings = PlaySettings(options, song);
   if (options.trace) {
-    settings.onRow = [&trace](const host::RowStart& row) { trace.Write(host::TraceLine(row) + "\n"); };
+    settings.onRow = [&trace](const RowStart& row) { trace.Write(host::TraceLine(row) + "\n"); };
   }
   // The song is checked, and the output made ready, once the song is
   // loaded and before it plays: a song that cannot play, or a path that
@@ -269,7 +269,7 @@ int RenderOne(const ModOptions& options, size_t index, std::FILE* out, std::FILE
   std::string refusal;
   std::string error;
   bool opened = false;
-  settings.onLoaded = [&](const host::SessionOutcome& loaded) {
+  settings.onLoaded = [&](const ModPlayOutcome& loaded) {
     refusal = SongRefusal(options, loaded);
     if (!refusal.empty()) return false;
     opened = sound.Open(options.toStdout ? "" : outputPath, options.format, fileno(out), error);
@@ -304,14 +304,14 @@ int RenderOne(const ModOptions& options, size_t index, std::FILE* out, std::FILE
   }
   const uint64_t ms = (outcome.stopTime - outcome.startTime) / 1'000'000;
   std::string passes = StopText(outcome.stop);
-  if (outcome.stop == host::StopReason::kOnePass && options.loops > 1) {
+  if (outcome.stop == StopReason::kOnePass && options.loops > 1) {
     passes = std::to_string(options.loops) + " passes";
   }
   PrintError(err, Format("%s: %llu.%03llu s of song, %u rows (%s) to %s", songPath.c_str(),
                          static_cast<unsigned long long>(ms / 1000), static_cast<unsigned long long>(ms % 1000),
                          outcome.rowsPlayed, passes.c_str(),
                          options.toStdout ? "standard output" : outputPath.c_str()));
-  return outcome.stop == host::StopReason::kHost ? InterruptedExitCode() : 0;
+  return outcome.stop == StopReason::kHost ? InterruptedExitCode() : 0;
 }
 
 }  // namespace

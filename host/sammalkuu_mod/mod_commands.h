@@ -35,12 +35,12 @@ bool PrepareSong(const ModOptions& options, const std::string& path, std::vector
 
 // The song loaded on a fresh PC and given back at once: what the loader
 // made of it, without playing a note.
-host::SessionOutcome LoadOnly(const ModOptions& options, const std::vector<uint8_t>& song);
+ModPlayOutcome LoadOnly(const ModOptions& options, const std::vector<uint8_t>& song);
 
 // The session settings that play the song as the options say.
-host::SessionSettings PlaySettings(const ModOptions& options, const std::vector<uint8_t>& song);
+ModPlaySettings PlaySettings(const ModOptions& options, const std::vector<uint8_t>& song);
 
 // The song played as the options say, with nothing heard: how long it lasts.
-host::SessionOutcome SilentRun(const ModOptions& options, const std::vector<uint8_t>& song);
+ModPlayOutcome SilentRun(const ModOptions& options, const std::vector<uint8_t>& song);
 
 }  // namespace modtool

@@ -21,11 +21,11 @@ int RunPlay(const ModOptions& options, std::FILE* out, std::FILE* err) {
   // The whole length, for the status line: the same run, unheard, first.
   machine::VirtualTime total = 0;
   if (statusLine) {
-    const host::SessionOutcome dry = SilentRun(options, song);
+    const ModPlayOutcome dry = SilentRun(options, song);
     total = dry.stopTime - dry.startTime;
   }
 
-  host::SessionOutcome outcome;
+  ModPlayOutcome outcome;
   StandardOutput trace(out);
   std::string warning;
   std::string error;
@@ -43,9 +43,9 @@ int RunPlay(const ModOptions& options, std::FILE* out, std::FILE* err) {
   machine::Machine pc(ModMachineConfig(options), songAudio);
   machine::CurrentMachine current(pc);
 
-  host::SessionSettings settings = PlaySettings(options, song);
+  ModPlaySettings settings = PlaySettings(options, song);
   const std::string totalText = host::DurationText(total);
-  settings.onRow = [&](const host::RowStart& row) {
+  settings.onRow = [&](const RowStart& row) {
     if (options.trace) {
       trace.Write(host::TraceLine(row) + "\n");
       // The speakers stop at the flag; a trace nobody reads ends the play.
@@ -64,7 +64,7 @@ int RunPlay(const ModOptions& options, std::FILE* out, std::FILE* err) {
   host::RunSongSession(pc, settings, outcome);
   if (statusLine) std::fputc('\n', err);
   if (!trace.Finish(err)) return kExitFailure;
-  return outcome.stop == host::StopReason::kHost ? InterruptedExitCode() : 0;
+  return outcome.stop == StopReason::kHost ? InterruptedExitCode() : 0;
 }
 
 }  // namespace modtool

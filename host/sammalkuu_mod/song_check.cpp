@@ -60,7 +60,7 @@ std::string Printable(const uint8_t* bytes, size_t count) {
 
 class Checker {
  public:
-  Checker(const std::vector<uint8_t>& song, const host::SessionOutcome& outcome)
+  Checker(const std::vector<uint8_t>& song, const ModPlayOutcome& outcome)
       : song_(song),
         outcome_(outcome),
         headerBytes_(outcome.instrumentCount == kModInstruments15 ? kModHeaderBytes15 : kModHeaderBytes) {}
@@ -231,7 +231,7 @@ class Checker {
   }
 
   const std::vector<uint8_t>& song_;
-  const host::SessionOutcome& outcome_;
+  const ModPlayOutcome& outcome_;
   size_t headerBytes_;
   std::vector<Difference> found_;
 };
@@ -244,7 +244,7 @@ constexpr std::array<const char*, kDifferenceKinds> kKindNames = {
 }  // namespace
 
 std::vector<Difference> FindDifferences(const std::vector<uint8_t>& song,
-                                        const host::SessionOutcome& outcome) {
+                                        const ModPlayOutcome& outcome) {
   return Checker(song, outcome).Run();
 }
 

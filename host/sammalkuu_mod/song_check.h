@@ -45,7 +45,7 @@ struct Difference {
 // Walks the order list as it plays: each entry's pattern row by row, up to a
 // row that breaks or jumps away. outcome is the song's load on a fresh PC
 // (with the card memory the user chose).
-std::vector<Difference> FindDifferences(const std::vector<uint8_t>& song, const host::SessionOutcome& outcome);
+std::vector<Difference> FindDifferences(const std::vector<uint8_t>& song, const ModPlayOutcome& outcome);
 
 // "order   2  pattern  4  row 16  channel 1  E62: ...", or the text alone.
 std::string DifferenceLine(const Difference& difference);

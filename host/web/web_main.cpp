@@ -117,20 +117,20 @@ EMSCRIPTEN_KEEPALIVE int SkRunSong(const uint8_t* song, int songBytes, const cha
 
   // First only the load, unpaced, to tell what the song is and whether the
   // card can hold it.
-  host::SessionSettings settings;
+  ModPlaySettings settings;
   settings.song = &bytes;
   settings.loadOnly = true;
-  host::SessionOutcome outcome;
+  ModPlayOutcome outcome;
   {
     machine::HostSink quiet;
     machine::Machine pc(config, quiet);
     host::RunSongSession(pc, settings, outcome);
   }
-  host::SessionSettings onePass;
+  ModPlaySettings onePass;
   onePass.song = &bytes;
-  const host::SessionOutcome pass = host::RunUnheard(config, onePass);
+  const ModPlayOutcome pass = host::RunUnheard(config, onePass);
   message = host::InfoText(outcome, "song.mod", bytes, pass.stopTime - pass.startTime,
-                              pass.stop == host::StopReason::kOnePass || pass.stop == host::StopReason::kHalted);
+                              pass.stop == StopReason::kOnePass || pass.stop == StopReason::kHalted);
   const std::string problem = host::SongProblemText(outcome);
   if (!problem.empty()) {
     message += "\n" + problem;
@@ -139,8 +139,8 @@ EMSCRIPTEN_KEEPALIVE int SkRunSong(const uint8_t* song, int songBytes, const cha
 
   settings.loadOnly = false;
   activeHost = std::make_unique<host::WebHost>(static_cast<int64_t>(leadNs));
-  const host::SessionOutcome* playing = &outcome;
-  settings.onRow = [playing](const host::RowStart& row) {
+  const ModPlayOutcome* playing = &outcome;
+  settings.onRow = [playing](const RowStart& row) {
     web::PageRow(host::TraceLine(row).c_str(), playing->startTime + row.songTime);
   };
   {

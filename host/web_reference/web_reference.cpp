@@ -74,9 +74,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     const machine::MachineConfig config = line.options.MachineConfig(DosTime{12, 0, 0, 0});
-    host::SessionSettings settings;
+    ModPlaySettings settings;
     settings.song = &song;
-    host::SessionOutcome outcome;
+    ModPlayOutcome outcome;
     machine::Machine pc(config, digest);
     host::RunSongSession(pc, settings, outcome);
     if (!outcome.Playable()) {

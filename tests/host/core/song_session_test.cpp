@@ -31,19 +31,19 @@ test::ModBuilder SquareSong() {
 
 struct SongRun {
   host::MemoryHost memory;
-  host::SessionOutcome outcome;
-  std::vector<host::RowStart> rows;
+  ModPlayOutcome outcome;
+  std::vector<RowStart> rows;
 
-  explicit SongRun(const std::vector<uint8_t>& song, machine::VirtualTime limit = host::kMaxSongTime) {
+  explicit SongRun(const std::vector<uint8_t>& song, machine::VirtualTime limit = kMaxSongTime) {
     host::SongAudioSink sink(memory, outcome);
     machine::MachineConfig config;
     config.startTime = {0, 0, 0, 0};
     machine::Machine pc(config, sink);
     machine::CurrentMachine current(pc);
-    host::SessionSettings settings;
+    ModPlaySettings settings;
     settings.song = &song;
     settings.maxSongTime = limit;
-    settings.onRow = [this](const host::RowStart& row) { rows.push_back(row); };
+    settings.onRow = [this](const RowStart& row) { rows.push_back(row); };
     host::RunSongSession(pc, settings, outcome);
   }
 
@@ -76,7 +76,7 @@ TEST(SongSession, LoopedSquarePlaysAtThePitchOfItsNote) {
       .Cell(0, 21, 0, {.period = 428})
       .Cell(0, 42, 0, {.period = 214});
   const SongRun run(song.Build());
-  ASSERT_EQ(run.outcome.stop, host::StopReason::kOnePass);
+  ASSERT_EQ(run.outcome.stop, StopReason::kOnePass);
   // 32-byte cycle; the voice steps frequency / 1024 bytes per output sample.
   const size_t rowFrames = 44100 * 6 / 50;  // speed 6 at 50 ticks a second
   const struct {
@@ -95,7 +95,7 @@ TEST(SongSession, OnePassStopsWhenTheSongComesBackToAPlayedRow) {
   test::ModBuilder song = SquareSong();
   song.Orders({0, 1}).Cell(0, 0, 0, {.period = 428, .instrument = 1});
   const SongRun run(song.Build());
-  EXPECT_EQ(run.outcome.stop, host::StopReason::kOnePass);
+  EXPECT_EQ(run.outcome.stop, StopReason::kOnePass);
   EXPECT_EQ(run.outcome.rowsPlayed, 128u);
   ASSERT_EQ(run.rows.size(), 128u);
   // Two patterns of 64 rows at 6 ticks a row; the first tick comes when the
@@ -113,7 +113,7 @@ TEST(SongSession, AHaltingRowEndsThePassOneTickLaterAndIsTraced) {
   song.Orders({0, 1}).Cell(0, 0, 0, {.period = 428, .instrument = 1});
   song.Cell(0, 5, 2, {.effect = 0xF, .param = 0});
   const SongRun run(song.Build());
-  EXPECT_EQ(run.outcome.stop, host::StopReason::kHalted);
+  EXPECT_EQ(run.outcome.stop, StopReason::kHalted);
   EXPECT_EQ(run.outcome.rowsPlayed, 6u);
   ASSERT_EQ(run.rows.size(), 6u);
   EXPECT_EQ(run.rows[5].row, 5);
@@ -128,7 +128,7 @@ TEST(SongSession, SecondsLimitCutsTheSongThere) {
   test::ModBuilder song = SquareSong();
   song.Orders({0}).Cell(0, 0, 0, {.period = 428, .instrument = 1});
   const SongRun run(song.Build(), 2 * kNanosecondsPerSecond + 500'000'000);
-  EXPECT_EQ(run.outcome.stop, host::StopReason::kTimeLimit);
+  EXPECT_EQ(run.outcome.stop, StopReason::kTimeLimit);
   EXPECT_NEAR(double(run.Frames()), 2.5 * 44100, 2);
 }
 

@@ -7,7 +7,7 @@
 namespace {
 
 TEST(SongText, OutOfTableNoteShowsItsPeriod) {
-  host::RowStart row{};
+  RowStart row{};
   row.channels = 1;
   row.cellsHeld = true;
   row.cells[0] = {57, 0, 3, 0xC, 0x20};

@@ -126,12 +126,12 @@ TEST_F(ModCommands, RenderWritesTheSamplesTheMachineGives) {
 
   // The same song through the in-memory host.
   host::MemoryHost memory;
-  host::SessionOutcome outcome;
+  ModPlayOutcome outcome;
   host::SongAudioSink sink(memory, outcome);
   modtool::ModOptions options;
   machine::Machine pc(modtool::ModMachineConfig(options), sink);
   machine::CurrentMachine current(pc);
-  host::SessionSettings settings;
+  ModPlaySettings settings;
   settings.song = &bytes;
   host::RunSongSession(pc, settings, outcome);
 

@@ -15,7 +15,7 @@ namespace {
 
 using Kind = modtool::DifferenceKind;
 
-host::SessionOutcome Load(const std::vector<uint8_t>& song, uint32_t cardKb = 1024) {
+ModPlayOutcome Load(const std::vector<uint8_t>& song, uint32_t cardKb = 1024) {
   modtool::ModOptions options;
   options.gusMemoryKb = cardKb;
   return modtool::LoadOnly(options, song);
