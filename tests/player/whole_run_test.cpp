@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "demo/tick_hook.h"
-#include "host/core/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "host/core/runner.h"
 #include "platform/machine/machine.h"
 #include "player/player_clock.h"

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "host/core/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "host/core/runner.h"
 
 namespace host {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/core/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "host/core/options.h"
 #include "host/core/runner.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "demo/demo_sequence.h"
-#include "host/core/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "host/core/options.h"
 #include "platform/machine/vga_font.h"
 #include "host/core/song_run_notes.h"

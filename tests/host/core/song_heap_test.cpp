@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "assets/embedded_assets.h"
-#include "host/core/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "host/core/runner.h"
 #include "modload/loader.h"
 #include "modload/mod_format.h"

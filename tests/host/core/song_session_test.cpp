@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "support/mod_builder.h"
 #include "host/core/song_text.h"
 

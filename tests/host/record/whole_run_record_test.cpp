@@ -9,7 +9,7 @@
 #include "demo/demo_sequence.h"
 #include "demo/program_image.h"
 #include "host/core/fan_out_sink.h"
-#include "host/core/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "host/record/record_readers.h"
 #include "host/record/recorder.h"
 #include "tests/support/test_machine.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "assets/embedded_assets.h"
-#include "host/core/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "host/core/song_session.h"
 #include "support/mod_builder.h"
 #include "host/sammalkuu_mod/mod_command_line.h"

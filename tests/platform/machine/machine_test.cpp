@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/core/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "platform/block_memory.h"
 #include "platform/bios.h"
 #include "platform/cpu.h"

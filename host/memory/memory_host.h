@@ -1,13 +1,14 @@
-// The in-memory host of the tests: it keeps what the machine puts out (a
-// record and a hash of every frame, every audio sample with its time, the
-// bytes on standard output and, when the machine traces, every port access),
-// runs unpaced, and never stops a run by itself.
+// The in-memory host of the tests and benchmarks: it keeps what the machine
+// puts out (a record and a hash of every frame, every audio sample with its
+// time, the bytes on standard output and, when the machine traces, every port
+// access), runs unpaced, and never stops a run by itself. No program links it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "host/core/byte_hash.h"
 #include "platform/machine/host_sink.h"
 
 namespace host {
@@ -81,9 +82,5 @@ class MemoryHost final : public machine::HostSink {
   uint32_t pendingKeyPresses_ = 0;
   std::vector<machine::PortAccess> trace_;
 };
-
-// A 64-bit hash of bytes, eight at a time: the hash of the frame records and
-// run hashes. Not cryptographic; it tells runs and frames apart.
-uint64_t HashBytes(const void* data, size_t bytes, uint64_t seed = 0xcbf29ce484222325ull);
 
 }  // namespace host
