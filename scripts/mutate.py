@@ -156,8 +156,8 @@ FAULTS = [
           "cell.period = static_cast<uint16_t>((b[0] & 0x07) << 8 | b[1]);", "period loses bit 11"),
     Fault("modload/pattern_conversion.cpp", "cell.instrument = static_cast<uint8_t>((b[0] & 0xF0) | b[2] >> 4);",
           "cell.instrument = static_cast<uint8_t>(b[2] >> 4);", "instruments 16..31 lost"),
-    Fault("modload/pattern_conversion.cpp", "    if (orders[i] > highest) highest = orders[i];",
-          "    if (i < songLength && orders[i] > highest) highest = orders[i];", "patterns counted from the song length only"),
+    Fault("modload/pattern_conversion.cpp", "    if (orderList[i] > highest) highest = orderList[i];",
+          "    if (i < songLength && orderList[i] > highest) highest = orderList[i];", "patterns counted from the song length only"),
     Fault("modload/memory_stream.cpp", "    std::memset(static_cast<uint8_t*>(destination) + copied, 0, count - copied);\n", "",
           "a read past the end leaves stale bytes"),
     # ---- player/ ------------------------------------------------------------

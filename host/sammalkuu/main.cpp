@@ -25,7 +25,7 @@
 #include "host/core/song_heap.h"
 #include "host/core/stop_signals.h"
 #include "host/core/song_file.h"
-#include "host/core/song_run_notes.h"
+#include "host/core/presentation_song_notes.h"
 #include "host/core/wall_clock.h"
 #ifdef SAMMALKUU_HAVE_RECORDER
 #include "host/record/output_file.h"
@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
   }
   const host::Options& options = line.options;
   // A song from a file gets its own notes below, the heap's among them.
-  if (const std::string note = host::HeapNote(options.heapKb); options.songPath.empty() && !note.empty()) {
+  if (const std::string note = host::HeapShortageNote(options.heapKb); options.songPath.empty() && !note.empty()) {
     std::fprintf(stderr, "%s\n", note.c_str());
   }
   InstallSignalHandlers();
@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
     }
     // The presentation plays whatever it is given, as it would have if
     // built with this song; the person is told first what it will make of it.
-    for (const std::string& note : host::SongRunNotes(config, songBytes)) Complain(options.songPath + ": " + note);
+    for (const std::string& note : host::PresentationSongNotes(config, songBytes)) Complain(options.songPath + ": " + note);
     song = &songBytes;
   }
   if (options.Recording()) return RunRecording(config, options.recording, options.LingerNs());

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/song_problem.h"
+#include "host/core/unplayable_reason.h"
 #include "host/core/song_session.h"
 #include "host/core/stop_signals.h"
 #include "host/record/audio_timeline.h"
@@ -160,7 +160,7 @@ namespace {
 // Why the song, as the loader left it, cannot be played from the chosen
 // order entry; empty when it can.
 std::string SongRefusal(const ModOptions& options, const ModPlayOutcome& loaded) {
-  const std::string problem = host::SongProblemText(loaded);
+  const std::string problem = host::UnplayableReason(loaded);
   if (!problem.empty()) return problem;
   const unsigned entries = std::max(1u, unsigned{loaded.songLength});
   if (options.startOrder < entries) return "";
@@ -208,7 +208,7 @@ int RunInfo(const ModOptions& options, std::FILE* out, std::FILE* err) {
       continue;
     }
     const ModPlayOutcome outcome = LoadOnly(options, song);
-    const std::string problem = host::SongProblemText(outcome);
+    const std::string problem = host::UnplayableReason(outcome);
     // A song the loader rejects has no tables to show; one that only lacks
     // card memory is shown, then reported.
     if (outcome.loadError != 0) {

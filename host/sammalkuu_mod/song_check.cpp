@@ -4,18 +4,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/core/song_problem.h"
+#include "host/core/song_text.h"
+#include "host/core/unplayable_reason.h"
 #include "modload/loader.h"
 #include "modload/mod_format.h"
-#include "host/core/song_text.h"
+#include "player/row_effects.h"
 
 namespace modtool {
 
 namespace {
 
 constexpr int kRows = static_cast<int>(kModPatternRows);
-constexpr unsigned kHighestSpeed = 32;  // Fxx above this is a tempo
-constexpr unsigned kLowestTempo = 50;
 
 struct Cell {
   uint16_t period;
@@ -69,14 +68,14 @@ class Checker {
     CheckTag();
     if (outcome_.loadError != 0) {
       Add({DifferenceKind::kLoadRefused, -1, -1, -1, -1,
-           "the player refuses the song (" + host::SongProblemText(outcome_) + "): the scene stays silent"});
+           "the player refuses the song (" + host::UnplayableReason(outcome_) + "): the scene stays silent"});
       return std::move(found_);
     }
     CheckPatterns();
     CheckSamples();
     if (outcome_.cardBytesNeeded > static_cast<int32_t>(outcome_.cardBytes)) {
       Add({DifferenceKind::kCardMemory, -1, -1, -1, -1,
-           host::SongProblemText(outcome_) + "; the song does not play"});
+           host::UnplayableReason(outcome_) + "; the song does not play"});
     }
     return std::move(found_);
   }
@@ -174,11 +173,12 @@ class Checker {
         }
         break;
       case 0xF:
-        if (p == kHighestSpeed) {
+        if (p == kMaxSpeed) {
           add(DifferenceKind::kSpeedNotTempo,
               "sets speed 32 (ticks per row), where ProTracker sets tempo 32");
-        } else if (p > kHighestSpeed && p < kLowestTempo) {
-          add(DifferenceKind::kSpeedNotTempo, Format("tempo %u plays as 50, the player's lowest tempo", p));
+        } else if (p > kMaxSpeed && p < kMinTempo) {
+          add(DifferenceKind::kSpeedNotTempo,
+              Format("tempo %u plays as %u, the player's lowest tempo", p, unsigned{kMinTempo}));
         }
         break;
       default:

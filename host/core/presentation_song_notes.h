@@ -18,6 +18,7 @@ inline constexpr uint32_t kSceneEndSearchTicks = 20480;
 
 // One clause per finding, without the file's name; none for a song that
 // loads, fits the card and reaches the scene's end.
-std::vector<std::string> SongRunNotes(const machine::MachineConfig& config, const std::vector<uint8_t>& song);
+std::vector<std::string> PresentationSongNotes(const machine::MachineConfig& config,
+                                               const std::vector<uint8_t>& song);
 
 }  // namespace host

@@ -1,4 +1,4 @@
-#include "host/core/song_problem.h"
+#include "host/core/unplayable_reason.h"
 
 #include <cstdio>
 
@@ -8,7 +8,7 @@
 
 namespace host {
 
-std::string SongProblemText(const ModPlayOutcome& outcome) {
+std::string UnplayableReason(const ModPlayOutcome& outcome) {
   switch (outcome.loadError) {
     case kLoadErrorNone:
       break;

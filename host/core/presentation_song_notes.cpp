@@ -1,7 +1,7 @@
-#include "host/core/song_run_notes.h"
+#include "host/core/presentation_song_notes.h"
 
 #include "demo/demo_sequence.h"
-#include "host/core/song_problem.h"
+#include "host/core/unplayable_reason.h"
 #include "host/core/song_session.h"
 
 namespace host {
@@ -19,7 +19,7 @@ class SceneEndWatch final : public machine::HostSink {
 
 }  // namespace
 
-std::vector<std::string> SongRunNotes(const machine::MachineConfig& config,
+std::vector<std::string> PresentationSongNotes(const machine::MachineConfig& config,
                                       const std::vector<uint8_t>& song) {
   SceneEndWatch watch;
   machine::Machine pc(config, watch);
@@ -41,11 +41,11 @@ std::vector<std::string> SongRunNotes(const machine::MachineConfig& config,
   std::vector<std::string> notes;
   const bool cardInstalled = !config.gusBasePorts.empty();
   if (outcome.loadError != 0) {
-    notes.push_back(SongProblemText(outcome) + "; the scene runs without its song");
+    notes.push_back(UnplayableReason(outcome) + "; the scene runs without its song");
   } else if (cardInstalled && !outcome.Playable()) {
     // The loader places every sample all the same; what lies past the
     // card's memory is not kept.
-    notes.push_back(SongProblemText(outcome) + "; the samples past the card's end do not sound as written");
+    notes.push_back(UnplayableReason(outcome) + "; the samples past the card's end do not sound as written");
   }
   if (!watch.sceneEnds) {
     notes.push_back("the song does not come to row " + std::to_string(kSceneEndRow) + " or more within " +

@@ -10,6 +10,6 @@ namespace host {
 
 // The loader's error, no card, or too little card memory, as one clause;
 // empty when the song plays.
-std::string SongProblemText(const ModPlayOutcome& outcome);
+std::string UnplayableReason(const ModPlayOutcome& outcome);
 
 }  // namespace host
