@@ -15,5 +15,6 @@ extern uint8_t songLength;       // order entries played, as stored
 void ReadModuleHeader(MemoryStream& stream);
 void BuildInstrumentTable();
 
-// Start values of this file's data (the program image).
+// The instrument table, the sample addresses and the song-wide counts all 0,
+// as a fresh load of the program leaves them.
 void ResetModuleHeaderData();

@@ -39,5 +39,6 @@ void LoadPatterns(MemoryStream& stream);
 uint16_t PatternBlocksFor(const uint8_t* orderList);
 void ConvertPattern(MemoryStream& stream, uint8_t patternNumber);
 
-// Start values of this file's data (the program image).
+// No pattern block held, the order list zeroed and patternCount 0, as a
+// fresh load of the program leaves them.
 void ResetPatternData();

@@ -75,5 +75,6 @@ uint8_t InstrumentRecord(uint8_t instrument);
 // The finetune of an instrument record.
 uint8_t InstrumentFinetune(uint8_t instrument);
 
-// Start values of the player's data (the program image).
+// masterVolume 14, panSeparation 4, the song position rewound and the rest
+// of the player's data 0, as a fresh load of the program leaves them.
 void ResetPlayerStateData();
