@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/cpu.h"
 #include "modload/period_table.h"
+#include "platform/cpu.h"
 
 inline constexpr int kPlayerChannels = 8;
 inline constexpr uint16_t kMinPeriod = 20;

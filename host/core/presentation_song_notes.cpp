@@ -1,8 +1,8 @@
 #include "host/core/presentation_song_notes.h"
 
 #include "demo/demo_sequence.h"
-#include "host/core/unplayable_reason.h"
 #include "host/core/song_session.h"
+#include "host/core/unplayable_reason.h"
 
 namespace host {
 
@@ -20,7 +20,7 @@ class SceneEndWatch final : public machine::HostSink {
 }  // namespace
 
 std::vector<std::string> PresentationSongNotes(const machine::MachineConfig& config,
-                                      const std::vector<uint8_t>& song) {
+                                               const std::vector<uint8_t>& song) {
   SceneEndWatch watch;
   machine::Machine pc(config, watch);
   machine::CurrentMachine current(pc);

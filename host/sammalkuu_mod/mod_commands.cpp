@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "host/core/unplayable_reason.h"
+#include "host/core/song_file.h"
 #include "host/core/song_session.h"
+#include "host/core/song_text.h"
 #include "host/core/stop_signals.h"
+#include "host/core/unplayable_reason.h"
 #include "host/record/audio_timeline.h"
 #include "host/sammalkuu_mod/song_check.h"
-#include "host/core/song_file.h"
-#include "host/core/song_text.h"
 #include "host/sammalkuu_mod/sound_out.h"
 #include "host/sammalkuu_mod/standard_output.h"
 

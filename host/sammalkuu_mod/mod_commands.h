@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "host/core/song_session.h"
-#include "platform/machine/machine.h"
 #include "host/sammalkuu_mod/mod_command_line.h"
+#include "platform/machine/machine.h"
 
 namespace modtool {
 

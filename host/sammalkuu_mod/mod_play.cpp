@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "host/core/song_session.h"
-#include "host/window/window_loader.h"
-#include "host/sammalkuu_mod/mod_commands.h"
 #include "host/core/song_text.h"
+#include "host/sammalkuu_mod/mod_commands.h"
 #include "host/sammalkuu_mod/standard_output.h"
+#include "host/window/window_loader.h"
 
 namespace modtool {
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "host/core/options.h"
-#include "host/core/runner.h"
-#include "host/core/unplayable_reason.h"
 #include "host/core/presentation_song_notes.h"
+#include "host/core/runner.h"
 #include "host/core/song_session.h"
+#include "host/core/song_text.h"
+#include "host/core/unplayable_reason.h"
 #include "host/web/page_bridge.h"
 #include "host/web/web_host.h"
-#include "host/core/song_text.h"
 
 namespace {
 
@@ -76,7 +76,8 @@ extern "C" {
 // good command line or the song is too large for the program to carry. What
 // the program will make of the song is told in SammalkuuMessage.
 EMSCRIPTEN_KEEPALIVE int SammalkuuRunPresentation(const char* words, double leadNs, int hours, int minutes,
-                                           int seconds, int hundredths, const uint8_t* song, int songBytes) {
+                                                  int seconds, int hundredths, const uint8_t* song,
+                                                  int songBytes) {
   message.clear();
   digestJson.clear();
   activeHost.reset();
@@ -90,7 +91,9 @@ EMSCRIPTEN_KEEPALIVE int SammalkuuRunPresentation(const char* words, double lead
       return -1;
     }
     bytes.assign(song, song + songBytes);
-    for (const std::string& note : host::PresentationSongNotes(config, bytes)) message += "song.mod: " + note + "\n";
+    for (const std::string& note : host::PresentationSongNotes(config, bytes)) {
+      message += "song.mod: " + note + "\n";
+    }
   }
   activeHost = std::make_unique<host::WebHost>(static_cast<int64_t>(leadNs));
   // The final screen stands as in the window (a key ends it sooner).
@@ -130,7 +133,7 @@ EMSCRIPTEN_KEEPALIVE int SammalkuuRunSong(const uint8_t* song, int songBytes, co
   onePass.song = &bytes;
   const ModPlayOutcome pass = host::RunUnheard(config, onePass);
   message = host::InfoText(outcome, "song.mod", bytes, pass.stopTime - pass.startTime,
-                              pass.stop == StopReason::kOnePass || pass.stop == StopReason::kHalted);
+                           pass.stop == StopReason::kOnePass || pass.stop == StopReason::kHalted);
   const std::string problem = host::UnplayableReason(outcome);
   if (!problem.empty()) {
     message += "\n" + problem;

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "demo/demo_sequence.h"
-#include "host/memory/memory_host.h"
 #include "host/core/options.h"
-#include "platform/machine/vga_font.h"
 #include "host/core/presentation_song_notes.h"
+#include "host/memory/memory_host.h"
+#include "platform/machine/vga_font.h"
 #include "support/mod_builder.h"
 
 namespace host {

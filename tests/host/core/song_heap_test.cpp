@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "assets/embedded_assets.h"
-#include "host/memory/memory_host.h"
 #include "host/core/runner.h"
+#include "host/memory/memory_host.h"
 #include "modload/loader.h"
 #include "modload/mod_format.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "host/core/song_text.h"
 #include "host/memory/memory_host.h"
 #include "support/mod_builder.h"
-#include "host/core/song_text.h"
 
 namespace {
 

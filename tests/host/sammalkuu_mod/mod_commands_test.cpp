@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "assets/embedded_assets.h"
-#include "host/memory/memory_host.h"
 #include "host/core/song_session.h"
-#include "support/mod_builder.h"
+#include "host/memory/memory_host.h"
 #include "host/sammalkuu_mod/mod_command_line.h"
 #include "host/sammalkuu_mod/song_check.h"
+#include "support/mod_builder.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "host/core/song_session.h"
-#include "support/mod_builder.h"
 #include "host/sammalkuu_mod/mod_commands.h"
+#include "support/mod_builder.h"
 
 namespace {
 
