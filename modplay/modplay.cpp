@@ -6,6 +6,7 @@
 #include "gus/gf1.h"
 #include "gus/sample_memory.h"
 #include "modload/loader.h"
+#include "modload/mod_format.h"
 #include "modload/module_header.h"
 #include "modplay/pass_watch.h"
 #include "platform/bios.h"
@@ -33,10 +34,12 @@ void CaptureLoad(const std::vector<uint8_t>& song, ModPlayOutcome& outcome) {
   outcome.instrumentCount = instrumentCount;
   outcome.channelCount = channelCount;
   outcome.songLength = songLength;
-  std::copy(orders, orders + 128, outcome.orders);
+  std::copy(orders, orders + kModOrderListEntries, outcome.orders);
   outcome.patternCount = patternCount;
   std::copy(instruments, instruments + kInstrumentRecords, outcome.instruments);
-  if (song.size() >= 1084) std::copy(song.begin() + 1080, song.begin() + 1084, outcome.tag);
+  if (song.size() >= kModHeaderBytes) {
+    std::copy_n(song.begin() + kModTagOffset, kModTagBytes, outcome.tag);
+  }
 }
 
 void PlayLoadedSong(const ModPlaySettings& settings, ModPlayOutcome& outcome) {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+#include "modload/mod_format.h"
 #include "modload/pattern_conversion.h"
 #include "modload/song_records.h"
 #include "platform/clock.h"
@@ -79,10 +80,10 @@ struct ModPlayOutcome {
   uint8_t instrumentCount = 0;
   uint8_t channelCount = 0;
   uint8_t songLength = 0;
-  uint8_t orders[128] = {};
+  uint8_t orders[kModOrderListEntries] = {};
   uint16_t patternCount = 0;
   Instrument instruments[kInstrumentRecords] = {};
-  uint8_t tag[4] = {};  // bytes 1080..1083 of the file as they stand
+  uint8_t tag[kModTagBytes] = {};  // bytes 1080..1083 of the file as they stand
   bool started = false;  // the song's first tick has come
   StopReason stop = StopReason::kNotStarted;
   uint64_t startTime = 0;  // ns on the machine's clock of the song's first tick
