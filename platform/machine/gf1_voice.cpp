@@ -85,8 +85,9 @@ inline int LoadPair(const uint8_t* memory, uint32_t address) {
 
 // _mm_insert_epi16 (pinsrw) for a byte pair, which fits the 16-bit lane.
 // The intrinsic's unoptimised form is a macro that narrows its int argument
-// in the caller's code, which -Wconversion refuses; the builtin behind it
-// takes the lane's own type.
+// in the caller's code, which -Wconversion refuses in a Debug build; the
+// builtin behind it takes the lane's own type, and optimised builds get the
+// same instructions as from the intrinsic.
 template <int lane>
 inline __m128i InsertPair(__m128i v, int pair) {
   return reinterpret_cast<__m128i>(
