@@ -21,6 +21,22 @@ std::vector<uint8_t> ReadFile(const char* path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// Calls visit for every pixel that joins (x, y) through pixels that belong,
+// each once; four neighbours join.
+template <typename Belongs, typename Visit>
+void VisitJoined(int x, int y, Belongs belongs, Visit visit) {
+  std::vector<bool> seen(64000, false);
+  std::vector<std::pair<int, int>> todo = {{x, y}};
+  while (!todo.empty()) {
+    auto [px, py] = todo.back();
+    todo.pop_back();
+    if (!belongs(px, py) || seen[static_cast<size_t>(py * 320 + px)]) continue;
+    seen[static_cast<size_t>(py * 320 + px)] = true;
+    visit(px, py);
+    todo.insert(todo.end(), {{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}});
+  }
+}
+
 class EmbeddedPicturesTest : public testing::Test {
  protected:
   void SetUp() override { RestoreEmbeddedAssets(); }
@@ -147,27 +163,24 @@ TEST_F(EmbeddedPicturesTest, TheMoonIsRoundOnTheScreen) {
   };
   // The disc is the moon's pixels joined to its topmost one; the moon's path
   // on the lake wears the same colours but lies apart.
-  std::vector<std::pair<int, int>> todo;
-  for (int y = kBackgroundRect.y1; y < kBackgroundRect.y2 && todo.empty(); ++y) {
-    for (int x = kBackgroundRect.x1; x < kBackgroundRect.x2 && todo.empty(); ++x) {
-      if (isMoon(x, y)) todo.emplace_back(x, y);
+  int startX = -1, startY = -1;
+  for (int y = kBackgroundRect.y1; y < kBackgroundRect.y2 && startX < 0; ++y) {
+    for (int x = kBackgroundRect.x1; x < kBackgroundRect.x2 && startX < 0; ++x) {
+      if (isMoon(x, y)) {
+        startX = x;
+        startY = y;
+      }
     }
   }
-  ASSERT_FALSE(todo.empty());
-  std::vector<bool> seen(64000, false);
+  ASSERT_GE(startX, 0);
   int left = 320, right = -1, top = 200, bottom = -1, pixels = 0;
-  while (!todo.empty()) {
-    auto [x, y] = todo.back();
-    todo.pop_back();
-    if (!isMoon(x, y) || seen[static_cast<size_t>(y * 320 + x)]) continue;
-    seen[static_cast<size_t>(y * 320 + x)] = true;
+  VisitJoined(startX, startY, isMoon, [&](int x, int y) {
     ++pixels;
     left = std::min(left, x);
     right = std::max(right, x);
     top = std::min(top, y);
     bottom = std::max(bottom, y);
-    todo.insert(todo.end(), {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}});
-  }
+  });
   const double width = right - left + 1;
   const double shownHeight = (bottom - top + 1) * 1.2;
   EXPECT_NEAR(shownHeight / width, 1.0, 0.03) << width << " wide, " << bottom - top + 1 << " rows";
@@ -286,21 +299,14 @@ TEST_F(EmbeddedPicturesTest, TheCottageHasNoWhiteLine) {
     }
   }
   ASSERT_GT(wallRows, 10) << "a cottage with walls";
-  std::vector<bool> seen(64000, false);
-  std::vector<std::pair<int, int>> todo = {{wallColumn, wallRow}};
   int left = 320, right = -1, pixels = 0;
-  while (!todo.empty()) {
-    auto [x, y] = todo.back();
-    todo.pop_back();
-    if (!isCottage(x, y) || seen[static_cast<size_t>(y * 320 + x)]) continue;
-    seen[static_cast<size_t>(y * 320 + x)] = true;
+  VisitJoined(wallColumn, wallRow, isCottage, [&](int x, int y) {
     ++pixels;
     left = std::min(left, x);
     right = std::max(right, x);
     const uint8_t* rgb = secondPicture + kRixPaletteOffset + 3 * PixelAt(SourcePicture::kSecond, x, y);
     EXPECT_FALSE(rgb[0] >= 56 && rgb[1] >= 56 && rgb[2] >= 56) << "near white at " << x << "," << y;
-    todo.insert(todo.end(), {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}});
-  }
+  });
   EXPECT_GT(pixels, 300);
   EXPECT_LT(right - left, 60) << "the cottage, not the whole hill";
   for (int x = left; x <= right; ++x) {
