@@ -23,6 +23,7 @@
 // before it, so a write lands on the exact output sample at which it happens.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -99,7 +100,12 @@ class Gf1Card final : public PortDevice, public AudioSource {
   // AudioSource.
   void RenderUntil(VirtualTime now) override;
   void FlushOutput(HostSink& host) override;
-  void SetHeard(bool heard) override { heard_ = heard; }
+  // Between a flush and the next render only: a segment made one way is
+  // never handed over the other.
+  void SetHeard(bool heard) override {
+    assert(heard == heard_ || segments_.empty());
+    heard_ = heard;
+  }
 
   // Side-effect-free peeks, as of the last access or render.
   uint32_t MemoryBytes() const { return memoryBytes_; }
