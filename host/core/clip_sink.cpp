@@ -1,6 +1,20 @@
 #include "host/core/clip_sink.h"
 
+#include <algorithm>
+
+#include "platform/machine/vga_timing.h"
+
 namespace host {
+
+machine::VirtualTime ClipLastFrameTime(SeekPoint point, machine::VirtualTime lengthNs,
+                                       machine::VirtualTime runLastFrame) {
+  machine::VirtualTime last = runLastFrame;
+  if (lengthNs != kWholeRun && lengthNs <= kWholeRun - point.time) {
+    const uint64_t frame = std::max(point.frame, SeekPointAt(point.time + lengthNs - 1).frame);
+    last = std::min(last, machine::VgaTiming::RetraceStartNs(frame));
+  }
+  return last > point.time ? last - point.time : 0;
+}
 
 ClipSink::ClipSink(machine::HostSink& next, SeekPoint point, machine::VirtualTime lengthNs)
     : next_(next),
@@ -9,10 +23,11 @@ ClipSink::ClipSink(machine::HostSink& next, SeekPoint point, machine::VirtualTim
 
 void ClipSink::OnFrame(const machine::VgaFrame& frame) {
   if (ended_) return;
-  if (frame.time >= endNs_) {
+  if (frame.time >= endNs_ && framePassed_) {
     ended_ = true;
     return;
   }
+  framePassed_ = true;
   machine::VgaFrame moved = frame;
   moved.number -= point_.frame;
   moved.time -= point_.time;
@@ -20,6 +35,7 @@ void ClipSink::OnFrame(const machine::VgaFrame& frame) {
 }
 
 void ClipSink::OnAudio(const machine::AudioBlock& block) {
+  if (block.frames == 0 || block.rateHz == 0) return;
   // The machine hands the sound over before the frame of each retrace, so
   // every block that comes once the clip has ended lies at or after its end.
   if (ended_) return;

@@ -21,6 +21,12 @@ namespace host {
 
 inline constexpr machine::VirtualTime kWholeRun = UINT64_MAX;
 
+// The time of the clip's last frame on the clip's own clock, for a run
+// whose last frame comes at runLastFrame: known before the run, for the
+// progress line and for the screenshots' times.
+machine::VirtualTime ClipLastFrameTime(SeekPoint point, machine::VirtualTime lengthNs,
+                                       machine::VirtualTime runLastFrame);
+
 class ClipSink final : public machine::HostSink {
  public:
   // lengthNs: kWholeRun for a clip to the end of the run.
@@ -44,6 +50,7 @@ class ClipSink final : public machine::HostSink {
   SeekPoint point_;
   machine::VirtualTime endNs_;  // on the run's clock; kWholeRun: none
   bool ended_ = false;
+  bool framePassed_ = false;
   bool soundOriginSet_ = false;
   uint64_t soundFirstFrame_ = 0;
   machine::VirtualTime soundOriginNs_ = 0;

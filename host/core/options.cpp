@@ -215,6 +215,24 @@ machine::VirtualTime ParseLinger(std::string_view value) {
   return *time;
 }
 
+machine::VirtualTime ParseStart(std::string_view value) {
+  const std::optional<machine::VirtualTime> time = ParseSeconds(value);
+  if (!time) {
+    throw UsageError{"--start wants seconds from power-on, up to " + std::to_string(kMaxScreenshotSeconds) +
+                     " (fraction allowed), not " + Quoted(value)};
+  }
+  return *time;
+}
+
+machine::VirtualTime ParseDuration(std::string_view value) {
+  const std::optional<machine::VirtualTime> time = ParseSeconds(value);
+  if (!time || *time == 0) {
+    throw UsageError{"--duration wants seconds above 0, up to " + std::to_string(kMaxScreenshotSeconds) +
+                     " (fraction allowed), not " + Quoted(value)};
+  }
+  return *time;
+}
+
 RecordingRequest::Screenshot ParseScreenshot(std::string_view value) {
   const size_t equals = value.find('=');
   const std::optional<machine::VirtualTime> time =
@@ -287,6 +305,8 @@ constexpr ValueOption kValueOptions[] = {
     {"--screenshot",
      [](std::string_view v, Options& o) { o.recording.screenshots.push_back(ParseScreenshot(v)); }},
     {"--linger", [](std::string_view v, Options& o) { o.linger = ParseLinger(v); }},
+    {"--start", [](std::string_view v, Options& o) { o.start = ParseStart(v); }},
+    {"--duration", [](std::string_view v, Options& o) { o.duration = ParseDuration(v); }},
     {"--song",
      [](std::string_view v, Options& o) {
        if (v.empty()) throw UsageError{"--song wants a MOD file"};
@@ -394,6 +414,13 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     if (options.linger && options.headless && !options.Recording()) {
       throw UsageError{"--linger needs the window or a recording (a headless run does not linger)"};
     }
+    if (std::find(given.begin(), given.end(), "--start") != given.end() && options.headless &&
+        !options.Recording()) {
+      throw UsageError{"--start needs the window or a recording (a headless run shows nothing)"};
+    }
+    if (options.duration && !options.Recording()) {
+      throw UsageError{"--duration needs a recording (--record, --frames or --screenshot)"};
+    }
     if (options.fullscreen && !options.Windowed()) {
       throw UsageError{"--fullscreen needs the window (not with --headless or recording)"};
     }
@@ -432,6 +459,9 @@ std::string UsageText() {
          "  --scanlines              darken every other screen line, as a VGA monitor did\n"
          "  --window-scale N         first window size, N x 320 x 240 (1 to 12; default:\n"
          "                           the largest that fits in 80% of the desktop)\n"
+         "  --start SECONDS          begin the window or the recording at that moment after\n"
+         "                           power-on (fraction allowed): the run gets there unseen,\n"
+         "                           then goes on exactly as from power-on\n"
          "The emulated PC:\n"
          "  --machine NAME           the PC's speed:\n" +
          machines +
@@ -461,20 +491,30 @@ std::string UsageText() {
          "  --frames DIR             every displayed frame as DIR/NNNNNN.png\n"
          "  --screenshot S=FILE.png  the frame displayed at S seconds after power-on\n"
          "                           (fraction allowed); may be given more than once\n"
+         "  --duration SECONDS       record that long (fraction allowed; default: to the end)\n"
          "\n"
          "  -h, --help               show this help and exit\n"
          "  -V, --version            show the version and exit\n"
          "\n"
          "Keys in the window (the emulated PC never sees them):\n"
-         "  F11, Alt+Enter           full screen on and off\n"
+         "  F11, Alt+Enter           full screen on and off (also a double-click)\n"
          "  Space, P                 pause and resume\n"
+         "  Left, Right              5 s back or on (with Shift: 1 s)\n"
+         "  Home, End                back to power-on; on to the credits\n"
+         "  . and ,                  while paused: one frame on, one frame back\n"
+         "  [ and ]                  slower, faster: 1/4, 1/2, 1, 2 or 4 times; the sound\n"
+         "                           is resampled as a tape's, its pitch going with the speed\n"
          "  F12                      screenshot: the VGA picture and the window's, as\n"
          "                           sammalkuu-SECONDS.png and sammalkuu-SECONDS-window.png\n"
          "                           in the current directory\n"
          "  +, -, M                  sound louder, softer (3 dB steps), mute\n"
-         "  Esc, Q                   end the run\n"
+         "  Esc                      leave full screen; in a window, end the run\n"
+         "  Q                        end the run\n"
+         "The time bar at the foot of the picture (elapsed and total time, a mark where\n"
+         "each part begins) shows on a seek, while paused and for 3 s after the mouse\n"
+         "moves; a click on it goes to that moment.\n"
          "\n"
-         "Closing the window ends the run; Esc, Q and Ctrl+C end it early. Exit status:\n"
+         "Closing the window ends the run; Q, Esc and Ctrl+C end it early. Exit status:\n"
          "the presentation's own (0 at its end, 203 when its heap is too small, 101 when\n"
          "the credits could not be written), 1 for a host error, 2 for a bad command\n"
          "line, 128 + the signal after Ctrl+C (130), SIGTERM, SIGHUP or SIGQUIT, and 130\n"

@@ -40,6 +40,8 @@ struct Options {
   uint32_t gusMemoryKb = 1024;
   RecordingRequest recording;
   std::optional<machine::VirtualTime> linger;  // none: the default
+  machine::VirtualTime start = 0;              // --start: the moment the window or a recording begins at
+  std::optional<machine::VirtualTime> duration;  // --duration: a recording's length; none: to the end
   std::string songPath;  // a MOD song in place of the built-in one; empty: the built-in song
 
   // Recording runs without a window and without pacing.

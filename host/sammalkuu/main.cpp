@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/core/console_host.h"
+#include "host/core/clip_sink.h"
 #include "host/core/fan_out_sink.h"
 #include "host/core/options.h"
 #include "host/core/presentation_song_notes.h"
@@ -23,6 +24,7 @@
 #include "host/core/run_length.h"
 #include "host/core/runner.h"
 #include "host/core/screenshot_times.h"
+#include "host/core/seek.h"
 #include "host/core/song_file.h"
 #include "host/core/song_heap.h"
 #include "host/core/stop_signals.h"
@@ -148,16 +150,37 @@ class RecordingWatch final : public machine::HostSink {
   size_t shown_ = 0;
 };
 
-int RunRecording(const machine::MachineConfig& config, const host::RecordingRequest& request,
-                 machine::VirtualTime lingerNs) {
-  // The length first: a screenshot past the end is refused before anything
-  // is written, and the progress line can show how much is left.
-  const bool lengthNeeded = RecordingWatch::Shown() || !request.screenshots.empty();
+int RunRecording(const machine::MachineConfig& config, const host::Options& options) {
+  const machine::VirtualTime lingerNs = options.LingerNs();
+  // The clip: from the last retrace at or before --start, for --duration.
+  const host::SeekPoint point = host::SeekPointAt(options.start);
+  const machine::VirtualTime clipNs = options.duration.value_or(host::kWholeRun);
+  host::RecordingRequest request = options.recording;
+  // The length first: a start or a screenshot past the end is refused before
+  // anything is written, and the progress line can show how much is left.
+  const bool lengthNeeded = RecordingWatch::Shown() || !request.screenshots.empty() || options.start > 0;
   const machine::VirtualTime length = lengthNeeded ? host::RunLength(config, lingerNs, song) : 0;
-  if (!request.screenshots.empty()) {
-    if (const std::string late = host::ScreenshotPastTheEnd(request, length); !late.empty()) {
+  if (options.start > 0) {
+    if (const std::string late = host::StartPastTheEnd(options.start, length); !late.empty()) {
       Complain(late);
       return host::kExitUsage;
+    }
+  }
+  // The clip's own clock: its first frame at 0, its last one where the run
+  // or the clip ends.
+  const machine::VirtualTime clipLength = host::ClipLastFrameTime(point, clipNs, length);
+  if (!request.screenshots.empty()) {
+    // On the run's clock for the user, on the clip's for the recorder.
+    if (const std::string late = host::ScreenshotPastTheEnd(request, point.time + clipLength); !late.empty()) {
+      Complain(late);
+      return host::kExitUsage;
+    }
+    for (host::RecordingRequest::Screenshot& shot : request.screenshots) {
+      if (shot.time < point.time) {
+        Complain("--screenshot for " + shot.path + " is before the first frame that --start records");
+        return host::kExitUsage;
+      }
+      shot.time -= point.time;
     }
   }
   std::string error;
@@ -168,9 +191,10 @@ int RunRecording(const machine::MachineConfig& config, const host::RecordingRequ
     return host::ReceivedStopSignal() != 0 ? 128 + host::ReceivedStopSignal() : host::kExitHostError;
   }
   host::ConsoleHost console(stdout, &stopRequested);
-  RecordingWatch watch(*recorder, console, length);
+  RecordingWatch watch(*recorder, console, length > 0 ? clipLength : 0);
   host::FanOutSink sink{&console, recorder.get(), &watch};
-  const machine::RunResult result = host::RunPresentation(config, sink, lingerNs, song);
+  host::ClipSink clip(sink, point, clipNs);
+  const machine::RunResult result = host::RunPresentationFrom(config, clip, point.time, lingerNs, song);
   const bool finished = recorder->Finish(error);
   watch.ClearLine();
   std::string summary = host::SummaryLine(console.LastFrameTime(), console.Frames(), watch.ElapsedNs());
@@ -185,7 +209,7 @@ int RunRecording(const machine::MachineConfig& config, const host::RecordingRequ
 
 #else
 
-int RunRecording(const machine::MachineConfig&, const host::RecordingRequest&, machine::VirtualTime) {
+int RunRecording(const machine::MachineConfig&, const host::Options&) {
   Complain("recording support was not built (it needs the FFmpeg and libpng development files)");
   return host::kExitHostError;
 }
@@ -226,7 +250,7 @@ int main(int argc, char** argv) {
     for (const std::string& note : host::PresentationSongNotes(config, songBytes)) Complain(options.songPath + ": " + note);
     song = &songBytes;
   }
-  if (options.Recording()) return RunRecording(config, options.recording, options.LingerNs());
+  if (options.Recording()) return RunRecording(config, options);
   if (options.headless) return RunHeadless(config);
   return RunWindowed(config, options);
 }
