@@ -19,6 +19,7 @@
 #include "host/core/clip_sink.h"
 #include "host/core/fan_out_sink.h"
 #include "host/core/options.h"
+#include "host/core/presentation_parts.h"
 #include "host/core/presentation_song_notes.h"
 #include "host/core/progress.h"
 #include "host/core/run_length.h"
@@ -83,8 +84,19 @@ int RunHeadless(const machine::MachineConfig& config) {
 #ifdef SAMMALKUU_HAVE_WINDOW
 
 int RunWindowed(const machine::MachineConfig& config, const host::Options& options) {
-  const host::WindowRunEnd end = host::RunInWindowModule(config, options.fullscreen, options.window, options.LingerNs(),
-                                                     stopRequested, song);
+  host::WindowRun run;
+  run.config = config;
+  run.lingerNs = options.LingerNs();
+  run.song = song;
+  run.start = options.start;
+  // The time bar's parts and length, from a silent run first (a few tens of
+  // milliseconds); a start past the end is refused before a window opens.
+  run.timeline = host::MeasureTimeline(config, run.lingerNs, song);
+  if (const std::string late = host::StartPastTheEnd(options.start, run.timeline.lastFrameTime); !late.empty()) {
+    Complain(late);
+    return host::kExitUsage;
+  }
+  const host::WindowRunEnd end = host::RunInWindowModule(run, options.fullscreen, options.window, stopRequested);
   if (end.hostError) return host::kExitHostError;
   // Esc and Q end the run early, as Ctrl+C does, and say so the same way.
   if (end.quitByKey) return 128 + SIGINT;

@@ -7,11 +7,9 @@
 
 namespace host {
 
-WindowRunEnd RunInWindowModule(const machine::MachineConfig& config, bool fullscreen,
-                               const WindowSettings& settings, machine::VirtualTime lingerNs,
-                               const std::atomic<bool>& stop, const std::vector<uint8_t>* song) {
-  using Run = void (*)(const machine::MachineConfig*, bool, const WindowSettings*, machine::VirtualTime,
-                       const std::atomic<bool>*, const std::vector<uint8_t>*, WindowRunEnd*);
+WindowRunEnd RunInWindowModule(const WindowRun& windowRun, bool fullscreen, const WindowSettings& settings,
+                               const std::atomic<bool>& stop) {
+  using Run = void (*)(const WindowRun*, bool, const WindowSettings*, const std::atomic<bool>*, WindowRunEnd*);
   std::string error;
   auto run = reinterpret_cast<Run>(HostModuleEntry("window", "SammalkuuRunInWindow", error));
   WindowRunEnd end;
@@ -20,7 +18,7 @@ WindowRunEnd RunInWindowModule(const machine::MachineConfig& config, bool fullsc
     end.hostError = true;
     return end;
   }
-  run(&config, fullscreen, &settings, lingerNs, &stop, song, &end);
+  run(&windowRun, fullscreen, &settings, &stop, &end);
   return end;
 }
 

@@ -15,9 +15,8 @@ namespace host {
 
 // RunInWindow (window_run.h) in the module; a module that cannot be loaded
 // is a host error, said on stderr like the window's own.
-WindowRunEnd RunInWindowModule(const machine::MachineConfig& config, bool fullscreen,
-                               const WindowSettings& settings, machine::VirtualTime lingerNs,
-                               const std::atomic<bool>& stop, const std::vector<uint8_t>* song = nullptr);
+WindowRunEnd RunInWindowModule(const WindowRun& run, bool fullscreen, const WindowSettings& settings,
+                               const std::atomic<bool>& stop);
 
 // What host::SpeakerHost is: the card's sound on the speakers in real time,
 // stopping at the next retrace once stop is set. Without a sound device it
