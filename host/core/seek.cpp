@@ -1,5 +1,7 @@
 #include "host/core/seek.h"
 
+#include <algorithm>
+
 #include "host/core/runner.h"
 #include "platform/machine/vga_timing.h"
 #include "platform/machine/virtual_clock.h"
@@ -29,8 +31,19 @@ SeekSink::SeekSink(machine::HostSink& live, SeekPoint point)
       frame_(point.frame),
       state_(point.frame == 0 ? State::kLive : point.frame == 1 ? State::kNear : State::kUnseen) {}
 
+SeekSink::SeekSink(machine::HostSink& live) : live_(live), frame_(UINT64_MAX), state_(State::kUnseen) {}
+
+void SeekSink::Aim(SeekPoint point) {
+  if (state_ != State::kUnseen) return;
+  // The machine was told after the last frame that nobody sees: the point
+  // comes one retrace later at the earliest.
+  frame_ = std::max(point.frame, framesSeen_ + 1);
+  if (frame_ == framesSeen_ + 1) state_ = State::kNear;
+}
+
 void SeekSink::OnFrame(const machine::VgaFrame& frame) {
-  if (state_ != State::kLive && frame.number >= frame_) state_ = State::kLive;
+  framesSeen_ = frame.number + 1;
+  if (state_ == State::kNear && frame.number >= frame_) state_ = State::kLive;
   if (state_ == State::kLive) {
     live_.OnFrame(frame);
     return;

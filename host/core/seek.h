@@ -43,6 +43,11 @@ SeekPoint SeekPointOfFrame(uint64_t frame);
 class SeekSink final : public machine::HostSink {
  public:
   SeekSink(machine::HostSink& live, SeekPoint point);
+  // A point known only as the run goes (a moment of a song, which starts
+  // when its first tick comes): unseen until Aim names the point. A point
+  // whose retrace has passed by then is taken at the next retrace.
+  explicit SeekSink(machine::HostSink& live);
+  void Aim(SeekPoint point);
 
   void OnFrame(const machine::VgaFrame& frame) override;
   void OnAudio(const machine::AudioBlock& block) override;
@@ -64,7 +69,8 @@ class SeekSink final : public machine::HostSink {
     kLive,
   };
   machine::HostSink& live_;
-  uint64_t frame_;
+  uint64_t frame_;            // the point's
+  uint64_t framesSeen_ = 0;   // the next frame's number
   State state_;
 };
 

@@ -328,9 +328,10 @@ void Gf1Card::RenderFrames(uint32_t frames) {
   if (running) {
     const uint32_t voices = ActiveVoices();
     for (uint32_t v = 0; v < voices; ++v) {
+      const bool summed = mixed && (mutedVoices_ >> v & 1) == 0;
       // Unmixed, a stopped voice has nothing to do: it neither steps nor sounds.
-      if (!mixed && !Gf1VoiceRunning(voices_[v])) continue;
-      MixGf1Voice(voices_[v], memory_.bytes, frames, mixed ? mixLeft_ : nullptr, mixed ? mixRight_ : nullptr);
+      if (!summed && !Gf1VoiceRunning(voices_[v])) continue;
+      MixGf1Voice(voices_[v], memory_.bytes, frames, summed ? mixLeft_ : nullptr, summed ? mixRight_ : nullptr);
     }
   }
   if (mixed) {

@@ -107,6 +107,13 @@ class Gf1Card final : public PortDevice, public AudioSource {
     heard_ = heard;
   }
 
+  // A mixing desk's mute, not the card's: the voices whose bits are set
+  // (bit v for voice v) step on as ever, but are left out of the sum, so
+  // the output is the card's with those voices silent. No program can see
+  // it; sammalkuu-mod mutes a song's channels with it. Kept over a Reset.
+  void SetMutedVoices(uint32_t mask) { mutedVoices_ = mask; }
+  uint32_t MutedVoices() const { return mutedVoices_; }
+
   // Side-effect-free peeks, as of the last access or render.
   uint32_t MemoryBytes() const { return memoryBytes_; }
   uint8_t PeekMemory(uint32_t address) const { return memory_[address & kGf1MemoryAddressMask]; }
@@ -197,6 +204,7 @@ class Gf1Card final : public PortDevice, public AudioSource {
   // False when the host does not listen: the voices only step on, and the
   // blocks handed over carry the frame counts without samples.
   bool heard_ = true;
+  uint32_t mutedVoices_ = 0;  // SetMutedVoices
 };
 
 }  // namespace machine
