@@ -22,12 +22,12 @@ WindowRunEnd RunInWindowModule(const WindowRun& windowRun, bool fullscreen, cons
   return end;
 }
 
-std::unique_ptr<machine::HostSink> OpenSpeakerHost(const std::atomic<bool>& stop, std::string& warning,
-                                                   std::string& error) {
-  using Open = machine::HostSink* (*)(const std::atomic<bool>*, std::string*);
+std::unique_ptr<Speakers> OpenSpeakerHost(const std::atomic<bool>& stop, std::string& warning,
+                                          std::string& error) {
+  using Open = Speakers* (*)(const std::atomic<bool>*, std::string*);
   auto open = reinterpret_cast<Open>(HostModuleEntry("window", "SammalkuuOpenSpeakers", error));
   if (open == nullptr) return nullptr;
-  return std::unique_ptr<machine::HostSink>(open(&stop, &warning));
+  return std::unique_ptr<Speakers>(open(&stop, &warning));
 }
 
 }  // namespace host

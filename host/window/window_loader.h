@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/window/speakers.h"
 #include "host/window/window_run.h"
-#include "platform/machine/host_sink.h"
 
 namespace host {
 
@@ -22,7 +22,7 @@ WindowRunEnd RunInWindowModule(const WindowRun& run, bool fullscreen, const Wind
 // stopping at the next retrace once stop is set. Without a sound device it
 // still plays silently, and says why in warning. nullptr, with a one-line
 // reason in error, when the module cannot be loaded.
-std::unique_ptr<machine::HostSink> OpenSpeakerHost(const std::atomic<bool>& stop, std::string& warning,
-                                                   std::string& error);
+std::unique_ptr<Speakers> OpenSpeakerHost(const std::atomic<bool>& stop, std::string& warning,
+                                          std::string& error);
 
 }  // namespace host

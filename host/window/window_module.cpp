@@ -17,7 +17,7 @@ __attribute__((visibility("default"))) void SammalkuuRunInWindow(const host::Win
   *end = host::RunInWindow(*run, fullscreen, *settings, *stop);
 }
 
-__attribute__((visibility("default"))) machine::HostSink* SammalkuuOpenSpeakers(
+__attribute__((visibility("default"))) host::Speakers* SammalkuuOpenSpeakers(
     const std::atomic<bool>* stop, std::string* warning) {
   return new host::SpeakerHost(*stop, *warning);
 }
