@@ -68,12 +68,12 @@ _sammalkuu() {
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return ;;
-    --heap-kb | --screenshot | --linger)
+    --heap-kb | --screenshot | --linger | --start | --duration)
       return ;;
   esac
 
-  local options="--headless --fullscreen --linger --scaling --scanlines --window-scale --machine --heap-kb --clock --gus-port --gus-memory-kb --song
-    --record --record-size --aspect --crf --chroma --fps --frames --screenshot -h --help -V --version"
+  local options="--headless --fullscreen --linger --scaling --scanlines --window-scale --start --machine --heap-kb --clock --gus-port --gus-memory-kb --song
+    --record --record-size --aspect --crf --chroma --fps --frames --screenshot --duration -h --help -V --version"
   mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 }
 
