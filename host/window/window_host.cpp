@@ -148,6 +148,7 @@ class SdlWindowHost final : public WindowHost {
   uint32_t stepFrames_ = 0;     // paused: retraces the machine may still run
   FadeIn fadeIn_;
   std::condition_variable wake_;  // the machine's wait: paused, resumed, closed
+  std::condition_variable windowWake_;  // the window's wait: a frame to show at once
   bool paused_ = false;
   AudioOut audio_;
   Volume volume_;
@@ -171,7 +172,10 @@ class SdlWindowHost final : public WindowHost {
 };
 
 SdlWindowHost::~SdlWindowHost() {
-  if (statsWanted_) Say(stats_.Summary(WallNs() - startWallNs_, ThreadCpuNs() - startCpuNs_, machineCpuNs_));
+  if (statsWanted_) {
+    Say(stats_.Summary(WallNs() - startWallNs_, ThreadCpuNs() - startCpuNs_, machineCpuNs_));
+    for (const std::string& line : stats_.SeekLines()) Say(line);
+  }
   audio_.Close();
   video_.Close();
   SDL_Quit();
@@ -205,12 +209,13 @@ machine::RunResult SdlWindowHost::Run(const std::function<machine::RunResult()>&
     UpdateTimeBar();
     ShowDueFrames();
     int64_t wakeAt = WallNs() + (paused_ ? kPausedPollNs : kMaxSleepNs);
-    {
-      std::lock_guard lock(mutex_);
-      if (!paused_ && !pending_.empty()) wakeAt = std::min(wakeAt, pacer_.WallTimeOf(pending_.front()->time));
-      if (presentNext_ && !pending_.empty()) wakeAt = WallNs();
-    }
-    SleepUntil(wakeAt, kPausedPollNs);
+    std::unique_lock lock(mutex_);
+    if (!paused_ && !pending_.empty()) wakeAt = std::min(wakeAt, pacer_.WallTimeOf(pending_.front()->time));
+    // A seek's first frame, or a step's, is shown as soon as it comes.
+    windowWake_.wait_until(lock, WallPoint(wakeAt), [&] {
+      return presentNext_ && !pending_.empty() &&
+             (paused_ || static_cast<int64_t>(pending_.front()->time) <= pacer_.ShownTime(WallNs()));
+    });
   }
   machineThread.join();
   return result;
@@ -326,6 +331,7 @@ void SdlWindowHost::Seek(machine::VirtualTime target) {
     presentNext_ = true;
     stepFrames_ = 0;
     wake_.notify_all();
+    if (statsWanted_) stats_.SeekAsked(WallNs(), target);
   }
   if (paused_) {
     seekedWhilePaused_ = true;
@@ -569,6 +575,7 @@ void SdlWindowHost::OnFrame(const machine::VgaFrame& frame) {
     pacer_.StartAt(frame.time, WallNs());
     restartPace_ = false;
   }
+  if (presentNext_) windowWake_.notify_one();
   FollowAudio(frame.time);
   // The pace may move while waiting (a pause), so the time to go on is
   // asked again after every wake.
@@ -634,6 +641,7 @@ void SdlWindowHost::ShowDueFrames() {
   if (statsWanted_) {
     stats_.InDriver(cpuStart);
     if (presented) stats_.Presented(WallNs() - dueWallNs);
+    stats_.SeekShown(WallNs());
   }
   spare_.push_back(std::move(newest));
 }
