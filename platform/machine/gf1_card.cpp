@@ -347,6 +347,18 @@ void Gf1Card::RenderFrames(uint32_t frames) {
   nextFrameRemainder_ %= kScaledPerNs;
 }
 
+void Gf1Card::SetHeard(bool heard) {
+  if (heard == heard_) return;
+  heard_ = heard;
+  if (!heard) {
+    pending_.clear();
+    return;
+  }
+  uint64_t frames = 0;
+  for (const Segment& segment : segments_) frames += segment.frames;
+  pending_.assign(2 * frames, 0);
+}
+
 void Gf1Card::FlushOutput(HostSink& host) {
   const int16_t* samples = heard_ ? pending_.data() : nullptr;
   for (const Segment& segment : segments_) {

@@ -23,7 +23,6 @@
 // before it, so a write lands on the exact output sample at which it happens.
 #pragma once
 
-#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -100,12 +99,10 @@ class Gf1Card final : public PortDevice, public AudioSource {
   // AudioSource.
   void RenderUntil(VirtualTime now) override;
   void FlushOutput(HostSink& host) override;
-  // Between a flush and the next render only: a segment made one way is
-  // never handed over the other.
-  void SetHeard(bool heard) override {
-    assert(heard == heard_ || segments_.empty());
-    heard_ = heard;
-  }
+  // The machine switches between a flush and the next render; output
+  // rendered but not yet flushed is handed over as the switch says: without
+  // samples once unheard, as silence for the frames that were not mixed.
+  void SetHeard(bool heard) override;
 
   // A mixing desk's mute, not the card's: the voices whose bits are set
   // (bit v for voice v) step on as ever, but are left out of the sum, so
