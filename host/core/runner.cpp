@@ -27,8 +27,12 @@ machine::RunResult RunPresentation(const machine::MachineConfig& config, machine
                                    machine::VirtualTime lingerNs, const std::vector<uint8_t>* song) {
   const ReplacedSong replaced(song);
   machine::Machine pc(config, sink);
-  const machine::RunResult result = machine::RunProgram(pc, LoadProgramImage, Main, kCommand);
-  if (!result.stoppedByHost && lingerNs > 0) pc.Linger(lingerNs);
+  machine::RunResult result = machine::RunProgram(pc, LoadProgramImage, Main, kCommand);
+  // A stop in the final screen's time (Ctrl+C, a closed window) is the
+  // host's as much as one before it: the program's code stays its own.
+  if (!result.stoppedByHost && lingerNs > 0 && pc.Linger(lingerNs) == machine::LingerEnd::kStoppedByHost) {
+    result.stoppedByHost = true;
+  }
   return result;
 }
 

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "host/core/song_heap.h"
 #include "host/core/stop_signals.h"
 #include "host/core/song_file.h"
+#include "host/core/printable_text.h"
 #include "host/core/song_run_notes.h"
 #include "host/core/wall_clock.h"
 #ifdef SAMMALKUU_HAVE_RECORDER
@@ -41,14 +44,16 @@ std::atomic<bool> stopRequested = false;
 
 void InstallSignalHandlers() {
 #ifdef SAMMALKUU_HAVE_RECORDER
-  host::InstallStopSignals(stopRequested, host::record::RemoveUnfinishedFiles);
+  host::InstallStopSignals(stopRequested, host::record::RemoveUnfinishedFiles, host::kProgramName);
 #else
-  host::InstallStopSignals(stopRequested, nullptr);
+  host::InstallStopSignals(stopRequested, nullptr, host::kProgramName);
 #endif
 }
 
+// One line on stderr; a path or a song's note from outside shows its control
+// bytes escaped, so that none reaches the terminal as a command.
 void Complain(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", host::kProgramName.data(), message.c_str());
+  std::fprintf(stderr, "%s: %s\n", host::kProgramName.data(), host::PrintableText(message).c_str());
 }
 
 DosTime LocalTimeOfDay() {
@@ -63,10 +68,15 @@ DosTime LocalTimeOfDay() {
                  static_cast<uint8_t>(std::clamp<long long>(hundredths, 0, 99))};
 }
 
-// The exit status after the run: a signal's by convention, otherwise the
-// program's own (a closed window ends a run as cleanly as its end does).
+// The exit status after a stop signal: 128 + the signal, by convention,
+// wherever it came (in the run, its final screen, or the files' finishing);
+// 0 when none came.
+int SignalStatus() { return host::ReceivedStopSignal() != 0 ? 128 + host::ReceivedStopSignal() : 0; }
+
+// The exit status after the run: a signal's, otherwise the program's own (a
+// closed window ends a run as cleanly as its end does).
 int ExitStatus(const machine::RunResult& result) {
-  if (result.stoppedByHost && host::ReceivedStopSignal() != 0) return 128 + host::ReceivedStopSignal();
+  if (const int status = SignalStatus(); status != 0) return status;
   return result.exitCode;
 }
 
@@ -165,7 +175,7 @@ int RunRecording(const machine::MachineConfig& config, const host::RecordingRequ
   if (!recorder) {
     Complain(error);
     // A signal while waiting for a pipe's reader ends the run as it would any other.
-    return host::ReceivedStopSignal() != 0 ? 128 + host::ReceivedStopSignal() : host::kExitHostError;
+    return SignalStatus() != 0 ? SignalStatus() : host::kExitHostError;
   }
   host::ConsoleHost console(stdout, &stopRequested);
   RecordingWatch watch(*recorder, console, length);
@@ -176,11 +186,9 @@ int RunRecording(const machine::MachineConfig& config, const host::RecordingRequ
   std::string summary = host::SummaryLine(console.LastFrameTime(), console.Frames(), watch.ElapsedNs());
   if (result.stoppedByHost && host::ReceivedStopSignal() != 0) summary += "; stopped early";
   Complain(summary);
-  if (!finished) {
-    Complain(error);
-    return host::kExitHostError;
-  }
-  return ExitStatus(result);
+  if (!finished) Complain(error);
+  if (const int status = SignalStatus(); status != 0) return status;
+  return finished ? result.exitCode : host::kExitHostError;
 }
 
 #else
@@ -192,9 +200,7 @@ int RunRecording(const machine::MachineConfig&, const host::RecordingRequest&, m
 
 #endif
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const host::CommandLine line = host::ParseCommandLine(args);
   if (!line.run) {
@@ -229,4 +235,20 @@ int main(int argc, char** argv) {
   if (options.Recording()) return RunRecording(config, options.recording, options.LingerNs());
   if (options.headless) return RunHeadless(config);
   return RunWindowed(config, options);
+}
+
+}  // namespace
+
+// What the system refuses the run (memory, a thread: ulimit -v, ulimit -u)
+// ends it with one line and status 1, as a host error; unwinding on the way
+// drops every unfinished file.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    Complain("out of memory");
+  } catch (const std::exception& e) {
+    Complain(std::string("cannot go on: ") + e.what());
+  }
+  return host::kExitHostError;
 }

@@ -208,7 +208,7 @@ void Machine::Idle(VirtualTime duration) {
 }
 // Idles a frame at a time, so that a key press ends it at the retrace that
 // brought it.
-bool Machine::Linger(VirtualTime duration) {
+LingerEnd Machine::Linger(VirtualTime duration) {
   CurrentMachine current(*this);
   Impl& state = *impl_;
   const uint64_t pressesBefore = state.keyPresses;
@@ -218,10 +218,10 @@ bool Machine::Linger(VirtualTime duration) {
       state.Idle(std::min(end, state.vga.Timing().NextRetraceNs() + 1) - state.Now());
     }
   } catch (const HostStop&) {
-    return false;
+    return LingerEnd::kStoppedByHost;
   }
   state.SyncAudio(state.Now());
-  return state.keyPresses == pressesBefore;
+  return state.keyPresses == pressesBefore ? LingerEnd::kStoodItsTime : LingerEnd::kKeyPressed;
 }
 void Machine::RaiseIrq(uint8_t irq) {
   assert(irq < 8);

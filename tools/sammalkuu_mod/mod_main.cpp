@@ -1,6 +1,9 @@
 // sammalkuu-mod: hear any song exactly as the presentation's player and card
 // play it, and see why a note sounds as it does.
 #include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,8 +14,10 @@
 #include "tools/sammalkuu_mod/mod_play.h"
 #include "tools/sammalkuu_mod/standard_output.h"
 
-int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
+namespace {
+
+int Run(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const modtool::ModCommandLine line = modtool::ParseModCommandLine(args);
   modtool::StandardOutput help(stdout);
   help.Write(line.stdoutText);
@@ -20,7 +25,7 @@ int main(int argc, char** argv) {
   if (!help.Finish(stderr)) return modtool::kExitFailure;
   if (!line.run) return line.exitCode;
 
-  host::InstallStopSignals(modtool::stopRequested, host::record::RemoveUnfinishedFiles);
+  host::InstallStopSignals(modtool::stopRequested, host::record::RemoveUnfinishedFiles, modtool::kModProgramName);
   switch (line.options.command) {
     case modtool::ModCommand::kCheck:
       return modtool::RunCheck(line.options, stdout, stderr);
@@ -34,4 +39,24 @@ int main(int argc, char** argv) {
       break;
   }
   return modtool::kExitUsage;
+}
+
+void Complain(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", modtool::kModProgramName.data(), message.c_str());
+}
+
+}  // namespace
+
+// What the system refuses the command (memory, a thread: ulimit -v, ulimit
+// -u) ends it with one line and status 1; unwinding on the way drops every
+// unfinished file.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    Complain("out of memory");
+  } catch (const std::exception& e) {
+    Complain(std::string("cannot go on: ") + e.what());
+  }
+  return modtool::kExitFailure;
 }

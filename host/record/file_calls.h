@@ -1,0 +1,44 @@
+// The file system calls that make an output file safe, as a trace that a
+// test can read in the order they were made (as the machine's port trace
+// shows a device's accesses): the bytes of every file but the newest could
+// be lost by a sync left out or moved after the rename, and no file's bytes
+// would show it.
+//
+// Off unless a test turns it on; then each call costs a lock.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host::record {
+
+enum class FileCall {
+  kCreateUnnamed,   // O_TMPFILE in the target's directory
+  kCreateNamed,     // a NAME.XXXXXXXX.part of our own, where O_TMPFILE is refused
+  kWrite,           // bytes to the file
+  kSyncData,        // fsync of the file (or one sync of its file system for a batch)
+  kKeepMode,        // the mode (and owner) of the file it replaces
+  kLink,            // the unnamed file takes a name
+  kRename,          // a temporary name moved over the final one
+  kSyncDirectory,   // the directory's entry for the new name on the disk
+  kRemove,          // an unfinished file's name removed
+};
+
+struct FileCallRecord {
+  FileCall call;
+  int fd;            // the file's descriptor, or -1
+  std::string name;  // the name the call made or used, or empty
+};
+
+// Starts a fresh trace (on) or ends it (off).
+void TraceFileCalls(bool on);
+std::vector<FileCallRecord> TracedFileCalls();
+// Called by the output files after each call that succeeded.
+void NoteFileCall(FileCall call, int fd, const std::string& name = {});
+
+// For tests of the fallback: behave as on a file system that refuses
+// O_TMPFILE (vfat, older NFS), so that every file is named from the start.
+void PretendUnnamedFilesRefused(bool refused);
+bool UnnamedFilesRefused();
+
+}  // namespace host::record
