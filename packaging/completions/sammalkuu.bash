@@ -73,7 +73,7 @@ _sammalkuu() {
   esac
 
   local options="--headless --fullscreen --linger --scaling --scanlines --window-scale --machine --heap-kb --clock --gus-port --gus-memory-kb --song
-    --record --record-size --aspect --crf --chroma --fps --frames --screenshot -h --help -V --version"
+    --record --record-size --aspect --crf --chroma --fps --frames --overwrite --screenshot -h --help -V --version"
   mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 }
 
