@@ -14,7 +14,12 @@ constexpr char kCommand[] = "SAMMALKUU";
 class ReplacedSong {
  public:
   explicit ReplacedSong(const std::vector<uint8_t>* song) {
-    if (song != nullptr) ReplaceProgramSong(song->data(), static_cast<uint16_t>(song->size()));
+    // An empty song is a song (of no bytes), not the built-in one, which a
+    // null pointer asks for: an empty vector may have none.
+    static constexpr uint8_t kNoBytes = 0;
+    if (song != nullptr) {
+      ReplaceProgramSong(song->empty() ? &kNoBytes : song->data(), static_cast<uint16_t>(song->size()));
+    }
   }
   ~ReplacedSong() { ReplaceProgramSong(nullptr, 0); }
   ReplacedSong(const ReplacedSong&) = delete;
