@@ -1,11 +1,13 @@
-// The file system calls that make an output file safe, as a trace that a
-// test can read in the order they were made (as the machine's port trace
-// shows a device's accesses): the bytes of every file but the newest could
-// be lost by a sync left out or moved after the rename, and no file's bytes
-// would show it.
+// The file system calls that make an output file safe, each made here and
+// noted in a trace that a test can read in the order they were made (as the
+// machine's port trace shows a device's accesses): the bytes of every file
+// but the newest could be lost by a sync left out or moved after the name,
+// and no file's bytes would show it.
 //
-// Off unless a test turns it on; then each call costs a lock.
+// The trace is off unless a test turns it on; then each call costs a lock.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -33,12 +35,23 @@ struct FileCallRecord {
 // Starts a fresh trace (on) or ends it (off).
 void TraceFileCalls(bool on);
 std::vector<FileCallRecord> TracedFileCalls();
-// Called by the output files after each call that succeeded.
+// Notes a call made elsewhere (the writes).
 void NoteFileCall(FileCall call, int fd, const std::string& name = {});
+
+// The calls. Each returns what the system call does (a descriptor, or 0;
+// -1 with errno set) and is noted when it succeeds.
+int CreateUnnamedFile(int directoryFd, mode_t mode);
+int CreateNamedFile(int directoryFd, const std::string& name, mode_t mode);  // new, never through a link
+int SyncFile(int fd);        // again after EINTR
+int SyncFileSystem(int fd);  // the whole file system fd is on, for a batch of files
+int KeepMode(int fd, uid_t owner, gid_t group, mode_t mode);  // owner where allowed, then mode
+int LinkFile(int fd, int directoryFd, const std::string& name);  // never replaces a name
+int RenameFile(int directoryFd, const std::string& from, const std::string& to);
+int SyncDirectory(int directoryFd);
+int RemoveFile(int directoryFd, const std::string& name);
 
 // For tests of the fallback: behave as on a file system that refuses
 // O_TMPFILE (vfat, older NFS), so that every file is named from the start.
 void PretendUnnamedFilesRefused(bool refused);
-bool UnnamedFilesRefused();
 
 }  // namespace host::record

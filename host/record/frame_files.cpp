@@ -103,9 +103,8 @@ class Batch {
   bool Full() const { return files_.size() >= kBatch; }
   bool Commit(std::string& error) {
     if (files_.empty()) return true;
-    bool ok = syncfs(fd_) == 0;
+    bool ok = SyncFileSystem(fd_) == 0;
     if (!ok) error = ErrnoMessage("writing", files_.front()->Path(), errno);
-    if (ok) NoteFileCall(FileCall::kSyncData, fd_);
     for (auto& file : files_) ok = ok && file->Commit(error, true);
     files_.clear();  // what was not committed is removed
     fd_ = -1;

@@ -123,14 +123,6 @@ bool MayLinkDescriptor() {
   return (data[CAP_DAC_READ_SEARCH / 32].effective & (1U << (CAP_DAC_READ_SEARCH % 32))) != 0;
 }
 
-// Gives the unnamed file behind fd the name; never replaces one (EEXIST).
-bool LinkDescriptor(int fd, int directoryFd, const std::string& name) {
-  if (linkat(AT_FDCWD, ProcPath(fd).c_str(), directoryFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-  if (errno != ENOENT) return false;
-  // No /proc: the descriptor itself, where the process may.
-  return linkat(fd, "", directoryFd, name.c_str(), AT_EMPTY_PATH) == 0;
-}
-
 }  // namespace
 
 bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
@@ -239,9 +231,7 @@ bool OutputFile::Prepare(const std::string& path, OutputTarget target, std::stri
 }
 
 bool OutputFile::CreateUnnamed(std::string& error, bool& refused) {
-  refused = UnnamedFilesRefused();
-  if (refused) return false;
-  const int fd = openat(directoryFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kFileMode);
+  const int fd = CreateUnnamedFile(directoryFd_, kFileMode);
   if (fd < 0) {
     // The file system's or the kernel's refusal of O_TMPFILE (EISDIR from a
     // kernel that does not know it); anything else concerns the directory.
@@ -257,7 +247,6 @@ bool OutputFile::CreateUnnamed(std::string& error, bool& refused) {
   }
   descriptor_ = fd;
   unnamed_ = true;
-  NoteFileCall(FileCall::kCreateUnnamed, fd);
   return true;
 }
 
@@ -270,12 +259,9 @@ bool OutputFile::CreateNamed(std::string& error) {
       temporaryName_.clear();
       return false;
     }
-    // O_EXCL: a name that exists, even as a link, is never written through.
-    descriptor_ = openat(directoryFd_, temporaryName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         kFileMode);
+    descriptor_ = CreateNamedFile(directoryFd_, temporaryName_, kFileMode);
     if (descriptor_ >= 0) {
       MarkLive(slot_);
-      NoteFileCall(FileCall::kCreateNamed, descriptor_, temporaryName_);
       return true;
     }
     const int reason = errno;
@@ -349,16 +335,7 @@ void OutputFile::KeepModeOfReplaced(bool& replacing) {
   struct stat old {};
   replacing = fstatat(directoryFd_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
   if (!replacing || !S_ISREG(old.st_mode)) return;
-  struct stat mine {};
-  if (fstat(descriptor_, &mine) != 0) return;
-  if (old.st_uid != mine.st_uid || old.st_gid != mine.st_gid) {
-    // Best effort: the mode below is what matters most.
-    if (fchown(descriptor_, old.st_uid, old.st_gid) != 0) {
-      [[maybe_unused]] const int groupOnly = fchown(descriptor_, static_cast<uid_t>(-1), old.st_gid);
-    }
-  }
-  // After the owner: a change of owner clears set-ID bits, so the mode last.
-  if (fchmod(descriptor_, old.st_mode & kKeptModeBits) == 0) NoteFileCall(FileCall::kKeepMode, descriptor_, name_);
+  KeepMode(descriptor_, old.st_uid, old.st_gid, old.st_mode & kKeptModeBits);
 }
 
 bool OutputFile::Commit(std::string& error, bool dataSynced) {
@@ -380,15 +357,11 @@ bool OutputFile::Commit(std::string& error, bool dataSynced) {
   KeepModeOfReplaced(replacing);
   // The data reaches the disk before the name points at it: a crash just
   // after the link or the rename must not leave an empty or torn file.
-  int code = 0;
-  while (!dataSynced && (code = fsync(descriptor_)) != 0 && errno == EINTR) {
-  }
-  if (code != 0 && errno != EINVAL) {
+  if (!dataSynced && SyncFile(descriptor_) != 0 && errno != EINVAL) {
     error = ErrnoMessage("writing", path_, errno);
     Discard();
     return false;
   }
-  if (!dataSynced) NoteFileCall(FileCall::kSyncData, descriptor_);
   if (unnamed_) {
     // The descriptor stays open until the file has a name: closed before,
     // it would be gone.
@@ -411,8 +384,10 @@ bool OutputFile::Commit(std::string& error, bool dataSynced) {
   unnamed_ = false;
   // And the name itself, so that it survives a crash too; but not after
   // every one of a run's thousands of frames, where a crash that loses the
-  // last few names loses nothing that was whole.
-  if (target_ != OutputTarget::kRegularFile) SyncDirectory();
+  // last few names loses nothing that was whole. (A directory opened only
+  // as a path, one that may not be listed, cannot be synced: its name is
+  // still there, only less sure to survive a crash.)
+  if (target_ != OutputTarget::kRegularFile) host::record::SyncDirectory(directoryFd_);
   CloseDirectory();
   return true;
 }
@@ -423,10 +398,7 @@ bool OutputFile::Commit(std::string& error, bool dataSynced) {
 // never replaces a name, a rename does so at once.
 bool OutputFile::NameUnnamed(std::string& error, bool replacing) {
   if (!replacing) {
-    if (LinkDescriptor(descriptor_, directoryFd_, name_)) {
-      NoteFileCall(FileCall::kLink, descriptor_, name_);
-      return true;
-    }
+    if (LinkFile(descriptor_, directoryFd_, name_) == 0) return true;
     if (errno != EEXIST) {
       error = ErrnoMessage("cannot write", path_, errno);
       return false;
@@ -440,9 +412,8 @@ bool OutputFile::NameUnnamed(std::string& error, bool replacing) {
       temporaryName_.clear();
       return false;
     }
-    if (LinkDescriptor(descriptor_, directoryFd_, temporaryName_)) {
+    if (LinkFile(descriptor_, directoryFd_, temporaryName_) == 0) {
       MarkLive(slot_);
-      NoteFileCall(FileCall::kLink, descriptor_, temporaryName_);
       return RenameOverFinal(error);
     }
     const int reason = errno;
@@ -458,26 +429,19 @@ bool OutputFile::NameUnnamed(std::string& error, bool replacing) {
 }
 
 bool OutputFile::RenameOverFinal(std::string& error) {
-  if (renameat(directoryFd_, temporaryName_.c_str(), directoryFd_, name_.c_str()) != 0) {
+  if (RenameFile(directoryFd_, temporaryName_, name_) != 0) {
     error = ErrnoMessage("cannot write", path_, errno);
     return false;  // the caller's Discard removes the temporary name
   }
   ReleaseSlot(slot_);
   temporaryName_.clear();
-  NoteFileCall(FileCall::kRename, -1, name_);
   return true;
-}
-
-void OutputFile::SyncDirectory() {
-  // A directory opened only as a path (one that may not be listed) cannot
-  // be synced; its name is still there, only less sure to survive a crash.
-  if (fsync(directoryFd_) == 0) NoteFileCall(FileCall::kSyncDirectory, directoryFd_);
 }
 
 void OutputFile::Discard() {
   Close();
   if (!temporaryName_.empty() && directoryFd_ >= 0) {
-    if (unlinkat(directoryFd_, temporaryName_.c_str(), 0) == 0) NoteFileCall(FileCall::kRemove, -1, temporaryName_);
+    RemoveFile(directoryFd_, temporaryName_);
   }
   temporaryName_.clear();
   unnamed_ = false;

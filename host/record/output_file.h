@@ -80,7 +80,6 @@ class OutputFile {
   void KeepModeOfReplaced(bool& replacing);
   bool NameUnnamed(std::string& error, bool replacing);
   bool RenameOverFinal(std::string& error);
-  void SyncDirectory();
   void Close();
   void CloseDirectory();
 
