@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <utility>
 
@@ -251,6 +252,16 @@ bool OutputFile::CreateUnnamed(std::string& error, bool& refused) {
 }
 
 bool OutputFile::CreateNamed(std::string& error) {
+  return TakeTemporaryName(error, [this](const std::string& name) {
+    descriptor_ = CreateNamedFile(directoryFd_, name, kFileMode);
+    return descriptor_ >= 0;
+  });
+}
+
+// A fresh NAME.XXXXXXXX.part beside the final name, made by make (false
+// with errno); another is tried while the name is taken. Its slot is live
+// once it exists, so that a signal removes it.
+bool OutputFile::TakeTemporaryName(std::string& error, const std::function<bool(const std::string&)>& make) {
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     temporaryName_ = Stem(name_) + "." + RandomLetters() + kTemporarySuffix;
     slot_ = ClaimSlot(directoryFd_, temporaryName_);
@@ -259,8 +270,7 @@ bool OutputFile::CreateNamed(std::string& error) {
       temporaryName_.clear();
       return false;
     }
-    descriptor_ = CreateNamedFile(directoryFd_, temporaryName_, kFileMode);
-    if (descriptor_ >= 0) {
+    if (make(temporaryName_)) {
       MarkLive(slot_);
       return true;
     }
@@ -404,28 +414,9 @@ bool OutputFile::NameUnnamed(std::string& error, bool replacing) {
       return false;
     }
   }
-  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    temporaryName_ = Stem(name_) + "." + RandomLetters() + kTemporarySuffix;
-    slot_ = ClaimSlot(directoryFd_, temporaryName_);
-    if (slot_ < 0) {
-      error = "cannot write " + path_ + ": too many files open at once";
-      temporaryName_.clear();
-      return false;
-    }
-    if (LinkFile(descriptor_, directoryFd_, temporaryName_) == 0) {
-      MarkLive(slot_);
-      return RenameOverFinal(error);
-    }
-    const int reason = errno;
-    ReleaseSlot(slot_);
-    temporaryName_.clear();
-    if (reason != EEXIST) {
-      error = ErrnoMessage("cannot write", path_, reason);
-      return false;
-    }
-  }
-  error = ErrnoMessage("cannot write", path_, EEXIST);
-  return false;
+  return TakeTemporaryName(error,
+                           [this](const std::string& name) { return LinkFile(descriptor_, directoryFd_, name) == 0; }) &&
+         RenameOverFinal(error);
 }
 
 bool OutputFile::RenameOverFinal(std::string& error) {

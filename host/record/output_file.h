@@ -30,6 +30,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace host::record {
@@ -77,6 +78,7 @@ class OutputFile {
  private:
   bool CreateUnnamed(std::string& error, bool& refused);
   bool CreateNamed(std::string& error);
+  bool TakeTemporaryName(std::string& error, const std::function<bool(const std::string&)>& make);
   void KeepModeOfReplaced(bool& replacing);
   bool NameUnnamed(std::string& error, bool replacing);
   bool RenameOverFinal(std::string& error);

@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <exception>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +26,7 @@
 #include "host/core/stop_signals.h"
 #include "host/core/song_file.h"
 #include "host/core/printable_text.h"
+#include "host/core/program_top.h"
 #include "host/core/song_run_notes.h"
 #include "host/core/wall_clock.h"
 #ifdef SAMMALKUU_HAVE_RECORDER
@@ -239,16 +238,4 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-// What the system refuses the run (memory, a thread: ulimit -v, ulimit -u)
-// ends it with one line and status 1, as a host error; unwinding on the way
-// drops every unfinished file.
-int main(int argc, char** argv) {
-  try {
-    return Run(argc, argv);
-  } catch (const std::bad_alloc&) {
-    Complain("out of memory");
-  } catch (const std::exception& e) {
-    Complain(std::string("cannot go on: ") + e.what());
-  }
-  return host::kExitHostError;
-}
+int main(int argc, char** argv) { return host::RunMain(host::kProgramName, Run, argc, argv); }

@@ -1,12 +1,10 @@
 // sammalkuu-mod: hear any song exactly as the presentation's player and card
 // play it, and see why a note sounds as it does.
 #include <cstdio>
-#include <exception>
-#include <new>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/core/program_top.h"
 #include "host/core/stop_signals.h"
 #include "host/record/output_file.h"
 #include "tools/sammalkuu_mod/mod_command_line.h"
@@ -41,22 +39,6 @@ int Run(int argc, char** argv) {
   return modtool::kExitUsage;
 }
 
-void Complain(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", modtool::kModProgramName.data(), message.c_str());
-}
-
 }  // namespace
 
-// What the system refuses the command (memory, a thread: ulimit -v, ulimit
-// -u) ends it with one line and status 1; unwinding on the way drops every
-// unfinished file.
-int main(int argc, char** argv) {
-  try {
-    return Run(argc, argv);
-  } catch (const std::bad_alloc&) {
-    Complain("out of memory");
-  } catch (const std::exception& e) {
-    Complain(std::string("cannot go on: ") + e.what());
-  }
-  return modtool::kExitFailure;
-}
+int main(int argc, char** argv) { return host::RunMain(modtool::kModProgramName, Run, argc, argv); }
