@@ -35,7 +35,8 @@ machine::RunResult RunPresentation(const machine::MachineConfig& config, machine
   machine::RunResult result = machine::RunProgram(pc, LoadProgramImage, Main, kCommand);
   // A stop in the final screen's time (Ctrl+C, a closed window) is the
   // host's as much as one before it: the program's code stays its own.
-  if (!result.stoppedByHost && lingerNs > 0 && pc.Linger(lingerNs) == machine::LingerEnd::kStoppedByHost) {
+  if (!result.stoppedByHost && lingerNs > 0 &&
+      pc.IdleUntilKeyPress(lingerNs) == machine::IdleEnd::kStoppedByHost) {
     result.stoppedByHost = true;
   }
   return result;

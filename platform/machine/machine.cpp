@@ -106,7 +106,7 @@ void Machine::Impl::DeliverInterrupts() {
   }
 }
 
-void Machine::Impl::SkipReadsAlike(uint16_t port, uint8_t mask, VirtualTime at) {
+void Machine::Impl::TakeUnchangedReadsAtOnce(uint16_t port, uint8_t mask, VirtualTime at) {
   // A request that a delivery point would take at once (raised from outside
   // the run) ends the poll at the first read after it, as spinning would.
   if (interruptFlag && pic.HasDeliverableRequest()) return;
@@ -208,7 +208,7 @@ void Machine::Idle(VirtualTime duration) {
 }
 // Idles a frame at a time, so that a key press ends it at the retrace that
 // brought it.
-LingerEnd Machine::Linger(VirtualTime duration) {
+IdleEnd Machine::IdleUntilKeyPress(VirtualTime duration) {
   CurrentMachine current(*this);
   Impl& state = *impl_;
   const uint64_t pressesBefore = state.keyPresses;
@@ -218,10 +218,10 @@ LingerEnd Machine::Linger(VirtualTime duration) {
       state.Idle(std::min(end, state.vga.Timing().NextRetraceNs() + 1) - state.Now());
     }
   } catch (const HostStop&) {
-    return LingerEnd::kStoppedByHost;
+    return IdleEnd::kStoppedByHost;
   }
   state.SyncAudio(state.Now());
-  return state.keyPresses == pressesBefore ? LingerEnd::kStoodItsTime : LingerEnd::kKeyPressed;
+  return state.keyPresses == pressesBefore ? IdleEnd::kStoodItsTime : IdleEnd::kKeyPressed;
 }
 void Machine::RaiseIrq(uint8_t irq) {
   assert(irq < 8);

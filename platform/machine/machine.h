@@ -38,8 +38,8 @@ struct MachineConfig {
   bool collapsePolls = true;
 };
 
-// How Machine::Linger ended.
-enum class LingerEnd { kStoodItsTime, kKeyPressed, kStoppedByHost };
+// How Machine::IdleUntilKeyPress ended.
+enum class IdleEnd { kStoodItsTime, kKeyPressed, kStoppedByHost };
 
 class Machine {
  public:
@@ -79,7 +79,7 @@ class Machine {
   // After a program has ended: the final screen stands for duration as
   // idle time passes, frames and sound going on. A key press (the host's
   // TakeKeyPresses) or a host that asks to stop ends it early; it says which.
-  LingerEnd Linger(VirtualTime duration);
+  IdleEnd IdleUntilKeyPress(VirtualTime duration);
 
   // A rising edge on the PIC's input line irq (0..7), delivered at the next
   // delivery point. For tests; a host's key presses come in through
