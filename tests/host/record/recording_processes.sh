@@ -29,14 +29,15 @@ no_temporary_left() {
   left=$(compgen -G "*.part")
   [ -z "$left" ] || fail "left behind: $left"
 }
-# Waits until the run has its output open (unnamed, it shows in /proc as
-# the directory's "#inode (deleted)"): its signal handlers are in place by
-# then, however slowly a busy machine started it.
+# Waits until the run is writing its output (unnamed, it shows in /proc as
+# its directory's "#inode (deleted)"; named, as NAME.XXXXXXXX.part): its
+# signal handlers are in place by then, however slowly a busy machine
+# started it. (The logs in the directory are open from before the program.)
 wait_for_output() {
   local fd
   for _ in $(seq 500); do
     for fd in /proc/"$1"/fd/*; do
-      case $(readlink "$fd" 2>/dev/null) in "$work"/*) return 0 ;; esac
+      case $(readlink "$fd" 2>/dev/null) in "$work"/*"#"*" (deleted)" | "$work"/*.part) return 0 ;; esac
     done
     sleep 0.02
   done
