@@ -1,7 +1,9 @@
 #include "host/record/file_calls.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,7 +28,24 @@ int Noted(int result, FileCall call, int fd, const std::string& name = {}) {
 
 std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// Whether the process may link a descriptor itself (AT_EMPTY_PATH), which
+// takes CAP_DAC_READ_SEARCH.
+bool MayLinkDescriptor() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  return (data[CAP_DAC_READ_SEARCH / 32].effective & (1U << (CAP_DAC_READ_SEARCH % 32))) != 0;
+}
+
 }  // namespace
+
+bool CanLinkUnnamed(int fd) {
+  struct stat direct {};
+  struct stat throughProc {};
+  const bool throughProcWorks = fstat(fd, &direct) == 0 && stat(ProcPath(fd).c_str(), &throughProc) == 0 &&
+                                direct.st_dev == throughProc.st_dev && direct.st_ino == throughProc.st_ino;
+  return throughProcWorks || MayLinkDescriptor();
+}
 
 void TraceFileCalls(bool on) {
   std::lock_guard lock(traceMutex);

@@ -46,6 +46,9 @@ int SyncFile(int fd);        // again after EINTR
 int SyncFileSystem(int fd);  // the whole file system fd is on, for a batch of files
 int KeepMode(int fd, uid_t owner, gid_t group, mode_t mode);  // owner where allowed, then mode
 int LinkFile(int fd, int directoryFd, const std::string& name);  // never replaces a name
+// Whether LinkFile can name this unnamed file: through /proc/self/fd, or
+// the descriptor itself where the process may (CAP_DAC_READ_SEARCH).
+bool CanLinkUnnamed(int fd);
 int RenameFile(int directoryFd, const std::string& from, const std::string& to);
 int SyncDirectory(int directoryFd);
 int RemoveFile(int directoryFd, const std::string& name);

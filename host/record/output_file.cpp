@@ -1,10 +1,8 @@
 #include "host/record/output_file.h"
 
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -102,26 +100,6 @@ std::string Stem(const std::string& name) {
   size_t end = kMostStemBytes;
   while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
   return name.substr(0, end);
-}
-
-std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
-// Whether /proc/self/fd leads to this descriptor's file: the link of an
-// unnamed file goes through it.
-bool LinkableThroughProc(int fd) {
-  struct stat direct {};
-  struct stat throughProc {};
-  return fstat(fd, &direct) == 0 && stat(ProcPath(fd).c_str(), &throughProc) == 0 &&
-         direct.st_dev == throughProc.st_dev && direct.st_ino == throughProc.st_ino;
-}
-
-// Whether the process may link a descriptor itself (AT_EMPTY_PATH), which
-// takes CAP_DAC_READ_SEARCH.
-bool MayLinkDescriptor() {
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[2] = {};
-  if (syscall(SYS_capget, &header, data) != 0) return false;
-  return (data[CAP_DAC_READ_SEARCH / 32].effective & (1U << (CAP_DAC_READ_SEARCH % 32))) != 0;
 }
 
 }  // namespace
@@ -241,7 +219,7 @@ bool OutputFile::CreateUnnamed(std::string& error, bool& refused) {
     return false;
   }
   // Without a way to name it later, the file would be lost at the end.
-  if (!LinkableThroughProc(fd) && !MayLinkDescriptor()) {
+  if (!CanLinkUnnamed(fd)) {
     close(fd);
     refused = true;
     return false;
