@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "host/window/sdl_reason.h"
+#include "host/window/window_loss.h"
 #include "platform/machine/vga_dac.h"
 
 namespace host {
@@ -168,6 +169,9 @@ bool VideoOut::Open(bool fullscreen, const WindowSettings& settings, std::string
       settings_.scaling = Scaling::kSmooth;
     }
   }
+  // Only now: SDL makes the window anew when a renderer of another kind
+  // replaces the first, and the first one's end is no loss.
+  WatchWindowLoss(window_);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);
@@ -176,12 +180,13 @@ bool VideoOut::Open(bool fullscreen, const WindowSettings& settings, std::string
 }
 
 void VideoOut::Close() {
+  const bool lost = WindowLost();  // nothing of it to free
   for (SDL_Texture** texture : {&source_, &stage_, &scanlines_, &overlay_}) {
-    if (*texture != nullptr) SDL_DestroyTexture(*texture);
+    if (*texture != nullptr && !lost) SDL_DestroyTexture(*texture);
     *texture = nullptr;
   }
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (renderer_ != nullptr && !lost) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr && !lost) SDL_DestroyWindow(window_);
   renderer_ = nullptr;
   window_ = nullptr;
 }
@@ -339,7 +344,11 @@ bool VideoOut::Present(const HeldFrame& frame, bool stale) {
     SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
     const PictureRect area = Letterbox(outputWidth, outputHeight);
     const int dot = std::max(1, area.height / kOverlayLinesPerDot);
-    const SDL_Rect where{area.x + kOverlayInset, area.y + kOverlayInset, overlayWidth_ * dot, overlayHeight_ * dot};
+    // In the bottom corner: the text screens write from the top line down
+    // (the command, the credits), and the title and the scene keep the
+    // bottom rows dark.
+    const SDL_Rect where{area.x + kOverlayInset, area.y + area.height - kOverlayInset - overlayHeight_ * dot,
+                         overlayWidth_ * dot, overlayHeight_ * dot};
     SDL_RenderCopy(renderer_, overlay_, nullptr, &where);
   }
   SDL_RenderPresent(renderer_);
