@@ -1,6 +1,7 @@
 #include "host/core/options.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -376,6 +377,8 @@ void ApplyConfig(const ConfigFile& config, Options& options) {
       }
       throw UsageError{where + "unknown setting " + Quoted(entry.name)};
     }
+    // A name in kConfigOptions without its option would be our own slip.
+    assert(isSwitch != nullptr || isValue != nullptr);
     if (isSwitch != nullptr) {
       const std::optional<bool> on = entry.hasValue ? SwitchValue(entry.value) : std::optional<bool>(true);
       if (!on) {
