@@ -595,8 +595,8 @@ std::string UsageText() {
          "                           the largest that fits in 80% of the desktop)\n"
          "  --volume DB              the window's sound level at the start, -45 to +12 dB\n"
          "                           (default 0); the + and - keys go on from it\n"
-         "  --screenshot-dir DIR     where F12 writes its screenshots (default: the current\n"
-         "                           directory; made if missing)\n"
+         "  --screenshot-dir DIR     where F12 writes its screenshots (default: the\n"
+         "                           current directory; made if missing)\n"
          "The emulated PC:\n"
          "  --machine NAME           the PC's speed:\n" +
          machines +
@@ -629,7 +629,7 @@ std::string UsageText() {
          "Output and settings:\n"
          "  --charset cp437|utf-8|auto  the credits on standard output: the DOS bytes\n"
          "                           (code page 437, CR LF), UTF-8 text with LF line ends,\n"
-         "                           or auto (default): text on a terminal, bytes elsewhere\n"
+         "                           or auto (default): text on a terminal, else bytes\n"
          "  --no-config              leave the settings file unread\n"
          "\n"
          "  -h, --help               show this help and exit\n"
