@@ -28,7 +28,7 @@ machine::RunResult RunPresentation(const machine::MachineConfig& config, machine
   const ReplacedSong replaced(song);
   machine::Machine pc(config, sink);
   const machine::RunResult result = machine::RunProgram(pc, LoadProgramImage, Main, kCommand);
-  if (!result.stoppedByHost && lingerNs > 0) pc.Linger(lingerNs);
+  if (!result.stoppedByHost && lingerNs > 0) pc.IdleUntilKeyPress(lingerNs);
   return result;
 }
 

@@ -21,14 +21,14 @@
 #include "host/core/console_host.h"
 #include "host/core/fan_out_sink.h"
 #include "host/core/options.h"
+#include "host/core/presentation_song_notes.h"
 #include "host/core/progress.h"
 #include "host/core/run_length.h"
 #include "host/core/runner.h"
 #include "host/core/screenshot_times.h"
+#include "host/core/song_file.h"
 #include "host/core/song_heap.h"
 #include "host/core/stop_signals.h"
-#include "host/core/song_file.h"
-#include "host/core/song_run_notes.h"
 #include "host/core/wall_clock.h"
 #ifdef SAMMALKUU_HAVE_RECORDER
 #include "host/record/output_file.h"
@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
   const host::Options& options = line.options;
   stdoutAsText = options.StdoutAsText(isatty(STDOUT_FILENO) != 0);
   // A song from a file gets its own notes below, the heap's among them.
-  if (const std::string note = host::HeapNote(options.heapKb); options.songPath.empty() && !note.empty()) {
+  if (const std::string note = host::HeapShortageNote(options.heapKb); options.songPath.empty() && !note.empty()) {
     std::fprintf(stderr, "%s\n", note.c_str());
   }
   InstallSignalHandlers();
@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
     }
     // The presentation plays whatever it is given, as it would have if
     // built with this song; the person is told first what it will make of it.
-    for (const std::string& note : host::SongRunNotes(config, songBytes)) Complain(options.songPath + ": " + note);
+    for (const std::string& note : host::PresentationSongNotes(config, songBytes)) Complain(options.songPath + ": " + note);
     song = &songBytes;
   }
   if (options.Recording()) return RunRecording(config, options.recording, options.LingerNs());

@@ -254,7 +254,7 @@ var sammalkuuPage = (function () {
       page.underruns = event.data.underruns;
       if (paused() || !page.runtime) return;
       const heardNow = event.data.heardNs + (context.currentTime - event.data.time) * 1e9 - outputLatencyMs() * 1e6;
-      Module._SkAudioHeard(heardNow, clockNs());
+      Module._SammalkuuAudioHeard(heardNow, clockNs());
     };
     page.audio = { context: context, node: node, gain: gain };
     applyVolume();
@@ -309,12 +309,12 @@ var sammalkuuPage = (function () {
     return { x: Math.floor((cw - width) / 2), y: Math.floor((ch - height) / 2), width: width, height: height };
   }
 
-  // The frame on show (SkFrameOnShow's ShownFrame on wasm32: pixels,
+  // The frame on show (SammalkuuFrameOnShow's ShownFrame on wasm32: pixels,
   // colours, width, height, number, time, graphicsMode, two flags, padding,
   // hash), or null.
   function frameOnShow() {
     if (!page.runtime) return null;
-    const p = Module._SkFrameOnShow(clockNs());
+    const p = Module._SammalkuuFrameOnShow(clockNs());
     if (!p) return null;
     const u32 = HEAPU32, base = p >> 2;
     const hex = function (lo, hi) {
@@ -335,8 +335,8 @@ var sammalkuuPage = (function () {
   // The page time of the next thing due (a new picture, a row of a song, the
   // status line's next second), or -1 when nothing is waiting.
   function nextWakeNs(now) {
-    const shownNs = Module._SkShownTime(now);
-    let at = Module._SkNextPictureNs();
+    const shownNs = Module._SammalkuuShownTime(now);
+    let at = Module._SammalkuuNextPictureNs();
     const earliest = function (t) { if (at < 0 || t < at) at = t; };
     if (page.rows.length > 0) earliest(now + page.rows[0].timeNs - shownNs);
     if (page.state === 'running') earliest(now + (Math.floor(shownNs / 1e9) + 1) * 1e9 - shownNs);
@@ -380,14 +380,14 @@ var sammalkuuPage = (function () {
   }
 
   function tick(now) {
-    const p = Module._SkFrameDue(now);
+    const p = Module._SammalkuuFrameDue(now);
     if (p) {
       if (!placement) place();
       picture.show(p);
       // performance.now() counts from the start of the page's navigation.
       if (page.firstFrameMs === null) page.firstFrameMs = performance.now();
     }
-    const shownNs = Module._SkShownTime(now);
+    const shownNs = Module._SammalkuuShownTime(now);
     while (page.rows.length > 0 && page.rows[0].timeNs <= shownNs) {
       el.rows.textContent = page.rows.shift().text;
     }
@@ -447,7 +447,7 @@ var sammalkuuPage = (function () {
     if (kind === 'song') {
       const ptr = Module._malloc(song.length);
       HEAPU8.set(song, ptr);
-      promise = Module.ccall('SkRunSong', 'number', ['number', 'number', 'string', 'number'],
+      promise = Module.ccall('SammalkuuRunSong', 'number', ['number', 'number', 'string', 'number'],
                              [ptr, song.length, words, leadNs],
                              { async: true }).finally(function () { Module._free(ptr); });
     } else {
@@ -456,7 +456,7 @@ var sammalkuuPage = (function () {
       const bytes = song ? song.length : 0;
       const ptr = bytes ? Module._malloc(bytes) : 0;
       if (bytes) HEAPU8.set(song, ptr);
-      promise = Module.ccall('SkRunPresentation', 'number',
+      promise = Module.ccall('SammalkuuRunPresentation', 'number',
                              ['string', 'number', 'number', 'number', 'number', 'number', 'number', 'number'],
                              [words, leadNs, now.getHours(), now.getMinutes(), now.getSeconds(),
                               Math.floor(now.getMilliseconds() / 10), ptr, bytes],
@@ -464,12 +464,12 @@ var sammalkuuPage = (function () {
     }
     page.runPromise = promise.then(function (code) {
       page.exitCode = code;
-      const message = UTF8ToString(Module._SkMessage());
+      const message = UTF8ToString(Module._SammalkuuMessage());
       if (message) el.message.textContent = message;
       if (code < 0 || (kind === 'song' && code !== 0)) {
         page.state = 'failed';
       } else {
-        page.digest = JSON.parse(UTF8ToString(Module._SkDigestJson()));
+        page.digest = JSON.parse(UTF8ToString(Module._SammalkuuDigestJson()));
         page.digest.stdout = page.stdoutBytes;
         el.digest.textContent = JSON.stringify(page.digest);
         page.state = page.state === 'stopping' ? 'stopped' : 'ended';
@@ -487,7 +487,7 @@ var sammalkuuPage = (function () {
   async function stopRun() {
     if (!page.runPromise) return;
     page.state = 'stopping';
-    Module._SkStop();
+    Module._SammalkuuStop();
     resume();
     resumeRun();  // at once: it sees the stop and ends
     await page.runPromise;
@@ -519,7 +519,7 @@ var sammalkuuPage = (function () {
 
   // The frame at its own size, as the program's --screenshot writes it.
   function screenshot() {
-    const p = page.runtime ? Module._SkFrameOnCanvas() : 0;
+    const p = page.runtime ? Module._SammalkuuFrameOnCanvas() : 0;
     if (!p) return;
     const image = sammalkuuPicture.frameImage(p);
     const canvas = document.createElement('canvas');
@@ -577,7 +577,7 @@ var sammalkuuPage = (function () {
       handled = key !== 'Escape';
     } else {
       handled = false;
-      if (page.state === 'running' && page.runtime) Module._SkKey();
+      if (page.state === 'running' && page.runtime) Module._SammalkuuKey();
     }
     if (handled) event.preventDefault();
   }
@@ -633,7 +633,7 @@ var sammalkuuPage = (function () {
   // colour, sampled at each pixel's centre (within a tolerance for the
   // smoothing at edges), out of all.
   function canvasMatchesFrame(tolerance) {
-    const p = page.runtime ? Module._SkFrameOnCanvas() : 0;
+    const p = page.runtime ? Module._SammalkuuFrameOnCanvas() : 0;
     if (!p) return 0;
     const frame = sammalkuuPicture.frameImage(p);
     const w = frame.width, h = frame.height;
@@ -665,7 +665,7 @@ var sammalkuuPage = (function () {
   window.sammalkuuTest = {
     state: function () { return page.state; },
     shown: frameOnShow,
-    shownSeconds: function () { return page.runtime ? Module._SkShownTime(clockNs()) / 1e9 : -1; },
+    shownSeconds: function () { return page.runtime ? Module._SammalkuuShownTime(clockNs()) / 1e9 : -1; },
     digest: function () { return page.digest; },
     underruns: function () { return page.underruns; },
     audioRunning: function () { return !!page.audio && page.audio.context.state === 'running'; },

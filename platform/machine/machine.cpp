@@ -106,7 +106,7 @@ void Machine::Impl::DeliverInterrupts() {
   }
 }
 
-void Machine::Impl::SkipReadsAlike(uint16_t port, uint8_t mask, VirtualTime at) {
+void Machine::Impl::TakeUnchangedReadsAtOnce(uint16_t port, uint8_t mask, VirtualTime at) {
   // A request that a delivery point would take at once (raised from outside
   // the run) ends the poll at the first read after it, as spinning would.
   if (interruptFlag && pic.HasDeliverableRequest()) return;
@@ -208,7 +208,7 @@ void Machine::Idle(VirtualTime duration) {
 }
 // Idles a frame at a time, so that a key press ends it at the retrace that
 // brought it.
-bool Machine::Linger(VirtualTime duration) {
+bool Machine::IdleUntilKeyPress(VirtualTime duration) {
   CurrentMachine current(*this);
   Impl& state = *impl_;
   const uint64_t pressesBefore = state.keyPresses;

@@ -77,7 +77,7 @@ class Machine {
   // idle time passes, frames and sound going on. A key press (the host's
   // TakeKeyPresses) or a host that asks to stop ends it early; it returns
   // false then.
-  bool Linger(VirtualTime duration);
+  bool IdleUntilKeyPress(VirtualTime duration);
 
   // A rising edge on the PIC's input line irq (0..7), delivered at the next
   // delivery point. For tests; a host's key presses come in through

@@ -5,7 +5,7 @@
 //
 // Usage: node page_test.mjs SITE_DIR REFERENCE_PROGRAM OUT_DIR
 //   SITE_DIR           build-web/
-//   REFERENCE_PROGRAM  build-web-native/tools/web_reference/sammalkuu-web-reference
+//   REFERENCE_PROGRAM  build-web-native/host/web_reference/sammalkuu-web-reference
 //   OUT_DIR            where the screenshots, the song fixture and the figures go
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';

@@ -397,6 +397,105 @@ TEST(OptionsTest, NoConfigAsAWordOfItsOwn) {
   EXPECT_TRUE(wanted({"--headless", "--song=--no-config"}));
   EXPECT_FALSE(wanted({"--headless", "--no-config"}));
   EXPECT_FALSE(wanted({"--no-config", "--bogus"}));
+
+// Every value that --help names as accepted (each listed value, each end of
+// each range) as the option reads it, and beside them the near misses, each
+// refused with a line that names the option. `context` holds the other
+// words a value needs (a video for the video's options).
+struct OptionValues {
+  std::string_view option;
+  std::vector<std::string_view> context;
+  std::function<int64_t(const Options&)> read;
+  std::vector<std::pair<std::string_view, int64_t>> accepted;
+  std::vector<std::string_view> refused;
+};
+
+TEST(OptionsTest, EveryValueTheHelpNamesIsTakenAndItsNearMissesAreNot) {
+  constexpr int64_t kSecond = 1'000'000'000;
+  const auto port = [](const Options& o) { return o.gusPort ? int64_t{*o.gusPort} : -1; };
+  const auto videoSize = [](const Options& o) {
+    return int64_t{o.recording.videoWidth} * 10000 + o.recording.videoHeight;
+  };
+  const auto screenshot = [](const Options& o) {
+    return static_cast<int64_t>(o.recording.screenshots.at(0).time);
+  };
+  const OptionValues options[] = {
+      {"--linger", {}, [](const Options& o) { return static_cast<int64_t>(o.LingerNs()); },
+       {{"0", 0}, {"3600", 3600 * kSecond}, {"3600.000000000", 3600 * kSecond}, {"0.000000001", 1}},
+       {"3600.000000001", "3601", "", "0.0000000001"}},
+      {"--scaling", {}, [](const Options& o) { return int64_t{static_cast<int>(o.window.scaling)}; },
+       {{"sharp", static_cast<int>(Scaling::kSharp)}, {"nearest", static_cast<int>(Scaling::kNearest)},
+        {"smooth", static_cast<int>(Scaling::kSmooth)}},
+       {"sharper", "near", ""}},
+      {"--window-scale", {}, [](const Options& o) { return int64_t{o.window.windowScale}; },
+       {{"1", 1}, {"12", 12}},
+       {"0", "13", "01x", ""}},
+      {"--machine", {}, [](const Options& o) { return int64_t{o.profile == &machine::kProfile386}; },
+       {{"486", 0}, {"386", 1}},
+       {"586", "286", "48", ""}},
+      {"--heap-kb", {}, [](const Options& o) { return int64_t{o.MachineConfig({}).heapBytes}; },
+       {{"0", 0}, {"640", 640 * 1024}},
+       {"641", "1024", ""}},
+      {"--clock", {},
+       [](const Options& o) {
+         const DosTime t = o.MachineConfig({}).startTime;
+         return int64_t{t.hour} * 3600 + t.minute * 60 + t.second;
+       },
+       {{"00:00:00", 0}, {"23:59:59", 86399}},
+       {"24:00:00", "23:60:00", "23:59:60", "00:00:0", "00:00:000"}},
+      {"--gus-port", {}, port,
+       {{"0x210", 0x210}, {"0x220", 0x220}, {"0x230", 0x230}, {"0x240", 0x240}, {"0x250", 0x250},
+        {"0x260", 0x260}, {"0x270", 0x270}, {"none", -1}},
+       {"0x200", "0x20f", "0x211", "0x26f", "0x271", "0x280", "0x1220", "None", ""}},
+      {"--gus-memory-kb", {}, [](const Options& o) { return int64_t{o.MachineConfig({}).gusMemoryBytes}; },
+       {{"256", 256 * 1024}, {"512", 512 * 1024}, {"768", 768 * 1024}, {"1024", 1024 * 1024}},
+       {"255", "257", "511", "513", "767", "769", "1000", "1023", "1025", "128", "0", ""}},
+      {"--record", {}, [](const Options& o) { return int64_t{o.Recording()}; },
+       {{"a.mkv", 1}, {"a.MP4", 1}, {"d/a.wav", 1}},
+       {".mkv", ".mp4", ".wav", "d/.mp4", "a.mkv.txt", "a.mk", "a.wave", ""}},
+      {"--record-size", {"--record", "a.mkv"}, videoSize,
+       {{"64x64", 640064}, {"7680x4320", 76804320}, {"7680x64", 76800064}, {"64x4320", 644320}},
+       {"62x64", "64x62", "65x64", "64x65", "7682x4320", "7680x4322", "64x", "x64", "64x64x64"}},
+      {"--aspect", {"--record", "a.mkv"}, [](const Options& o) { return int64_t{static_cast<int>(o.recording.aspect)}; },
+       {{"4:3", static_cast<int>(PictureAspect::k4x3)}, {"16:10", static_cast<int>(PictureAspect::k16x10)}},
+       {"16:9", "4:3:", "16:1", ""}},
+      {"--crf", {"--record", "a.mkv"}, [](const Options& o) { return int64_t{o.recording.crf}; },
+       {{"0", 0}, {"51", 51}},
+       {"52", "510", ""}},
+      {"--chroma", {"--record", "a.mp4"}, [](const Options& o) { return int64_t{static_cast<int>(o.recording.chroma)}; },
+       {{"420", static_cast<int>(ChromaFormat::k420)}, {"444", static_cast<int>(ChromaFormat::k444)}},
+       {"422", "4200", "44", ""}},
+      {"--fps", {"--record", "a.mkv"}, [](const Options& o) { return int64_t{static_cast<int>(o.recording.rate)}; },
+       {{"70.086", static_cast<int>(VideoRate::kVga)}, {"60", static_cast<int>(VideoRate::k60)},
+        {"50", static_cast<int>(VideoRate::k50)}},
+       {"70.08", "70.0860", "70", "59", "61", "60.0", "49", "51", ""}},
+      {"--screenshot", {}, screenshot,
+       {{"0=a.png", 0}, {"86400=a.png", 86400 * kSecond}, {"5=d/a.PNG", 5 * kSecond}},
+       {"86400.000000001=a.png", "5=.png", "5=d/.png", "5=a.png.jpg", "5=a.pn", "5=a.png/"}},
+  };
+  for (const OptionValues& o : options) {
+    for (const auto& [value, expected] : o.accepted) {
+      std::vector<std::string_view> args = o.context;
+      args.push_back(o.option);
+      args.push_back(value);
+      SCOPED_TRACE(::testing::PrintToString(args));
+      const CommandLine line = Parse(args);
+      ASSERT_TRUE(line.run) << line.stderrText;
+      EXPECT_EQ(o.read(line.options), expected);
+    }
+    for (const std::string_view value : o.refused) {
+      std::vector<std::string_view> args = o.context;
+      const std::string word = std::string(o.option) + "=" + std::string(value);
+      args.push_back(word);
+      SCOPED_TRACE(::testing::PrintToString(args));
+      const CommandLine line = Parse(args);
+      EXPECT_FALSE(line.run);
+      EXPECT_EQ(line.exitCode, kExitUsage);
+      // The line names the option ("unknown machine" the machine).
+      const std::string first = line.stderrText.substr(0, line.stderrText.find('\n'));
+      EXPECT_NE(first.find(o.option.substr(2)), std::string::npos) << first;
+    }
+  }
 }
 
 TEST(OptionsTest, HelpAndVersionPrintToStdoutAndExit0) {

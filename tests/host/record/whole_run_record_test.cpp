@@ -9,7 +9,7 @@
 #include "demo/demo_sequence.h"
 #include "demo/program_image.h"
 #include "host/core/fan_out_sink.h"
-#include "host/core/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "host/record/record_readers.h"
 #include "host/record/recorder.h"
 #include "tests/support/test_machine.h"
@@ -21,6 +21,7 @@ using host::Recorder;
 using host::RecordingRequest;
 
 constexpr double kFrameSeconds = 359200.0 / 25175000.0;
+constexpr double kTickSeconds = 23863.0 / 1193182.0;  // the song's tick at tempo 125
 constexpr machine::VirtualTime kLingerNs = 5'000'000'000;
 
 // What the test needs of each displayed frame besides the memory host's
@@ -60,7 +61,7 @@ void RunRecorded(const RecordingRequest& request, RecordedRun& run) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_FALSE(result.stoppedByHost);
   // As the program records it: the credits' screen stands at the end.
-  EXPECT_TRUE(pc.Linger(kLingerNs));
+  EXPECT_TRUE(pc.IdleUntilKeyPress(kLingerNs));
   run.end = pc.Now();
   EXPECT_EQ(recorder->FramesWritten(), run.memory.Frames().size());
   run.finished = recorder->Finish(run.error);
@@ -224,14 +225,19 @@ TEST(WholeRunRecording, VideoHasEveryRetraceAndSoundInSync) {
   EXPECT_NEAR(media.video.endSeconds, length, kFrameSeconds + 0.0005);
   EXPECT_NEAR(media.audio.endSeconds, length, kFrameSeconds + 0.0005);
 
-  // In the run: the song's first sound comes within a frame of the scene's
-  // first picture, and nothing is heard before it.
+  // In the run: the song's first sound is its first tick, one tick after
+  // the start of playback, which follows the scene's first colours within a
+  // frame; so it comes after the scene's first picture and no later than a
+  // tick and a frame. Where in the frame it lands follows the song's loading
+  // time, which is the song's size. Nothing is heard before it.
   const size_t scene = SceneStart(run);
   ASSERT_LT(scene, frames);
   const double sceneSeconds = static_cast<double>(run.memory.Frames()[scene].time) * 1e-9;
   const size_t audible = FirstAudible(run.memory.Audio());
   ASSERT_LT(audible, run.memory.Audio().size() / 2);
-  EXPECT_NEAR(static_cast<double>(audible) / 44100.0, sceneSeconds, kFrameSeconds);
+  const double audibleSeconds = static_cast<double>(audible) / 44100.0;
+  EXPECT_GT(audibleSeconds, sceneSeconds);
+  EXPECT_LT(audibleSeconds, sceneSeconds + kTickSeconds + kFrameSeconds);
 
   // In the file, as a player decodes it: the same frame and the same sample
   // at the same times.

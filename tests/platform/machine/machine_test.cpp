@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/core/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "platform/block_memory.h"
 #include "platform/bios.h"
 #include "platform/cpu.h"
@@ -298,7 +298,7 @@ TEST(LingerTest, TheScreenStandsUntilItsTimeAKeyOrTheHostEndsIt) {
       DosSetVector(0x09, &CountKeyboard);
     }
     keyboardInterrupts = 0;
-    EXPECT_EQ(pc.Linger(kNanosecondsPerSecond), c.stoodTheWholeTime);
+    EXPECT_EQ(pc.IdleUntilKeyPress(kNanosecondsPerSecond), c.stoodTheWholeTime);
     EXPECT_EQ(host.frames, c.frames);
     if (c.stoodTheWholeTime) {
       EXPECT_EQ(pc.Now(), kNanosecondsPerSecond);
