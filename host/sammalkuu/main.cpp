@@ -9,11 +9,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <string>
-#include <cstdlib>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 

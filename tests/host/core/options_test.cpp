@@ -397,6 +397,7 @@ TEST(OptionsTest, NoConfigAsAWordOfItsOwn) {
   EXPECT_TRUE(wanted({"--headless", "--song=--no-config"}));
   EXPECT_FALSE(wanted({"--headless", "--no-config"}));
   EXPECT_FALSE(wanted({"--no-config", "--bogus"}));
+}
 
 // Every value that --help names as accepted (each listed value, each end of
 // each range) as the option reads it, and beside them the near misses, each
