@@ -9,12 +9,15 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/core/config_file.h"
 #include "host/core/console_host.h"
 #include "host/core/fan_out_sink.h"
 #include "host/core/options.h"
@@ -81,9 +84,11 @@ int ExitStatus(const machine::RunResult& result) {
 
 // The song of the run: the built-in one (nullptr), or a file's.
 const std::vector<uint8_t>* song = nullptr;
+// Standard output gets the DOS bytes as text (--charset).
+bool stdoutAsText = false;
 
 int RunHeadless(const machine::MachineConfig& config) {
-  host::ConsoleHost console(stdout, &stopRequested);
+  host::ConsoleHost console(stdout, &stopRequested, stdoutAsText);
   return ExitStatus(host::RunPresentation(config, console, 0, song));
 }
 
@@ -91,7 +96,7 @@ int RunHeadless(const machine::MachineConfig& config) {
 
 int RunWindowed(const machine::MachineConfig& config, const host::Options& options) {
   const host::WindowRunEnd end = host::RunInWindowModule(config, options.fullscreen, options.window, options.LingerNs(),
-                                                     stopRequested, song);
+                                                         stdoutAsText, stopRequested, song);
   if (end.hostError) return host::kExitHostError;
   // Esc and Q end the run early, as Ctrl+C does, and say so the same way.
   if (end.quitByKey) return 128 + SIGINT;
@@ -176,7 +181,7 @@ int RunRecording(const machine::MachineConfig& config, const host::RecordingRequ
     // A signal while waiting for a pipe's reader ends the run as it would any other.
     return SignalStatus() != 0 ? SignalStatus() : host::kExitHostError;
   }
-  host::ConsoleHost console(stdout, &stopRequested);
+  host::ConsoleHost console(stdout, &stopRequested, stdoutAsText);
   RecordingWatch watch(*recorder, console, length);
   host::FanOutSink sink{&console, recorder.get(), &watch};
   const machine::RunResult result = host::RunPresentation(config, sink, lingerNs, song);
@@ -199,9 +204,26 @@ int RunRecording(const machine::MachineConfig&, const host::RecordingRequest&, m
 
 #endif
 
+// The settings file, unless the command line declines it or there is none
+// (found false). False with error when it cannot be read; its lines are
+// the command line's to check.
+bool ReadSettings(std::span<const std::string_view> args, host::ConfigText& config, bool& found, std::string& error) {
+  found = false;
+  if (!host::ConfigWanted(args)) return true;
+  const char* home = std::getenv("HOME");
+  config.path = host::ConfigPath(std::getenv("XDG_CONFIG_HOME"), home);
+  config.home = home != nullptr ? home : "";
+  if (config.path.empty()) return true;
+  return host::ReadConfigText(config.path, config.text, found, error);
+}
+
 int Run(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const host::CommandLine line = host::ParseCommandLine(args);
+  host::ConfigText settings;
+  bool settingsFound = false;
+  std::string settingsError;
+  const bool settingsRead = ReadSettings(args, settings, settingsFound, settingsError);
+  const host::CommandLine line = host::ParseCommandLine(args, settingsFound ? &settings : nullptr);
   if (!line.run) {
     std::fputs(line.stdoutText.c_str(), stdout);
     std::fputs(line.stderrText.c_str(), stderr);
@@ -212,7 +234,13 @@ int Run(int argc, char** argv) {
     }
     return line.exitCode;
   }
+  // After --help and the command line's own errors, which need no settings.
+  if (!settingsRead) {
+    Complain(settingsError + " (--no-config runs without it)");
+    return host::kExitHostError;
+  }
   const host::Options& options = line.options;
+  stdoutAsText = options.StdoutAsText(isatty(STDOUT_FILENO) != 0);
   // A song from a file gets its own notes below, the heap's among them.
   if (const std::string note = host::HeapShortageNote(options.heapKb); options.songPath.empty() && !note.empty()) {
     std::fprintf(stderr, "%s\n", note.c_str());

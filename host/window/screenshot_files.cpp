@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -89,6 +90,24 @@ bool WritePng(const std::string& path, const RgbPicture& picture, std::string& e
   return true;
 }
 
+// mkdir -p: each missing directory on the way, as the umask allows.
+bool MakeDirectories(const std::string& dir, std::string& error) {
+  for (size_t end = dir.find('/', 1);; end = dir.find('/', end + 1)) {
+    const std::string part = dir.substr(0, end);
+    struct stat status {};
+    if (stat(part.c_str(), &status) != 0) {
+      if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+        error = "cannot make the directory " + part + ": " + std::strerror(errno);
+        return false;
+      }
+    } else if (!S_ISDIR(status.st_mode)) {
+      error = "cannot write a screenshot into " + dir + ": " + part + " is not a directory";
+      return false;
+    }
+    if (end == std::string::npos) return true;
+  }
+}
+
 }  // namespace
 
 std::string ScreenshotStem(machine::VirtualTime runTime) {
@@ -101,6 +120,7 @@ std::string ScreenshotStem(machine::VirtualTime runTime) {
 
 bool SaveScreenshots(const std::string& dir, machine::VirtualTime runTime, const RgbPicture& vga,
                      const RgbPicture& window, std::string& names, std::string& error) {
+  if (!dir.empty() && !MakeDirectories(dir, error)) return false;
   const std::string base = (dir.empty() || dir.back() == '/' ? dir : dir + "/") + ScreenshotStem(runTime);
   for (int n = 1; n <= kMostTries; ++n) {
     const std::string stem = n == 1 ? base : base + "-" + std::to_string(n);

@@ -213,6 +213,7 @@ IdleEnd Machine::IdleUntilKeyPress(VirtualTime duration) {
   Impl& state = *impl_;
   const uint64_t pressesBefore = state.keyPresses;
   const VirtualTime end = state.Now() + duration;
+  state.host.OnLinger();
   try {
     while (state.Now() < end && state.keyPresses == pressesBefore) {
       state.Idle(std::min(end, state.vga.Timing().NextRetraceNs() + 1) - state.Now());
