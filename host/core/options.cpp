@@ -1,5 +1,8 @@
 #include "host/core/options.h"
 
+#include "host/core/printable_text.h"
+#include "host/core/seconds_text.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cctype>
@@ -13,7 +16,6 @@ namespace host {
 namespace {
 
 constexpr uint64_t kMaxScreenshotSeconds = 24 * 60 * 60;
-constexpr int kMaxFractionDigits = 9;  // nanoseconds
 
 struct UsageError {
   std::string message;
@@ -185,30 +187,15 @@ VideoRate ParseFps(std::string_view value) {
   throw UsageError{"--fps wants 70.086, 60 or 50, not " + Quoted(value)};
 }
 
-// Seconds with an optional fraction, to whole nanoseconds without floating point.
-std::optional<machine::VirtualTime> ParseSeconds(std::string_view text) {
-  const size_t dot = text.find('.');
-  const std::string_view whole = text.substr(0, dot);
-  const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
-  if (!AllDigits(whole)) return std::nullopt;
-  if (dot != std::string_view::npos && (!AllDigits(fraction) || fraction.size() > kMaxFractionDigits)) {
-    return std::nullopt;
-  }
-  const std::optional<uint64_t> seconds = ParseUnsigned(whole);
-  if (!seconds || *seconds > kMaxScreenshotSeconds) return std::nullopt;
-  uint64_t nanoseconds = 0;
-  uint64_t scale = machine::kNanosecondsPerSecond;
-  for (char digit : fraction) {
-    scale /= 10;
-    nanoseconds += static_cast<uint64_t>(digit - '0') * scale;
-  }
-  const machine::VirtualTime time = *seconds * machine::kNanosecondsPerSecond + nanoseconds;
-  if (time > kMaxScreenshotSeconds * machine::kNanosecondsPerSecond) return std::nullopt;
+// Seconds as both programs take them (seconds_text.h), up to a day.
+std::optional<machine::VirtualTime> ParseSecondsUpToADay(std::string_view text) {
+  const std::optional<machine::VirtualTime> time = ParseSeconds(text);
+  if (!time || *time > kMaxScreenshotSeconds * machine::kNanosecondsPerSecond) return std::nullopt;
   return time;
 }
 
 machine::VirtualTime ParseLinger(std::string_view value) {
-  const std::optional<machine::VirtualTime> time = ParseSeconds(value);
+  const std::optional<machine::VirtualTime> time = ParseSecondsUpToADay(value);
   if (!time || *time > kMaxLingerSeconds * machine::kNanosecondsPerSecond) {
     throw UsageError{"--linger wants seconds from 0 to " + std::to_string(kMaxLingerSeconds) +
                      " (fraction allowed), not " + Quoted(value)};
@@ -219,7 +206,7 @@ machine::VirtualTime ParseLinger(std::string_view value) {
 RecordingRequest::Screenshot ParseScreenshot(std::string_view value) {
   const size_t equals = value.find('=');
   const std::optional<machine::VirtualTime> time =
-      equals == std::string_view::npos ? std::nullopt : ParseSeconds(value.substr(0, equals));
+      equals == std::string_view::npos ? std::nullopt : ParseSecondsUpToADay(value.substr(0, equals));
   const std::string_view path = equals == std::string_view::npos ? std::string_view() : value.substr(equals + 1);
   if (!time || !NamesFile(path, ".png")) {
     throw UsageError{"--screenshot wants SECONDS=FILE.png (seconds from power-on, up to " +
@@ -264,7 +251,7 @@ Charset ParseCharset(std::string_view value) {
   throw UsageError{"--charset wants cp437, utf-8 or auto, not " + Quoted(value)};
 }
 
-enum class Flag { kHelp, kVersion, kHeadless, kFullscreen, kScanlines, kNoConfig };
+enum class Flag { kHelp, kVersion, kHeadless, kFullscreen, kScanlines, kNoConfig, kOverwrite };
 
 struct Switch {
   std::string_view name;
@@ -279,6 +266,7 @@ constexpr Switch kSwitches[] = {
     {"--fullscreen", Flag::kFullscreen},
     {"--scanlines", Flag::kScanlines},
     {"--no-config", Flag::kNoConfig},
+    {"--overwrite", Flag::kOverwrite},
 };
 
 using ValueHandler = void (*)(std::string_view value, Options& options);
@@ -493,6 +481,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, const Confi
           case Flag::kFullscreen: options.fullscreen = true; fullscreenAsked = true; break;
           case Flag::kScanlines: options.window.scanlines = true; windowAsked = word; break;
           case Flag::kNoConfig: break;  // ConfigWanted
+          case Flag::kOverwrite: options.recording.overwriteFrames = true; break;
         }
         continue;
       }
@@ -526,6 +515,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, const Confi
     if (!videoOptionGiven.empty() && !RecordsVideo(options.recording)) {
       throw UsageError{std::string(videoOptionGiven) + " needs --record with a .mkv or .mp4 file"};
     }
+    if (options.recording.overwriteFrames && options.recording.framesDir.empty()) {
+      throw UsageError{"--overwrite needs --frames (it lets a run replace the frames in that folder)"};
+    }
     const bool lingerAsked = std::find(given.begin(), given.end(), "--linger") != given.end();
     if (lingerAsked && options.headless && !options.Recording()) {
       throw UsageError{"--linger needs the window or a recording (a headless run does not linger)"};
@@ -538,13 +530,13 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, const Confi
     }
   } catch (const UsageError& error) {
     result.exitCode = kExitUsage;
-    result.stderrText = std::string(kProgramName) + ": " + error.message + "\nTry '" + std::string(kProgramName) +
-                        " --help'.\n";
+    result.stderrText = std::string(kProgramName) + ": " + PrintableText(error.message) + "\nTry '" +
+                        std::string(kProgramName) + " --help'.\n";
     return result;
   }
   if (!configError.empty()) {
     result.exitCode = kExitUsage;
-    result.stderrText = std::string(kProgramName) + ": " + configError + "\n";
+    result.stderrText = std::string(kProgramName) + ": " + PrintableText(configError) + "\n";
     return result;
   }
   result.run = true;
@@ -624,6 +616,8 @@ std::string UsageText() {
          "  --fps 70.086|60|50       every VGA frame (default), or the frame on display\n"
          "                           at each instant of a 60 or 50 fps camera\n"
          "  --frames DIR             every displayed frame as DIR/NNNNNN.png\n"
+         "  --overwrite              let --frames replace the frames of an earlier run in\n"
+         "                           DIR (they are removed first)\n"
          "  --screenshot S=FILE.png  the frame displayed at S seconds after power-on\n"
          "                           (fraction allowed); may be given more than once\n"
          "Output and settings:\n"

@@ -22,6 +22,8 @@
 #include "host/core/fan_out_sink.h"
 #include "host/core/options.h"
 #include "host/core/presentation_song_notes.h"
+#include "host/core/printable_text.h"
+#include "host/core/program_top.h"
 #include "host/core/progress.h"
 #include "host/core/run_length.h"
 #include "host/core/runner.h"
@@ -44,14 +46,16 @@ std::atomic<bool> stopRequested = false;
 
 void InstallSignalHandlers() {
 #ifdef SAMMALKUU_HAVE_RECORDER
-  host::InstallStopSignals(stopRequested, host::record::RemoveUnfinishedFiles);
+  host::InstallStopSignals(stopRequested, host::record::RemoveUnfinishedFiles, host::kProgramName);
 #else
-  host::InstallStopSignals(stopRequested, nullptr);
+  host::InstallStopSignals(stopRequested, nullptr, host::kProgramName);
 #endif
 }
 
+// One line on stderr; a path or a song's note from outside shows its control
+// bytes escaped, so that none reaches the terminal as a command.
 void Complain(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", host::kProgramName.data(), message.c_str());
+  std::fprintf(stderr, "%s: %s\n", host::kProgramName.data(), host::PrintableText(message).c_str());
 }
 
 DosTime LocalTimeOfDay() {
@@ -66,10 +70,15 @@ DosTime LocalTimeOfDay() {
                  static_cast<uint8_t>(std::clamp<long long>(hundredths, 0, 99))};
 }
 
-// The exit status after the run: a signal's by convention, otherwise the
-// program's own (a closed window ends a run as cleanly as its end does).
+// The exit status after a stop signal: 128 + the signal, by convention,
+// wherever it came (in the run, its final screen, or the files' finishing);
+// 0 when none came.
+int SignalStatus() { return host::ReceivedStopSignal() != 0 ? 128 + host::ReceivedStopSignal() : 0; }
+
+// The exit status after the run: a signal's, otherwise the program's own (a
+// closed window ends a run as cleanly as its end does).
 int ExitStatus(const machine::RunResult& result) {
-  if (result.stoppedByHost && host::ReceivedStopSignal() != 0) return 128 + host::ReceivedStopSignal();
+  if (const int status = SignalStatus(); status != 0) return status;
   return result.exitCode;
 }
 
@@ -170,7 +179,7 @@ int RunRecording(const machine::MachineConfig& config, const host::RecordingRequ
   if (!recorder) {
     Complain(error);
     // A signal while waiting for a pipe's reader ends the run as it would any other.
-    return host::ReceivedStopSignal() != 0 ? 128 + host::ReceivedStopSignal() : host::kExitHostError;
+    return SignalStatus() != 0 ? SignalStatus() : host::kExitHostError;
   }
   host::ConsoleHost console(stdout, &stopRequested, stdoutAsText);
   RecordingWatch watch(*recorder, console, length);
@@ -181,11 +190,9 @@ int RunRecording(const machine::MachineConfig& config, const host::RecordingRequ
   std::string summary = host::SummaryLine(console.LastFrameTime(), console.Frames(), watch.ElapsedNs());
   if (result.stoppedByHost && host::ReceivedStopSignal() != 0) summary += "; stopped early";
   Complain(summary);
-  if (!finished) {
-    Complain(error);
-    return host::kExitHostError;
-  }
-  return ExitStatus(result);
+  if (!finished) Complain(error);
+  if (const int status = SignalStatus(); status != 0) return status;
+  return finished ? result.exitCode : host::kExitHostError;
 }
 
 #else
@@ -210,9 +217,7 @@ bool ReadSettings(std::span<const std::string_view> args, host::ConfigText& conf
   return host::ReadConfigText(config.path, config.text, found, error);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   host::ConfigText settings;
   bool settingsFound = false;
@@ -258,3 +263,7 @@ int main(int argc, char** argv) {
   if (options.headless) return RunHeadless(config);
   return RunWindowed(config, options);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return host::RunMain(host::kProgramName, Run, argc, argv); }

@@ -4,6 +4,8 @@
 // when missing), named by the run's virtual time: sammalkuu-012.345.png and
 // sammalkuu-012.345-window.png. An existing file is never replaced: a
 // second shot at the same time (while paused) gets -2, -3, ... in its name.
+// Each file has its name only once it is whole: a kill never leaves half a
+// picture.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <exception>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -165,11 +166,19 @@ void SdlWindowHost::Close() {
 machine::RunResult SdlWindowHost::Run(const std::function<machine::RunResult()>& run) {
   std::atomic<bool> done = false;
   machine::RunResult result{0, false};
+  // What the run could not go on without (memory) ends it here as well as
+  // on the program's own thread: rethrown to the program's top once the
+  // thread is joined, rather than ending the process from the thread.
+  std::exception_ptr failure;
   std::thread machineThread([&] {
     // Named for profilers and top: the window's thread keeps the program's name.
     pthread_setname_np(pthread_self(), "machine");
     const int64_t cpuStart = ThreadCpuNs();
-    result = run();
+    try {
+      result = run();
+    } catch (...) {
+      failure = std::current_exception();
+    }
     machineCpuNs_ = ThreadCpuNs() - cpuStart;
     done.store(true);
   });
@@ -184,6 +193,7 @@ machine::RunResult SdlWindowHost::Run(const std::function<machine::RunResult()>&
     SleepUntil(wakeAt, kPausedPollNs);
   }
   machineThread.join();
+  if (failure) std::rethrow_exception(failure);
   return result;
 }
 

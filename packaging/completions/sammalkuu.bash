@@ -80,7 +80,7 @@ _sammalkuu() {
 
   local options="--headless --fullscreen --linger --scaling --scanlines --window-scale --volume --screenshot-dir
     --machine --heap-kb --clock --gus-port --gus-memory-kb --song
-    --record --record-size --aspect --crf --chroma --fps --frames --screenshot --charset --no-config
+    --record --record-size --aspect --crf --chroma --fps --frames --overwrite --screenshot --charset --no-config
     -h --help -V --version"
   mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 }

@@ -106,8 +106,13 @@ sammalkuu_program_test(headless_small_heap ARGS --headless --heap-kb 64 CODE 203
 if(TARGET sammalkuu_recorder)
   find_program(SAMMALKUU_FFMPEG ffmpeg)
   if(SAMMALKUU_FFMPEG)
-    foreach(case IN ITEMS two_runs_one_name fifo_read_by_ffmpeg fifo_without_reader_then_sigterm
-                          sigint sigterm sighup sigquit second_sigint)
+    set(cases two_runs_one_name fifo_read_by_ffmpeg fifo_without_reader_then_sigterm fifo_reader_stalls
+              sigint sigterm sighup sigquit second_sigint sigkill linger_sigterm file_size_limit frames_twice)
+    # The sanitizers reserve far more address space than ulimit -v leaves.
+    if(NOT SAMMALKUU_SANITIZE)
+      list(APPEND cases frames_without_threads)
+    endif()
+    foreach(case IN LISTS cases)
       add_test(NAME program.recording.${case}
         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/record/recording_processes.sh
           $<TARGET_FILE:sammalkuu> ${SAMMALKUU_FFMPEG} ${case})

@@ -143,6 +143,12 @@ TEST(OptionsTest, AcceptsEveryOptionInBothSpellings) {
       {{"--linger", "0"}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 0u); }},
       {{"--linger=2.5", "--record", "a.mkv"}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 2'500'000'000u); }},
       {{"--linger", "3600"}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 3'600'000'000'000u); }},
+      // Seconds as sammalkuu-mod takes them: the point may start the number.
+      {{"--linger", ".5"}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 500'000'000u); }},
+      {{"--screenshot", ".25=a.png"},
+       [](const Options& o) { EXPECT_EQ(o.recording.screenshots.at(0).time, 250'000'000u); }},
+      {{"--frames", "d", "--overwrite"}, [](const Options& o) { EXPECT_TRUE(o.recording.overwriteFrames); }},
+      {{"--frames", "d"}, [](const Options& o) { EXPECT_FALSE(o.recording.overwriteFrames); }},
       {{"--song=my song.mod", "--headless"}, [](const Options& o) { EXPECT_EQ(o.songPath, "my song.mod"); }},
       {{"--headless", "--headless"}, [](const Options& o) { EXPECT_FALSE(o.Windowed()); }},
       {{"--gus-port", "none", "--record=-a.wav"}, [](const Options& o) { EXPECT_EQ(o.recording.mediaPath, "-a.wav"); }},
@@ -280,6 +286,12 @@ TEST(OptionsTest, ABadCommandLineGivesOneLineAndAPointerToTheHelpAndExitCode2) {
       {{"--scaling", "smooth", "--headless"}, "--scaling needs the window"},
       {{"--record", "a.wav", "--scanlines"}, "--scanlines needs the window"},
       {{"--window-scale", "2", "--screenshot", "1=a.png"}, "--window-scale needs the window"},
+      {{"--linger", "."}, "--linger wants seconds"},
+      {{"--overwrite"}, "--overwrite needs --frames"},
+      {{"--record", "a.wav", "--overwrite"}, "--overwrite needs --frames"},
+      // A value's control bytes reach the terminal escaped, never as they are.
+      {{"--machine", "\x01\x1b[2J"}, "unknown machine '\\x01\\x1B[2J'"},
+      {{"--record", "\x9b" "1m.avi"}, "not '\\x9B1m.avi'"},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
