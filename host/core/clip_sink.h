@@ -41,6 +41,9 @@ class ClipSink final : public machine::HostSink {
   void OnPortAccess(const machine::PortAccess& access) override;
   bool StopRequested() override { return next_.StopRequested() || ended_; }
   uint32_t TakeKeyPresses() override { return next_.TakeKeyPresses(); }
+  void OnLinger() override {
+    if (!ended_) next_.OnLinger();
+  }
 
   // The clip came to its length before the run ended.
   bool Ended() const { return ended_; }

@@ -58,6 +58,9 @@ class SeekSink final : public machine::HostSink {
   void OnPortAccess(const machine::PortAccess& access) override;
   bool StopRequested() override { return live_.StopRequested(); }
   uint32_t TakeKeyPresses() override { return Live() ? live_.TakeKeyPresses() : 0; }
+  void OnLinger() override {
+    if (Live()) live_.OnLinger();
+  }
 
   // The live host has the run.
   bool Live() const { return state_ == State::kLive; }

@@ -41,6 +41,7 @@ class SongSeek final : public machine::HostSink {
   void OnPortAccess(const machine::PortAccess& access) override { seek_.OnPortAccess(access); }
   bool StopRequested() override { return seek_.StopRequested(); }
   uint32_t TakeKeyPresses() override { return seek_.TakeKeyPresses(); }
+  void OnLinger() override { seek_.OnLinger(); }
 
   // The live host has the song.
   bool Live() const { return seek_.Live(); }

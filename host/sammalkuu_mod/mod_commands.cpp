@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/printable_text.h"
 #include "host/core/song_file.h"
 #include "host/core/song_session.h"
 #include "host/core/song_text.h"
@@ -32,8 +33,9 @@ std::string Format(const char* format, auto... values) {
   return text;
 }
 
+// One line on stderr; a path from outside shows its control bytes escaped.
 void PrintError(std::FILE* err, const std::string& message) {
-  std::fprintf(err, "%s: %s\n", std::string(kModProgramName).c_str(), message.c_str());
+  std::fprintf(err, "%s: %s\n", std::string(kModProgramName).c_str(), host::PrintableText(message).c_str());
 }
 
 // Discards the picture, shows progress on a terminal, and stops on Ctrl+C
@@ -184,6 +186,7 @@ int RunCheck(const ModOptions& options, std::FILE* out, std::FILE* err) {
   int status = 0;
   StandardOutput list(out);
   for (const std::string& path : options.songPaths) {
+    if (stopRequested.load()) break;  // between songs: each list stays whole
     std::vector<uint8_t> song;
     if (!ReadSong(path, song, err)) {
       status = kExitFailure;
@@ -196,7 +199,7 @@ int RunCheck(const ModOptions& options, std::FILE* out, std::FILE* err) {
         std::any_of(found.begin(), found.end(), [](const Difference& d) { return SetsExitStatus(d.kind); });
     if (differs && status == 0) status = kExitDiffers;
   }
-  return list.Finish(err) ? status : kExitFailure;
+  return StatusAfterSignal(list.Finish(err) ? status : kExitFailure);
 }
 
 int RunInfo(const ModOptions& options, std::FILE* out, std::FILE* err) {
@@ -204,6 +207,7 @@ int RunInfo(const ModOptions& options, std::FILE* out, std::FILE* err) {
   StandardOutput table(out);
   bool first = true;
   for (const std::string& path : options.songPaths) {
+    if (stopRequested.load()) break;
     std::vector<uint8_t> song;
     if (!ReadSong(path, song, err)) {
       status = kExitFailure;
@@ -233,7 +237,12 @@ int RunInfo(const ModOptions& options, std::FILE* out, std::FILE* err) {
       status = kExitFailure;
     }
   }
-  return table.Finish(err) ? status : kExitFailure;
+  return StatusAfterSignal(table.Finish(err) ? status : kExitFailure);
+}
+
+int StatusAfterSignal(int status) {
+  const int signal = host::ReceivedStopSignal();
+  return signal != 0 ? 128 + signal : status;
 }
 
 void MuteChannels(machine::Machine& pc, uint8_t channels) {
@@ -369,7 +378,7 @@ int RunRender(const ModOptions& options, std::FILE* out, std::FILE* err) {
     if (code != 0 && status == 0) status = code;
     if (stopRequested.load()) break;
   }
-  return status;
+  return StatusAfterSignal(status);
 }
 
 }  // namespace modtool

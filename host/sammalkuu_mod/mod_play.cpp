@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/core/printable_text.h"
 #include "host/core/song_session.h"
 #include "host/core/song_text.h"
 #include "host/sammalkuu_mod/mod_commands.h"
@@ -204,7 +205,7 @@ int RunPlay(const ModOptions& options, std::FILE* out, std::FILE* err) {
   std::string error;
   const std::unique_ptr<host::Speakers> speakers = host::OpenSpeakerHost(stopRequested, warning, error);
   if (!speakers) {
-    std::fprintf(err, "%s: %s\n", kModProgramName.data(), error.c_str());
+    std::fprintf(err, "%s: %s\n", kModProgramName.data(), host::PrintableText(error).c_str());
     return kExitFailure;
   }
   if (!warning.empty()) {
@@ -229,7 +230,7 @@ int RunPlay(const ModOptions& options, std::FILE* out, std::FILE* err) {
     const ModPlayOutcome dry = SilentRun(options, song);
     const machine::VirtualTime total = dry.stopTime - dry.startTime;
     if (const std::string late = StartPastTheEnd(options, song); !late.empty()) {
-      std::fprintf(err, "%s: %s: %s\n", kModProgramName.data(), path.c_str(), late.c_str());
+      std::fprintf(err, "%s: %s\n", kModProgramName.data(), host::PrintableText(path + ": " + late).c_str());
       status = kExitFailure;
       ++index;
       continue;
@@ -267,8 +268,8 @@ int RunPlay(const ModOptions& options, std::FILE* out, std::FILE* err) {
     }
   }
   player.EndStatus();
-  if (!trace.Finish(err)) return kExitFailure;
-  return stopRequested.load() ? InterruptedExitCode() : status;
+  if (!trace.Finish(err)) return StatusAfterSignal(kExitFailure);
+  return stopRequested.load() ? InterruptedExitCode() : StatusAfterSignal(status);
 }
 
 }  // namespace modtool

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <exception>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "host/window/video_out.h"
 #include "host/window/volume.h"
 #include "host/window/window_events.h"
+#include "host/window/window_loss.h"
 #include "host/window/window_stats.h"
 
 namespace host {
@@ -72,7 +74,12 @@ void Say(const std::string& message) { std::fprintf(stderr, "%s: %s\n", kProgram
 
 class SdlWindowHost final : public WindowHost {
  public:
-  SdlWindowHost() : statsWanted_(WindowStats::Wanted()), startWallNs_(WallNs()), startCpuNs_(ThreadCpuNs()) {}
+  explicit SdlWindowHost(const WindowSettings& settings)
+      : screenshotDir_(settings.screenshotDir.empty() ? "." : settings.screenshotDir),
+        volume_(settings.volumeDb),
+        statsWanted_(WindowStats::Wanted()),
+        startWallNs_(WallNs()),
+        startCpuNs_(ThreadCpuNs()) {}
   ~SdlWindowHost() override;
 
   bool OpenVideo(bool fullscreen, const WindowSettings& settings, std::string& error) {
@@ -85,6 +92,7 @@ class SdlWindowHost final : public WindowHost {
   void OnAudio(const machine::AudioBlock& block) override;
   bool StopRequested() override { return closed_.load() || seekPending_.load(); }
   uint32_t TakeKeyPresses() override { return keyPresses_.exchange(0); }
+  void OnLinger() override { lingering_.store(true); }
 
   // The window's thread.
   machine::RunResult Run(const std::function<machine::RunResult()>& run) override;
@@ -117,6 +125,7 @@ class SdlWindowHost final : public WindowHost {
   void FollowAudio(machine::VirtualTime now);  // with mutex_ held
 
   // The window's thread alone.
+  std::string screenshotDir_;
   VideoOut video_;
   WindowEvents events_;
   bool quitByKey_ = false;
@@ -141,6 +150,7 @@ class SdlWindowHost final : public WindowHost {
   std::atomic<bool> closed_ = false;
   std::atomic<uint32_t> keyPresses_ = 0;
   std::atomic<bool> seekPending_ = false;  // the run stops at its next retrace for a seek
+  std::atomic<bool> lingering_ = false;  // the program has ended; its final screen stands
   std::mutex mutex_;  // guards what follows
   machine::VirtualTime seekTarget_ = 0;
   bool restartPace_ = false;    // the next frame or sound starts the pace at once
@@ -178,7 +188,13 @@ SdlWindowHost::~SdlWindowHost() {
   }
   audio_.Close();
   video_.Close();
-  SDL_Quit();
+  // SDL's end of a window destroyed from outside would wait for it forever
+  // (window_loss.h); the process ends soon after anyway.
+  if (WindowLost()) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  } else {
+    SDL_Quit();
+  }
 }
 
 void SdlWindowHost::OpenAudio(std::string& warning) {
@@ -196,11 +212,19 @@ void SdlWindowHost::Close() {
 machine::RunResult SdlWindowHost::Run(const std::function<machine::RunResult()>& run) {
   std::atomic<bool> done = false;
   machine::RunResult result{0, false};
+  // What the run could not go on without (memory) ends it here as well as
+  // on the program's own thread: rethrown to the program's top once the
+  // thread is joined, rather than ending the process from the thread.
+  std::exception_ptr failure;
   std::thread machineThread([&] {
     // Named for profilers and top: the window's thread keeps the program's name.
     pthread_setname_np(pthread_self(), "machine");
     const int64_t cpuStart = ThreadCpuNs();
-    result = run();
+    try {
+      result = run();
+    } catch (...) {
+      failure = std::current_exception();
+    }
     machineCpuNs_ = ThreadCpuNs() - cpuStart;
     done.store(true);
   });
@@ -218,6 +242,7 @@ machine::RunResult SdlWindowHost::Run(const std::function<machine::RunResult()>&
     });
   }
   machineThread.join();
+  if (failure) std::rethrow_exception(failure);
   return result;
 }
 
@@ -230,6 +255,9 @@ void SdlWindowHost::PollEvents(bool keysToMachine) {
     stats_.InDriver(cpuStart);
   }
   if (keysToMachine) keyPresses_ += events_.keyPresses;
+  // The final screen ends at a key, paused or not: the pause is over, and
+  // the machine takes the key at its next retrace.
+  if (keysToMachine && events_.keyPresses > 0 && paused_ && lingering_.load()) TogglePause();
   if (events_.closed) Close();
   stale_ = stale_ || events_.stale;
   events_.stale = false;
@@ -257,7 +285,8 @@ void SdlWindowHost::HandleHostKeys() {
           if (key == HostKey::kLouder) volume_.Louder();
           if (key == HostKey::kSofter) volume_.Softer();
           if (key == HostKey::kMute) volume_.ToggleMute();
-          level = volume_.Describe();
+          // A level of a sound nobody hears would be a promise.
+          level = audio_.IsOpen() ? volume_.Describe() : "no sound device";
         }
         ShowMessage(level);
         break;
@@ -418,6 +447,7 @@ bool SdlWindowHost::TakeSeek(machine::VirtualTime& target) {
   if (closed_.load() || !seekPending_.load()) return false;
   target = seekTarget_;
   seekPending_.store(false);
+  lingering_.store(false);  // the new run's final screen is still to come
   while (!pending_.empty()) {
     spare_.push_back(std::move(pending_.front()));
     pending_.pop_front();
@@ -487,7 +517,7 @@ void SdlWindowHost::SaveScreenshot() {
   std::string names;
   const HeldFrame* shown = video_.Shown();
   if (shown == nullptr || !video_.Capture(vga, window, error) ||
-      !SaveScreenshots(".", shown->time, vga, window, names, error)) {
+      !SaveScreenshots(screenshotDir_, shown->time, vga, window, names, error)) {
     Say("screenshot: " + error);
     ShowMessage("screenshot failed");
   } else {
@@ -669,7 +699,7 @@ std::unique_ptr<WindowHost> WindowHost::Open(bool fullscreen, const WindowSettin
   // Ctrl+C is the program's to handle: it stops the run and the host's
   // end still runs.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  auto host = std::make_unique<SdlWindowHost>();
+  auto host = std::make_unique<SdlWindowHost>(settings);
   if (!host->OpenVideo(fullscreen, settings, error)) return nullptr;
   host->OpenAudio(audioWarning);
   return host;

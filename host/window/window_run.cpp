@@ -27,7 +27,7 @@ WindowRunEnd RunInWindow(const WindowRun& run, bool fullscreen, const WindowSett
     return end;
   }
   if (!audioWarning.empty()) say(audioWarning);
-  ConsoleHost console(stdout, &stop);
+  ConsoleHost console(stdout, &stop, run.stdoutAsText);
   FanOutSink sink{&console, window.get()};
   window->SetTimeline(run.timeline);
   // Each seek stops the run and starts it afresh from the moment asked for.

@@ -29,6 +29,7 @@ struct WindowRun {
   const std::vector<uint8_t>* song = nullptr;
   machine::VirtualTime start = 0;
   RunTimeline timeline;
+  bool stdoutAsText = false;  // standard output as UTF-8 text (ConsoleHost)
 };
 
 // Messages go to stderr as the program's own. stop: set by a signal.
