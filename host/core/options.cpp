@@ -204,7 +204,7 @@ machine::VirtualTime ParseLinger(std::string_view value) {
 }
 
 machine::VirtualTime ParseStart(std::string_view value) {
-  const std::optional<machine::VirtualTime> time = ParseSeconds(value);
+  const std::optional<machine::VirtualTime> time = ParseSecondsUpToADay(value);
   if (!time) {
     throw UsageError{"--start wants seconds from power-on, up to " + std::to_string(kMaxScreenshotSeconds) +
                      " (fraction allowed), not " + Quoted(value)};
@@ -213,7 +213,7 @@ machine::VirtualTime ParseStart(std::string_view value) {
 }
 
 machine::VirtualTime ParseDuration(std::string_view value) {
-  const std::optional<machine::VirtualTime> time = ParseSeconds(value);
+  const std::optional<machine::VirtualTime> time = ParseSecondsUpToADay(value);
   if (!time || *time == 0) {
     throw UsageError{"--duration wants seconds above 0, up to " + std::to_string(kMaxScreenshotSeconds) +
                      " (fraction allowed), not " + Quoted(value)};
@@ -616,9 +616,9 @@ std::string UsageText() {
          "                           (default 0); the + and - keys go on from it\n"
          "  --screenshot-dir DIR     where F12 writes its screenshots (default: the\n"
          "                           current directory; made if missing)\n"
-         "  --start SECONDS          begin the window or the recording at that moment after\n"
-         "                           power-on (fraction allowed): the run gets there unseen,\n"
-         "                           then goes on exactly as from power-on\n"
+         "  --start SECONDS          begin the window or the recording that long after\n"
+         "                           power-on (fraction allowed): the run gets there\n"
+         "                           unseen, then goes on exactly as from power-on\n"
          "The emulated PC:\n"
          "  --machine NAME           the PC's speed:\n" +
          machines +
@@ -650,7 +650,8 @@ std::string UsageText() {
          "                           DIR (they are removed first)\n"
          "  --screenshot S=FILE.png  the frame displayed at S seconds after power-on\n"
          "                           (fraction allowed); may be given more than once\n"
-         "  --duration SECONDS       record that long (fraction allowed; default: to the end)\n"
+         "  --duration SECONDS       record that long (fraction allowed; default: to the\n"
+         "                           end)\n"
          "Output and settings:\n"
          "  --charset cp437|utf-8|auto  the credits on standard output: the DOS bytes\n"
          "                           (code page 437, CR LF), UTF-8 text with LF line ends,\n"
@@ -667,7 +668,7 @@ std::string UsageText() {
          "  Home, End                back to power-on; on to the credits\n"
          "  . and ,                  while paused: one frame on, one frame back\n"
          "  [ and ]                  slower, faster: 1/4, 1/2, 1, 2 or 4 times; the sound\n"
-         "                           is resampled as a tape's, its pitch going with the speed\n"
+         "                           is resampled as a tape's, its pitch with the speed\n"
          "  F12                      screenshot: the VGA picture and the window's, as\n"
          "                           sammalkuu-SECONDS.png and sammalkuu-SECONDS-window.png\n"
          "                           in the current directory or --screenshot-dir\n"

@@ -165,6 +165,7 @@ PY
       "$ffmpeg" -nostdin -v error -i at24.png -f rawvideo -pix_fmt rgb24 at24.rgb || fail "cannot decode the PNGs"
     cmp -s first.rgb at24.rgb || fail "the clip's first frame is not --screenshot 24's"
     [ ! -e frames/000001.png ] || fail "a clip shorter than a frame holds more than its first"
+    ;;
   sigkill)
     # Killed at any moment, before its files are complete or while they
     # are finished, a run leaves nothing: they had no name yet.
