@@ -150,7 +150,7 @@ shot_seconds() { local name=${1#sammalkuu-}; echo "${name%.png}" | sed 's/-[0-9]
 same_as_recorded() {
   local shot=$1 seconds
   seconds=$(shot_seconds "$shot")
-  "$program" --clock 12:00:00 --screenshot "$(python3 -c "print($seconds + 0.0005)")=recorded.png" > /dev/null 2>&1 ||
+  "$program" --clock 12:00:00 --screenshot "$(python3 -c "print(f'{$seconds + 0.0005:.4f}')")=recorded.png" > /dev/null 2>&1 ||
     fail "--screenshot $seconds failed"
   local differ
   differ=$(compare -metric AE "$shot" recorded.png null: 2>&1 || true)
@@ -186,7 +186,7 @@ sleep 0.3
 press_shot 1
 stepped=$(newest_shot)
 # One retrace on: 359200 dots of the 25.175 MHz clock, 14.268 ms.
-python3 -c "import sys; d = $(shot_seconds "$stepped") - $(shot_seconds "$seeked"); sys.exit(0 if 0.013 <= d <= 0.015 else 1)" ||
+python3 -c "import sys; d = $(shot_seconds "$stepped") - $(shot_seconds "$seeked"); sys.exit(0 if 0.0135 <= d <= 0.0155 else 1)" ||
   fail "after . the frame is at $(shot_seconds "$stepped") s, not one retrace after $(shot_seconds "$seeked") s"
 same_as_recorded "$stepped"
 xdotool key --window "$id" comma
@@ -195,7 +195,7 @@ xdotool key --window "$id" comma
 sleep 0.3
 press_shot 2
 back=$(newest_shot)
-python3 -c "import sys; d = $(shot_seconds "$seeked") - $(shot_seconds "$back"); sys.exit(0 if 0.013 <= d <= 0.015 else 1)" ||
+python3 -c "import sys; d = $(shot_seconds "$seeked") - $(shot_seconds "$back"); sys.exit(0 if 0.0135 <= d <= 0.0155 else 1)" ||
   fail "after . and , twice the frame is at $(shot_seconds "$back") s, not one retrace before $(shot_seconds "$seeked") s"
 same_as_recorded "$back"
 xdotool key --window "$id" space
