@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/core/song_file_kind.h"
 #include "host/core/song_text.h"
 #include "host/core/unplayable_reason.h"
 #include "modload/loader.h"
@@ -27,26 +28,6 @@ std::string Format(const char* format, auto... values) {
   char text[240];
   std::snprintf(text, sizeof text, format, values...);
   return text;
-}
-
-bool Digit(uint8_t c) { return c >= '0' && c <= '9'; }
-
-// Tags that other trackers write at 1080 and the player does not know: it
-// reads such a file as an untagged 15-instrument song.
-bool LooksLikeTag(const uint8_t (&tag)[4]) {
-  static constexpr const char* kForeign[] = {"FLT4", "FLT8", "EXO4", "EXO8", "CD81", "CD61", "OKTA",
-                                             "OCTA", "M&K!", "N.T.", "FEST", "LARD", "NSMS"};
-  for (const char* name : kForeign) {
-    if (std::memcmp(tag, name, 4) == 0) return true;
-  }
-  const auto is = [&](const char* part, size_t from) {
-    return std::memcmp(tag + from, part, std::strlen(part)) == 0;
-  };
-  if (Digit(tag[0]) && is("CHN", 1)) return true;                                   // 2CHN, 4CHN, ...
-  if (Digit(tag[0]) && Digit(tag[1]) && (is("CH", 2) || is("CN", 2))) return true;  // 18CH, 32CH, ...
-  if (is("TDZ", 0) && Digit(tag[3])) return true;
-  if (tag[0] == 'F' && tag[1] == 'A' && Digit(tag[2]) && Digit(tag[3])) return true;
-  return false;
 }
 
 std::string Printable(const uint8_t* bytes, size_t count) {
@@ -85,7 +66,7 @@ class Checker {
 
   void CheckTag() {
     if (outcome_.instrumentCount != kModInstruments15 || song_.size() < kModTagOffset + kModTagBytes ||
-        !LooksLikeTag(outcome_.tag)) {
+        !host::ForeignModTag(outcome_.tag)) {
       return;
     }
     Add({DifferenceKind::kForeignTag, -1, -1, -1, -1,

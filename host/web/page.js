@@ -582,11 +582,34 @@ var sammalkuuPage = (function () {
     if (handled) event.preventDefault();
   }
 
+  // What the programs say of a file that is no song they can play, or ''.
+  function songFileProblem(name, bytes) {
+    // The first bytes tell what a file is; a file too long to play is not
+    // copied whole.
+    const head = bytes.subarray(0, Math.min(bytes.length, 65535));
+    const ptr = Module._malloc(Math.max(head.length, 1));
+    HEAPU8.set(head, ptr);
+    const problem = Module.ccall('SammalkuuSongFileProblem', 'number', ['string', 'number', 'number', 'number'],
+                                 [name, ptr, head.length, bytes.length]);
+    const text = UTF8ToString(problem);
+    Module._free(ptr);
+    return text;
+  }
+
   function readSongFile(file) {
     if (!file) return;
     file.arrayBuffer().then(function (buffer) {
-      page.song = new Uint8Array(buffer);
+      const bytes = new Uint8Array(buffer);
       el.songName.textContent = file.name + ' (' + buffer.byteLength + ' bytes)';
+      const problem = songFileProblem(file.name, bytes);
+      if (problem) {
+        page.song = null;
+        el.playSong.disabled = true;
+        el.playDemoSong.disabled = true;
+        el.message.textContent = problem;
+        return;
+      }
+      page.song = bytes;
       el.playSong.disabled = false;
       el.playDemoSong.disabled = false;
       startRun('song', page.song);

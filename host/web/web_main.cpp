@@ -12,6 +12,7 @@
 #include "host/core/options.h"
 #include "host/core/presentation_song_notes.h"
 #include "host/core/runner.h"
+#include "host/core/song_file.h"
 #include "host/core/song_session.h"
 #include "host/core/song_text.h"
 #include "host/core/unplayable_reason.h"
@@ -86,11 +87,11 @@ EMSCRIPTEN_KEEPALIVE int SammalkuuRunPresentation(const char* words, double lead
   const machine::MachineConfig config = options.MachineConfig(TimeOfDay(hours, minutes, seconds, hundredths));
   std::vector<uint8_t> bytes;
   if (songBytes > 0) {
-    if (static_cast<size_t>(songBytes) > kModMaxSongBytes) {
-      message = "the presentation carries songs of at most " + std::to_string(kModMaxSongBytes) + " bytes";
+    bytes.assign(song, song + songBytes);
+    if (const std::string problem = host::SongFileProblem(bytes, bytes.size()); !problem.empty()) {
+      message = "song.mod: " + problem;
       return -1;
     }
-    bytes.assign(song, song + songBytes);
     for (const std::string& note : host::PresentationSongNotes(config, bytes)) {
       message += "song.mod: " + note + "\n";
     }
@@ -112,11 +113,11 @@ EMSCRIPTEN_KEEPALIVE int SammalkuuRunSong(const uint8_t* song, int songBytes, co
   host::Options options;
   if (!OptionsFromWords(words, options)) return -1;
   const machine::MachineConfig config = options.MachineConfig(TimeOfDay(12, 0, 0, 0));
-  if (songBytes <= 0 || static_cast<size_t>(songBytes) > kModMaxSongBytes) {
-    message = "the player takes songs of 1 to " + std::to_string(kModMaxSongBytes) + " bytes";
+  const std::vector<uint8_t> bytes(song, song + std::max(songBytes, 0));
+  if (const std::string problem = host::SongFileProblem(bytes, bytes.size()); !problem.empty()) {
+    message = "song.mod: " + problem;
     return 1;
   }
-  const std::vector<uint8_t> bytes(song, song + songBytes);
 
   // First only the load, unpaced, to tell what the song is and whether the
   // card can hold it.
@@ -151,6 +152,19 @@ EMSCRIPTEN_KEEPALIVE int SammalkuuRunSong(const uint8_t* song, int songBytes, co
     host::RunSongSession(pc, settings, outcome);
   }
   return Finish(*activeHost, 0);
+}
+
+// Why the page cannot play a chosen file, as the programs say it of a song
+// file: name, then what the file is or why it is too long; an empty text for
+// a file that may be played. head: its first bytes (all of a file of up to
+// 65535 bytes); fileBytes: its size.
+EMSCRIPTEN_KEEPALIVE const char* SammalkuuSongFileProblem(const char* name, const uint8_t* head, int headBytes,
+                                                          double fileBytes) {
+  static std::string problem;
+  problem = host::SongFileProblem(std::span<const uint8_t>(head, static_cast<size_t>(std::max(headBytes, 0))),
+                                  static_cast<uint64_t>(fileBytes));
+  if (!problem.empty()) problem = std::string(name) + ": " + problem;
+  return problem.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE void SammalkuuStop() {

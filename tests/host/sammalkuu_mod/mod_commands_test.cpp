@@ -163,7 +163,8 @@ TEST_F(ModCommands, ErrorsAreOneLineAndNothingIsWritten) {
   test::ModBuilder nineChannels("9CHN");
   test::ModBuilder badOrder("M.K.");
   badOrder.Order(100, 200);
-  const std::vector<uint8_t> tooLarge(70000, 0);
+  std::vector<uint8_t> tooLarge = test::ModBuilder("M.K.").Build();
+  tooLarge.resize(70000);
 
   struct Case {
     std::string name;
@@ -173,7 +174,8 @@ TEST_F(ModCommands, ErrorsAreOneLineAndNothingIsWritten) {
   } cases[] = {
       {"nine.mod", nineChannels.Build(), {}, "tag \"9CHN\" names more than 8 channels"},
       {"order.mod", badOrder.Build(), {}, "order entry 100 names pattern 200"},
-      {"big.mod", tooLarge, {}, "is 70000 bytes: the player holds songs of at most 65535 bytes"},
+      {"big.mod", tooLarge, {}, "big.mod: 70000 bytes: the player holds songs of at most 65535 bytes, as the "
+                                "presentation's loader reads the song as one 64 KB segment"},
   };
   for (const Case& c : cases) {
     const std::string song = Write(c.name, c.bytes);
@@ -189,6 +191,42 @@ TEST_F(ModCommands, ErrorsAreOneLineAndNothingIsWritten) {
   EXPECT_EQ(missing.code, modtool::kExitFailure);
   EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
   EXPECT_NE(missing.err.find("No such file"), std::string::npos);
+}
+
+// Files of other kinds are refused by every command, with what they are, in
+// one line and with nothing written.
+TEST_F(ModCommands, AFileThatIsNoSongIsNamedByEveryCommand) {
+  std::vector<uint8_t> xm(3000), s3m(3000), it(3000);
+  const std::string xmMark = "Extended Module: moss";
+  std::copy(xmMark.begin(), xmMark.end(), xm.begin());
+  std::copy_n("SCRM", 4, s3m.begin() + 44);
+  std::copy_n("IMPM", 4, it.begin());
+  const std::string notes = "the moon over the moss\n";
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* what;
+  } files[] = {
+      {"notes.txt", std::vector<uint8_t>(notes.begin(), notes.end()), "a text file"},
+      {"empty.mod", {}, "an empty file"},
+      {"tune.xm", xm, "an XM module"},
+      {"tune.s3m", s3m, "an S3M module"},
+      {"tune.it", it, "an IT module"},
+      {"zeros.mod", std::vector<uint8_t>(70000, 0), "its song length is 0"},
+  };
+  for (const auto& file : files) {
+    const std::string path = Write(file.name, file.bytes);
+    for (const char* command : {"info", "check", "render"}) {
+      const Result r = std::string(command) == "render" ? Run({command, path, "-o", Path("out.wav")}) : Run({command, path});
+      EXPECT_EQ(r.code, modtool::kExitFailure) << command << " " << file.name;
+      EXPECT_EQ(r.out, "") << command << " " << file.name;
+      EXPECT_EQ(r.err.find("sammalkuu-mod: " + path + ": "), 0u) << r.err;
+      EXPECT_NE(r.err.find(file.what), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("(this player reads ProTracker-style MOD files)\n"), std::string::npos) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+  }
+  EXPECT_FALSE(fs::exists(Path("out.wav")));
 }
 
 TEST_F(ModCommands, TooLittleCardMemorySaysHowMuchIsMissing) {
