@@ -2,6 +2,8 @@
 // so that the options can be parsed and checked without a display.
 #pragma once
 
+#include <string>
+
 namespace host {
 
 enum class Scaling {
@@ -16,6 +18,9 @@ struct WindowSettings {
   Scaling scaling = Scaling::kSharp;
   bool scanlines = false;  // darken the second screen line of each doubled VGA line
   int windowScale = 0;     // first window size in multiples of 320 x 240; 0 picks by the desktop
+  // A line for the viewer over the picture in the run's first seconds (a
+  // song whose scene will not end); empty: none. Not from the command line.
+  std::string notice;
 };
 
 }  // namespace host

@@ -92,9 +92,9 @@ EMSCRIPTEN_KEEPALIVE int SammalkuuRunPresentation(const char* words, double lead
       message = "song.mod: " + problem;
       return -1;
     }
-    for (const std::string& note : host::PresentationSongNotes(config, bytes)) {
-      message += "song.mod: " + note + "\n";
-    }
+    const host::PresentationSongNotes found = host::NotesOnPresentationSong(config, bytes);
+    for (const std::string& note : found.notes) message += "song.mod: " + note + "\n";
+    if (!found.sceneEnds) message += "song.mod: " + host::SceneNeverEndsText() + "; Esc or Q ends the run\n";
   }
   activeHost = std::make_unique<host::WebHost>(static_cast<int64_t>(leadNs));
   // The final screen stands as in the window (a key ends it sooner).

@@ -68,11 +68,11 @@ _sammalkuu() {
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return ;;
-    --heap-kb | --screenshot | --linger)
+    --heap-kb | --screenshot | --linger | --max-seconds)
       return ;;
   esac
 
-  local options="--headless --fullscreen --linger --scaling --scanlines --window-scale --machine --heap-kb --clock --gus-port --gus-memory-kb --song
+  local options="--headless --fullscreen --linger --max-seconds --scaling --scanlines --window-scale --machine --heap-kb --clock --gus-port --gus-memory-kb --song
     --record --record-size --aspect --crf --chroma --fps --frames --screenshot -h --help -V --version"
   mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 }

@@ -175,11 +175,13 @@ TEST(RunnerTest, ASongTheLoaderRefusesGivesASilentScene) {
   EXPECT_TRUE(host.Stdout().ends_with("tes loves kopu\r\n\r\n"));
   EXPECT_EQ(SoundingSeconds(host), 0);
 
-  const std::vector<std::string> notes = PresentationSongNotes(config, nine);
+  const std::vector<std::string> notes = NotesOnPresentationSong(config, nine).notes;
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_NE(notes[0].find("names more than 8 channels"), std::string::npos) << notes[0];
   EXPECT_NE(notes[0].find("the scene runs without its song"), std::string::npos);
-  EXPECT_TRUE(PresentationSongNotes(config, SteadySong(3, 125)).empty());
+  const PresentationSongNotes steady = NotesOnPresentationSong(config, SteadySong(3, 125));
+  EXPECT_TRUE(steady.notes.empty());
+  EXPECT_TRUE(steady.sceneEnds);
 
   // Five samples that the header makes 60000 bytes long, on a 256 KB card.
   test::ModBuilder wide("M.K.");
@@ -188,7 +190,7 @@ TEST(RunnerTest, ASongTheLoaderRefusesGivesASilentScene) {
   wideBytes.resize(4000);
   machine::MachineConfig smallCard = config;
   smallCard.gusMemoryBytes = 256 * 1024;
-  const std::vector<std::string> cardNotes = PresentationSongNotes(smallCard, wideBytes);
+  const std::vector<std::string> cardNotes = NotesOnPresentationSong(smallCard, wideBytes).notes;
   ASSERT_EQ(cardNotes.size(), 1u);
   EXPECT_NE(cardNotes[0].find("bytes are missing; the samples past the card's end"), std::string::npos)
       << cardNotes[0];
@@ -198,9 +200,10 @@ TEST(RunnerTest, ASongThatNeverReachesRow62IsNamedBeforeTheRun) {
   const CommandLine line = ParseCommandLine(std::vector<std::string_view>{"--clock", "12:00:00"});
   test::ModBuilder song("M.K.");
   song.Orders({0}).Cell(0, 40, 0, {.effect = 0xD});
-  const std::vector<std::string> notes = PresentationSongNotes(line.options.MachineConfig({}), song.Build());
-  ASSERT_EQ(notes.size(), 1u);
-  EXPECT_NE(notes[0].find("may never end"), std::string::npos) << notes[0];
+  const PresentationSongNotes found = NotesOnPresentationSong(line.options.MachineConfig({}), song.Build());
+  EXPECT_TRUE(found.notes.empty());
+  EXPECT_FALSE(found.sceneEnds);
+  EXPECT_FALSE(found.interrupted);
 }
 
 }  // namespace
