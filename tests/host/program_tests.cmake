@@ -78,6 +78,12 @@ if(TARGET sammalkuu_recorder)
           $<TARGET_FILE:sammalkuu> ${SAMMALKUU_FFMPEG} ${case})
       set_tests_properties(program.recording.${case} PROPERTIES TIMEOUT 120)
     endforeach()
+    # A song whose scene never ends: runs that nobody watches still end.
+    foreach(case IN ITEMS headless wav length_pass_sigterm)
+      add_test(NAME program.unwatched.${case}
+        COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/unwatched_runs.sh $<TARGET_FILE:sammalkuu> ${SAMMALKUU_FFMPEG} ${case})
+      set_tests_properties(program.unwatched.${case} PROPERTIES TIMEOUT 120)
+    endforeach()
   else()
     message(STATUS "ffmpeg not found: the recording process tests are left out")
   endif()

@@ -9,6 +9,7 @@
 #include "demo/demo_sequence.h"
 #include "host/core/options.h"
 #include "host/core/presentation_song_notes.h"
+#include "host/core/run_length.h"
 #include "host/memory/memory_host.h"
 #include "platform/machine/vga_font.h"
 #include "support/mod_builder.h"
@@ -194,6 +195,32 @@ TEST(RunnerTest, ASongTheLoaderRefusesGivesASilentScene) {
   ASSERT_EQ(cardNotes.size(), 1u);
   EXPECT_NE(cardNotes[0].find("bytes are missing; the samples past the card's end"), std::string::npos)
       << cardNotes[0];
+}
+
+// A run that has not ended by the limit stops at the first retrace at or
+// past it; one that ended before keeps its whole final screen, which the
+// limit does not count.
+TEST(RunnerTest, ATimeLimitStopsOnlyAProgramStillRunning) {
+  const CommandLine line = ParseCommandLine(std::vector<std::string_view>{"--clock", "12:00:00"});
+  const machine::MachineConfig config = line.options.MachineConfig({});
+  const machine::VirtualTime second = machine::kNanosecondsPerSecond;
+  const machine::VirtualTime end = RunLength(config, 0);
+  ASSERT_GT(end, 40 * second);
+
+  MemoryHost stopped;
+  const LimitedRun cut = RunPresentationWithin(config, stopped, 5 * second, nullptr, 30 * second);
+  EXPECT_TRUE(cut.limitReached);
+  EXPECT_TRUE(cut.result.stoppedByHost);
+  EXPECT_GE(stopped.Frames().back().time, 30 * second);
+  EXPECT_LT(stopped.Frames().back().time, 30 * second + second / 50);
+  EXPECT_EQ(stopped.Stdout(), "");
+  EXPECT_EQ(RunLength(config, 5 * second, nullptr, 30 * second), stopped.Frames().back().time);
+
+  MemoryHost whole;
+  const LimitedRun ended = RunPresentationWithin(config, whole, 5 * second, nullptr, end + second);
+  EXPECT_FALSE(ended.limitReached);
+  EXPECT_FALSE(ended.result.stoppedByHost);
+  EXPECT_GE(whole.Frames().back().time, end + 5 * second - second / 50);
 }
 
 TEST(RunnerTest, ASongThatNeverReachesRow62IsNamedBeforeTheRun) {
