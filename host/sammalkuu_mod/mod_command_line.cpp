@@ -19,6 +19,7 @@ constexpr std::string_view kUsage =
     "commands:\n"
     "  check FILE...          every place where the player differs from a ProTracker-style\n"
     "                         tracker; exit status 3 when there is one (vibrato depth aside)\n"
+    "                         (--all: also rows one pass never plays; --quiet, --verbose)\n"
     "  info FILE...           the song's title, variant, length, orders, patterns and samples\n"
     "  render FILE... -o OUT  render the song to OUT.wav, OUT.flac, - (WAV on stdout) or DIR/\n"
     "  play FILE              play it through the speakers in real time\n"
@@ -42,13 +43,20 @@ constexpr std::string_view kUsage =
     "  -V, --version          the program's version\n";
 
 constexpr std::string_view kCheckUsage =
-    "usage: sammalkuu-mod check FILE... [--gus-memory-kb N]\n"
+    "usage: sammalkuu-mod check FILE... [--all] [--quiet | --verbose] [--gus-memory-kb N]\n"
     "Lists, with order, pattern, row and channel (from 1), every place where the\n"
-    "presentation's player plays the song otherwise than a ProTracker-style tracker:\n"
-    "ignored or different effects, a foreign tag, samples cut short by the end of the\n"
-    "file, a card too small for the samples. Exit status: 0 when nothing differs, 3 when\n"
-    "something does, 1 when a file cannot be read, 2 for a bad command line. Vibrato\n"
-    "(4xy, 6xy), which swings half as far here, is listed but leaves the status at 0.\n";
+    "presentation's player plays the song otherwise than a ProTracker-style tracker,\n"
+    "in one pass from order 0 as the player walks it: ignored or different effects,\n"
+    "tempos whose tick rate is rounded, an instrument number without a note, a foreign\n"
+    "tag, samples cut short by the end of the file, a card too small for the samples,\n"
+    "a song that never lets the presentation's scene end. Exit status: 0 when nothing\n"
+    "differs, 3 when something does, 1 when a file cannot be read, 2 for a bad command\n"
+    "line. Vibrato (4xy, 6xy), which swings half as far here, is counted in the summary\n"
+    "but leaves the status at 0.\n"
+    "  --all        also the rows one pass never plays, marked \"(not reached)\";\n"
+    "               they leave the status as it is\n"
+    "  --quiet      the summary line of each file only\n"
+    "  --verbose    also every vibrato place\n";
 
 constexpr std::string_view kInfoUsage =
     "usage: sammalkuu-mod info FILE... [--gus-memory-kb N]\n"
@@ -212,6 +220,7 @@ ModCommandLine ParseModCommandLine(std::span<const std::string_view> args) {
         throw UsageError{"unknown command '" + std::string(name) + "'"};
       }
     }
+    const bool checking = options.command == ModCommand::kCheck;
     const bool rendering = options.command == ModCommand::kRender;
     const bool playing = rendering || options.command == ModCommand::kPlay;
     bool formatGiven = false;
@@ -255,6 +264,15 @@ ModCommandLine ParseModCommandLine(std::span<const std::string_view> args) {
       if (playing && arg == "--trace") {
         noValue();
         options.trace = true;
+      } else if (checking && arg == "--all") {
+        noValue();
+        options.checkAll = true;
+      } else if (checking && arg == "--quiet") {
+        noValue();
+        options.quiet = true;
+      } else if (checking && arg == "--verbose") {
+        noValue();
+        options.verbose = true;
       } else if (playing && arg == "--seconds") {
         options.seconds = Seconds(arg, value(), false);
         options.limitSeconds = true;
@@ -285,6 +303,7 @@ ModCommandLine ParseModCommandLine(std::span<const std::string_view> args) {
     }
     if (options.command == ModCommand::kNone) throw UsageError{"a command is needed"};
     if (options.songPaths.empty()) throw UsageError{"a song file is needed"};
+    if (options.quiet && options.verbose) throw UsageError{"--quiet and --verbose ask for opposite things"};
     if (rendering) {
       if (options.outputPath.empty()) throw UsageError{"render needs -o OUT.wav, OUT.flac, - or DIR/"};
       if (options.songPaths.size() > 1 && !options.toDirectory) {

@@ -359,6 +359,29 @@ TEST_F(ModCommands, TheEndFadesOnlyWhereTheSongStopsOnASound) {
   const size_t middle = 2 * (frames - 44100 / 4);
   EXPECT_NEAR(double(faded[middle]), double(raw[middle]) / 2, std::abs(double(raw[middle])) * 0.01 + 1);
 
+  // The end sounds on one side only (E80 full left, E8F full right): that
+  // side decides, whichever it is.
+  for (const uint8_t pan : {uint8_t{0x80}, uint8_t{0x8F}}) {
+    const int side = pan == 0x80 ? 0 : 1;
+    SCOPED_TRACE(side == 0 ? "left" : "right");
+    test::ModBuilder oneSide("M.K.");
+    std::vector<uint8_t> square(64);
+    for (size_t i = 0; i < square.size(); ++i) square[i] = i < 32 ? 0x50 : 0xB0;
+    oneSide.Instrument(1, {.data = square, .loopStartWords = 0, .loopLengthWords = 32}).Orders({0});
+    oneSide.Cell(0, 0, 0, {.period = 428, .instrument = 1}).Cell(0, 1, 0, {.effect = 0xE, .param = pan});
+    const std::string path = Write("side.mod", oneSide.Build());
+    ASSERT_EQ(Run({"render", path, "-o", Path("side-raw.wav"), "--fade-out", "0"}).code, 0);
+    ASSERT_EQ(Run({"render", path, "-o", Path("side.wav")}).code, 0);
+    const std::vector<int16_t> sideRaw = ReadSound(Path("side-raw.wav"));
+    const std::vector<int16_t> sideFaded = ReadSound(Path("side.wav"));
+    ASSERT_EQ(sideFaded.size(), sideRaw.size());
+    const size_t last = sideRaw.size() - 2;
+    ASSERT_NE(sideRaw[last + side], 0);
+    ASSERT_EQ(sideRaw[last + 1 - side], 0);
+    EXPECT_EQ(sideFaded[last + side], 0);
+    EXPECT_TRUE(std::equal(sideRaw.begin(), sideRaw.end() - 2 * fadeFrames, sideFaded.begin()));
+  }
+
   // A song whose note has ended is left as it is.
   test::ModBuilder quiet("M.K.");
   quiet.Instrument(1, {.data = test::SampleRamp(200)}).Orders({0}).Cell(0, 0, 0, {.period = 428, .instrument = 1});
