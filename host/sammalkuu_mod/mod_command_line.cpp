@@ -1,5 +1,7 @@
 #include "host/sammalkuu_mod/mod_command_line.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -33,7 +35,8 @@ constexpr std::string_view kUsage =
     "  --trace                one line per row on stdout: time, order, pattern, row, speed,\n"
     "                         tempo, and per channel the note, instrument and effect started\n"
     "options of render:\n"
-    "  -o, --output OUT       OUT.wav, OUT.flac, - (WAV on stdout) or DIR/\n"
+    "  -o, --output OUT       OUT.wav, OUT.flac, - (WAV on stdout), DIR/ or a device such\n"
+    "                         as /dev/null (WAV)\n"
     "  --fade-out S           fade out over the last S seconds (default: at most 20 ms, only\n"
     "                         where the song stops on a sounding note)\n"
     "  --format wav|flac      the files written into -o DIR/ (default wav)\n"
@@ -71,7 +74,8 @@ constexpr std::string_view kRenderUsage =
     "Renders the song through the presentation's player on the emulated card, from its\n"
     "first row until it comes back to a row it has played (one pass; --loops N plays N),\n"
     "or --seconds, as 16-bit stereo at the card's rate of 44100 Hz. -o - writes WAV to\n"
-    "standard output; -o DIR/ writes one file per song, named after it. Where the song\n"
+    "standard output; -o DIR/ writes one file per song, named after it; a device such\n"
+    "as /dev/null gets WAV. Where the song\n"
     "stops on a sounding note, its last 20 ms fade out (--fade-out 0: none), so that it\n"
     "does not end on a click.\n"
     "options: --loops N, --start-order N, --seconds S, --fade-out S, --gus-memory-kb N,\n"
@@ -150,8 +154,16 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
   return true;
 }
 
-// The output's kind by its name: "-", a directory ("DIR/"), or a file
-// whose name (not only its extension) ends in .wav or .flac, in any case.
+// A device such as /dev/null, which has no extension to name a format.
+bool IsCharacterDevice(std::string_view path) {
+  struct stat info {};
+  return stat(std::string(path).c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+// The output's kind by its name: "-", a directory ("DIR/"), a file whose
+// name (not only its extension) ends in .wav or .flac, in any case, or a
+// character device, which gets WAV. (The one look outside the words: a
+// device is told by what the name stands for.)
 void Output(std::string_view text, ModOptions& options) {
   options.outputPath = std::string(text);
   options.toStdout = text == "-";
@@ -162,8 +174,11 @@ void Output(std::string_view text, ModOptions& options) {
     options.format = SoundFormat::kWav;
   } else if (EndsWithNoCase(name, ".flac")) {
     options.format = SoundFormat::kFlac;
+  } else if (IsCharacterDevice(text)) {
+    options.format = SoundFormat::kWav;
   } else {
-    throw UsageError{"render writes a .wav or .flac file, - (WAV on standard output) or a directory DIR/: '" +
+    throw UsageError{"render writes a .wav or .flac file, - (WAV on standard output), a directory DIR/ or "
+                     "a device such as /dev/null (WAV): '" +
                      std::string(text) + "'"};
   }
 }

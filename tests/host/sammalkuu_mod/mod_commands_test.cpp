@@ -281,10 +281,22 @@ TEST_F(ModCommands, CheckListsEachPlaceAndExitsThree) {
   EXPECT_NE(r.out.find(where + "  2  pattern   0  row  5  channel 1  E63"), std::string::npos);
   EXPECT_NE(r.out.find(": 3 places where the player differs"), std::string::npos);
 
-  // The presentation's own song, written for this player; and a missing file.
+  const Result quiet = Run({"check", "--quiet", path});
+  EXPECT_EQ(quiet.code, modtool::kExitDiffers);
+  EXPECT_EQ(quiet.out, path + ": 3 places where the player differs from a ProTracker-style tracker: 2 pattern loop, "
+                              "1 pattern delay\n");
+
+  // The presentation's own song, written for this player: one line, its
+  // vibrato counted there; each place with --verbose. And a missing file.
   const std::string builtIn = Write("built_in.mod", {songBlob, songBlob + songBlobSize});
   const Result own = Run({"check", builtIn});
   EXPECT_EQ(own.code, 0) << own.out;
+  EXPECT_EQ(std::count(own.out.begin(), own.out.end(), '\n'), 1) << own.out;
+  EXPECT_NE(own.out.find(" vibrato depth (not counted; --verbose lists them)\n"), std::string::npos) << own.out;
+  const Result verbose = Run({"check", "--verbose", builtIn});
+  EXPECT_EQ(verbose.code, 0);
+  EXPECT_GT(std::count(verbose.out.begin(), verbose.out.end(), '\n'), 1);
+  EXPECT_NE(verbose.out.find(": vibrato at half the depth of ProTracker's\n"), std::string::npos);
   const Result missing = Run({"check", builtIn, Path("nowhere.mod")});
   EXPECT_EQ(missing.code, modtool::kExitFailure);
   EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
@@ -314,6 +326,14 @@ TEST_F(ModCommands, WavFlacAndStandardOutputHoldTheSameSamples) {
   const Result full = Run({"render", song, "-o", "-", "--seconds", "3"}, "/dev/full");
   EXPECT_EQ(full.code, modtool::kExitFailure);
   EXPECT_EQ(full.err, "sammalkuu-mod: writing standard output: No space left on device\n");
+
+  // A device gets WAV, written in place: /dev/null takes it all, /dev/full none.
+  const Result null = Run({"render", song, "-o", "/dev/null", "--seconds", "3"});
+  EXPECT_EQ(null.code, 0) << null.err;
+  EXPECT_NE(null.err.find("3.000 s of song, 26 rows (time limit) to /dev/null"), std::string::npos) << null.err;
+  const Result noSpace = Run({"render", song, "-o", "/dev/full", "--seconds", "3"});
+  EXPECT_EQ(noSpace.code, modtool::kExitFailure);
+  EXPECT_NE(noSpace.err.find("No space left on device"), std::string::npos) << noSpace.err;
 }
 
 TEST_F(ModCommands, LoopsPlayThePassAgainAndStartOrderStartsThere) {
