@@ -90,6 +90,10 @@ TEST_F(ModCommands, InfoShowsTheTaggedVariant) {
   // Three patterns of 64 rows at speed 6 and tempo 125: 192 rows of 120 ms.
   EXPECT_NE(r.out.find("duration:     0:23.039 (one pass)"), std::string::npos);
   EXPECT_NE(r.out.find("song length:  3"), std::string::npos);
+  // C-2 at period 428 gets the word 194: 8354.9 Hz against PAL's 3546895 / 428 = 8287.1 Hz.
+  EXPECT_NE(r.out.find("tuning:       +14 cents at C-2 against a PAL tracker (this player's periods count 3.58 "
+                       "MHz, PAL's 3.55 MHz); C-1 to B-3 lie +1 to +16 cents\n"),
+            std::string::npos);
   EXPECT_NE(r.out.find("orders:       0 2 1\n"), std::string::npos);
   EXPECT_NE(r.out.find("patterns:     3"), std::string::npos);
   EXPECT_NE(r.out.find("of at most 65535)"), std::string::npos);
