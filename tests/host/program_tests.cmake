@@ -65,6 +65,9 @@ sammalkuu_program_test(headless_song ARGS --headless --clock 12:00:00 --song=${P
 sammalkuu_program_test(missing_song ARGS --headless --song ${PROJECT_BINARY_DIR}/nowhere.mod CODE 1
   STDERR "^sammalkuu: cannot read '[^\n]*nowhere.mod': No such file or directory\n$")
 sammalkuu_program_test(headless_small_heap ARGS --headless --heap-kb 64 CODE 203)
+# A file that is no MOD song is refused with what it is, before the run.
+sammalkuu_program_test(song_that_is_text ARGS --headless --song ${PROJECT_SOURCE_DIR}/LICENSE CODE 1
+  STDERR "^sammalkuu: [^\n]*/LICENSE: a text file, not a MOD song \\(this player reads ProTracker-style MOD files\\)\n$")
 
 # The recorder's files under real processes (signals, FIFOs, two runs at
 # once), each case checked by decoding what it left with the ffmpeg program.

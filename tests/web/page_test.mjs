@@ -111,6 +111,8 @@ const builtInSongPath = path.resolve(path.dirname(referenceProgram), '../../asse
 // Nine channels: more than the player drives.
 const badSongPath = path.join(outDir, 'nine-channels.mod');
 fs.writeFileSync(badSongPath, smallSong('9CHN'));
+const notesPath = path.join(outDir, 'notes.txt');
+fs.writeFileSync(notesPath, 'the moon over the moss\n');
 
 const { server, origin } = await startServer(siteDir);
 const chromium = await launchChromium();
@@ -223,6 +225,17 @@ try {
   await waitFor(page, () => sammalkuuTest.state() === 'failed', 10_000, 'a bad song is refused');
   const refusal = await page.evaluate(() => document.getElementById('message').textContent);
   check('a song the player cannot load is refused in words', refusal.length > 0, JSON.stringify(refusal.slice(-80)));
+  // A file that is no song is named, as the programs name it, and nothing plays.
+  await input.uploadFile(notesPath);
+  const named = await waitFor(page, () => /a text file, not a MOD song/.test(document.getElementById('message').textContent),
+                              10_000, 'a text file is refused');
+  if (named) {
+    const text = await page.evaluate(() => document.getElementById('message').textContent);
+    const playable = await page.evaluate(() => !document.getElementById('playSong').disabled);
+    check('a text file is refused with what it is, and cannot be played',
+          text === 'notes.txt: a text file, not a MOD song (this player reads ProTracker-style MOD files)' && !playable,
+          JSON.stringify(text));
+  }
 
   // The presentation with a chosen song: given the built-in song as a file,
   // the run is the native presentation's, frame for frame and sample for
