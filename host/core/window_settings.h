@@ -19,7 +19,8 @@ struct WindowSettings {
   bool scanlines = false;  // darken the second screen line of each doubled VGA line
   int windowScale = 0;     // first window size in multiples of 320 x 240; 0 picks by the desktop
   // A line for the viewer over the picture in the run's first seconds (a
-  // song whose scene will not end); empty: none. Not from the command line.
+  // song whose scene will not end), at most 54 characters to fit the
+  // overlay at every window size; empty: none. Not from the command line.
   std::string notice;
 };
 

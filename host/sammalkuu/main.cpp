@@ -268,7 +268,7 @@ int main(int argc, char** argv) {
                               : limitNs != 0     ? "the run stops after " + SecondsText(limitNs) + " (--max-seconds)"
                                                  : "only a signal ends the run (--max-seconds 0)";
       Complain(options.songPath + ": " + host::SceneNeverEndsText() + "; " + end);
-      windowNotice = "The scene will not end with this song: close the window to end it";
+      windowNotice = "This song never ends the scene: close the window";
     }
     song = &songBytes;
   }
