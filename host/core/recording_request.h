@@ -52,6 +52,7 @@ struct RecordingRequest {
   ChromaFormat chroma = ChromaFormat::k420;
   VideoRate rate = VideoRate::kVga;
   std::string soundPath = {};  // a .wav written beside the video in mediaPath; empty: none
+  bool overwriteFrames = false;  // the frames of an earlier run in framesDir are removed first
 };
 
 enum class MediaKind { kNone, kMatroska, kMp4, kWav, kUnknown };

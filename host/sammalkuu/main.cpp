@@ -9,16 +9,21 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/core/config_file.h"
 #include "host/core/console_host.h"
 #include "host/core/fan_out_sink.h"
 #include "host/core/options.h"
 #include "host/core/presentation_song_notes.h"
+#include "host/core/printable_text.h"
+#include "host/core/program_top.h"
 #include "host/core/progress.h"
 #include "host/core/run_length.h"
 #include "host/core/runner.h"
@@ -42,14 +47,16 @@ std::atomic<bool> stopRequested = false;
 
 void InstallSignalHandlers() {
 #ifdef SAMMALKUU_HAVE_RECORDER
-  host::InstallStopSignals(stopRequested, host::record::RemoveUnfinishedFiles);
+  host::InstallStopSignals(stopRequested, host::record::RemoveUnfinishedFiles, host::kProgramName);
 #else
-  host::InstallStopSignals(stopRequested, nullptr);
+  host::InstallStopSignals(stopRequested, nullptr, host::kProgramName);
 #endif
 }
 
+// One line on stderr; a path or a song's note from outside shows its control
+// bytes escaped, so that none reaches the terminal as a command.
 void Complain(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", host::kProgramName.data(), message.c_str());
+  std::fprintf(stderr, "%s: %s\n", host::kProgramName.data(), host::PrintableText(message).c_str());
 }
 
 DosTime LocalTimeOfDay() {
@@ -64,15 +71,22 @@ DosTime LocalTimeOfDay() {
                  static_cast<uint8_t>(std::clamp<long long>(hundredths, 0, 99))};
 }
 
-// The exit status after the run: a signal's by convention, otherwise the
-// program's own (a closed window ends a run as cleanly as its end does).
+// The exit status after a stop signal: 128 + the signal, by convention,
+// wherever it came (in the run, its final screen, or the files' finishing);
+// 0 when none came.
+int SignalStatus() { return host::ReceivedStopSignal() != 0 ? 128 + host::ReceivedStopSignal() : 0; }
+
+// The exit status after the run: a signal's, otherwise the program's own (a
+// closed window ends a run as cleanly as its end does).
 int ExitStatus(const machine::RunResult& result) {
-  if (result.stoppedByHost && host::ReceivedStopSignal() != 0) return 128 + host::ReceivedStopSignal();
+  if (const int status = SignalStatus(); status != 0) return status;
   return result.exitCode;
 }
 
 // The song of the run: the built-in one (nullptr), or a file's.
 const std::vector<uint8_t>* song = nullptr;
+// Standard output gets the DOS bytes as text (--charset).
+bool stdoutAsText = false;
 
 // "600 s", "12.5 s": a time the user gave, as they wrote it.
 std::string SecondsText(machine::VirtualTime ns) {
@@ -92,9 +106,9 @@ void SayTimeLimit(machine::VirtualTime limitNs) {
 }
 
 int RunHeadless(const machine::MachineConfig& config, machine::VirtualTime limitNs) {
-  host::ConsoleHost console(stdout, &stopRequested);
+  host::ConsoleHost console(stdout, &stopRequested, stdoutAsText);
   const host::LimitedRun run = host::RunPresentationWithin(config, console, 0, song, limitNs);
-  if (run.limitReached && host::ReceivedStopSignal() == 0) {
+  if (run.limitReached && SignalStatus() == 0) {
     SayTimeLimit(limitNs);
     return host::kExitTimeLimit;
   }
@@ -106,8 +120,8 @@ int RunHeadless(const machine::MachineConfig& config, machine::VirtualTime limit
 int RunWindowed(const machine::MachineConfig& config, const host::Options& options, const std::string& notice) {
   host::WindowSettings window = options.window;
   window.notice = notice;
-  const host::WindowRunEnd end =
-      host::RunInWindowModule(config, options.fullscreen, window, options.LingerNs(), stopRequested, song);
+  const host::WindowRunEnd end = host::RunInWindowModule(config, options.fullscreen, window, options.LingerNs(),
+                                                         stdoutAsText, stopRequested, song);
   if (end.hostError) return host::kExitHostError;
   // Esc and Q end the run early, as Ctrl+C does, and say so the same way.
   if (end.quitByKey) return 128 + SIGINT;
@@ -181,7 +195,7 @@ int RunRecording(const machine::MachineConfig& config, const host::RecordingRequ
   const bool lengthNeeded = RecordingWatch::Shown() || !request.screenshots.empty();
   const machine::VirtualTime length =
       lengthNeeded ? host::RunLength(config, lingerNs, song, limitNs, &stopRequested) : 0;
-  if (host::ReceivedStopSignal() != 0) return 128 + host::ReceivedStopSignal();
+  if (const int status = SignalStatus(); status != 0) return status;
   if (!request.screenshots.empty()) {
     if (const std::string late = host::ScreenshotPastTheEnd(request, length); !late.empty()) {
       Complain(late);
@@ -193,27 +207,25 @@ int RunRecording(const machine::MachineConfig& config, const host::RecordingRequ
   if (!recorder) {
     Complain(error);
     // A signal while waiting for a pipe's reader ends the run as it would any other.
-    return host::ReceivedStopSignal() != 0 ? 128 + host::ReceivedStopSignal() : host::kExitHostError;
+    return SignalStatus() != 0 ? SignalStatus() : host::kExitHostError;
   }
-  host::ConsoleHost console(stdout, &stopRequested);
+  host::ConsoleHost console(stdout, &stopRequested, stdoutAsText);
   RecordingWatch watch(*recorder, console, length);
   host::FanOutSink sink{&console, recorder.get(), &watch};
   const host::LimitedRun run = host::RunPresentationWithin(config, sink, lingerNs, song, limitNs);
   const bool finished = recorder->Finish(error);
   watch.ClearLine();
   std::string summary = host::SummaryLine(console.LastFrameTime(), console.Frames(), watch.ElapsedNs());
-  const bool signalled = run.result.stoppedByHost && host::ReceivedStopSignal() != 0;
-  if (signalled) summary += "; stopped early";
+  if (run.result.stoppedByHost && host::ReceivedStopSignal() != 0) summary += "; stopped early";
   Complain(summary);
-  if (!finished) {
-    Complain(error);
-    return host::kExitHostError;
-  }
-  if (run.limitReached && !signalled) {
+  if (!finished) Complain(error);
+  if (const int status = SignalStatus(); status != 0) return status;
+  if (!finished) return host::kExitHostError;
+  if (run.limitReached) {
     SayTimeLimit(limitNs);
     return host::kExitTimeLimit;
   }
-  return ExitStatus(run.result);
+  return run.result.exitCode;
 }
 
 #else
@@ -226,11 +238,26 @@ int RunRecording(const machine::MachineConfig&, const host::RecordingRequest&, m
 
 #endif
 
-}  // namespace
+// The settings file, unless the command line declines it or there is none
+// (found false). False with error when it cannot be read; its lines are
+// the command line's to check.
+bool ReadSettings(std::span<const std::string_view> args, host::ConfigText& config, bool& found, std::string& error) {
+  found = false;
+  if (!host::ConfigWanted(args)) return true;
+  const char* home = std::getenv("HOME");
+  config.path = host::ConfigPath(std::getenv("XDG_CONFIG_HOME"), home);
+  config.home = home != nullptr ? home : "";
+  if (config.path.empty()) return true;
+  return host::ReadConfigText(config.path, config.text, found, error);
+}
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const host::CommandLine line = host::ParseCommandLine(args);
+  host::ConfigText settings;
+  bool settingsFound = false;
+  std::string settingsError;
+  const bool settingsRead = ReadSettings(args, settings, settingsFound, settingsError);
+  const host::CommandLine line = host::ParseCommandLine(args, settingsFound ? &settings : nullptr);
   if (!line.run) {
     std::fputs(line.stdoutText.c_str(), stdout);
     std::fputs(line.stderrText.c_str(), stderr);
@@ -241,7 +268,13 @@ int main(int argc, char** argv) {
     }
     return line.exitCode;
   }
+  // After --help and the command line's own errors, which need no settings.
+  if (!settingsRead) {
+    Complain(settingsError + " (--no-config runs without it)");
+    return host::kExitHostError;
+  }
   const host::Options& options = line.options;
+  stdoutAsText = options.StdoutAsText(isatty(STDOUT_FILENO) != 0);
   // A song from a file gets its own notes below, the heap's among them.
   if (const std::string note = host::HeapShortageNote(options.heapKb); options.songPath.empty() && !note.empty()) {
     std::fprintf(stderr, "%s\n", note.c_str());
@@ -259,7 +292,7 @@ int main(int argc, char** argv) {
     // The presentation plays whatever it is given, as it would have if
     // built with this song; the person is told first what it will make of it.
     const host::PresentationSongNotes found = host::NotesOnPresentationSong(config, songBytes, &stopRequested);
-    if (found.interrupted) return 128 + host::ReceivedStopSignal();
+    if (found.interrupted) return SignalStatus();
     for (const std::string& note : found.notes) Complain(options.songPath + ": " + note);
     if (!found.sceneEnds) {
       // What ends the run instead: the limit, or the viewer.
@@ -276,3 +309,7 @@ int main(int argc, char** argv) {
   if (options.headless) return RunHeadless(config, options.MaxRunNs());
   return RunWindowed(config, options, windowNotice);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return host::RunMain(host::kProgramName, Run, argc, argv); }

@@ -3,8 +3,8 @@
 #include <sndfile.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "host/core/errno_text.h"
 #include "host/sammalkuu_mod/flac_encoder.h"
 
 namespace modtool {
@@ -30,7 +30,7 @@ class SndfileFlacEncoder final : public FlacEncoder {
     if (sound_ != nullptr) return true;
     // The system's reason, where there is one, reads better than the
     // library's wrapping of it.
-    error = "cannot write " + path + ": " + (errno != 0 ? std::strerror(errno) : sf_strerror(nullptr));
+    error = "cannot write " + path + ": " + (errno != 0 ? host::ErrnoText(errno) : sf_strerror(nullptr));
     return false;
   }
 
@@ -38,7 +38,7 @@ class SndfileFlacEncoder final : public FlacEncoder {
     const auto items = static_cast<sf_count_t>(kChannels * frames);
     errno = 0;
     if (sf_write_short(sound_, samples, items) == items) return true;
-    error = "writing " + path_ + ": " + (errno != 0 ? std::strerror(errno) : sf_strerror(sound_));
+    error = "writing " + path_ + ": " + (errno != 0 ? host::ErrnoText(errno) : sf_strerror(sound_));
     return false;
   }
 
@@ -51,7 +51,7 @@ class SndfileFlacEncoder final : public FlacEncoder {
     sound_ = nullptr;
     if (pending == SF_ERR_NO_ERROR && closed == 0) return true;
     error = "writing " + path_ + ": " +
-            (errno != 0 ? std::strerror(errno) : sf_error_number(pending != SF_ERR_NO_ERROR ? pending : closed));
+            (errno != 0 ? host::ErrnoText(errno) : sf_error_number(pending != SF_ERR_NO_ERROR ? pending : closed));
     return false;
   }
 

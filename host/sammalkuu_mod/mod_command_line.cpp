@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "host/core/printable_text.h"
+#include "host/core/seconds_text.h"
 #include "host/core/song_session.h"
 
 namespace modtool {
@@ -99,28 +101,20 @@ std::optional<uint64_t> Unsigned(std::string_view text) {
   return value;
 }
 
-// Whole or decimal seconds, to the nanosecond, in integers only.
+// Seconds as both programs take them (seconds_text.h), at most the longest
+// song time.
 machine::VirtualTime Seconds(std::string_view option, std::string_view text, bool zeroAllowed) {
-  const size_t dot = text.find('.');
-  const std::string_view whole = text.substr(0, dot);
-  std::string_view fraction = dot == std::string_view::npos ? "" : text.substr(dot + 1);
-  const std::optional<uint64_t> w = whole.empty() && !fraction.empty() ? 0 : Unsigned(whole);
-  const bool fractionOk = fraction.size() <= 9 && (fraction.empty() || Unsigned(fraction));
-  if (!w || !fractionOk || (dot != std::string_view::npos && fraction.empty())) {
+  const std::optional<machine::VirtualTime> time = host::ParseSeconds(text);
+  if (!time) {
     throw UsageError{std::string(option) + " takes a number of seconds, such as 30 or 12.5: '" +
                      std::string(text) + "'"};
   }
-  uint64_t nanoseconds = 0;
-  for (size_t i = 0; i < 9; ++i) {
-    nanoseconds = nanoseconds * 10 + (i < fraction.size() ? uint64_t(fraction[i] - '0') : 0);
-  }
-  const uint64_t limitSeconds = kMaxSongTime / machine::kNanosecondsPerSecond;
-  if (*w > limitSeconds || (*w == limitSeconds && nanoseconds > 0) || (!zeroAllowed && *w == 0 && nanoseconds == 0)) {
+  if (*time > kMaxSongTime || (!zeroAllowed && *time == 0)) {
     throw UsageError{std::string(option) + (zeroAllowed ? " must be at most 1800 (30 minutes): '"
                                                         : " must be above 0 and at most 1800 (30 minutes): '") +
                      std::string(text) + "'"};
   }
-  return *w * machine::kNanosecondsPerSecond + nanoseconds;
+  return *time;
 }
 
 uint32_t Loops(std::string_view text) {
@@ -278,6 +272,7 @@ ModCommandLine ParseModCommandLine(std::span<const std::string_view> args) {
       }
       if (playing && arg == "--trace") {
         noValue();
+        if (options.trace) throw UsageError{"--trace is given more than once"};
         options.trace = true;
       } else if (checking && arg == "--all") {
         noValue();
@@ -333,7 +328,7 @@ ModCommandLine ParseModCommandLine(std::span<const std::string_view> args) {
     line.exitCode = kExitUsage;
     // The help of the command that was being read, where there is one.
     const std::string command = commandName.empty() ? "" : " " + std::string(commandName);
-    line.stderrText = std::string(kModProgramName) + ": " + error.message + "\nTry '" +
+    line.stderrText = std::string(kModProgramName) + ": " + host::PrintableText(error.message) + "\nTry '" +
                       std::string(kModProgramName) + command + " --help'.\n";
     return line;
   }

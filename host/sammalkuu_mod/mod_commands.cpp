@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/printable_text.h"
 #include "host/core/song_file.h"
 #include "host/core/song_session.h"
 #include "host/core/song_text.h"
@@ -30,8 +31,9 @@ std::string Format(const char* format, auto... values) {
   return text;
 }
 
+// One line on stderr; a path from outside shows its control bytes escaped.
 void PrintError(std::FILE* err, const std::string& message) {
-  std::fprintf(err, "%s: %s\n", std::string(kModProgramName).c_str(), message.c_str());
+  std::fprintf(err, "%s: %s\n", std::string(kModProgramName).c_str(), host::PrintableText(message).c_str());
 }
 
 // Discards the picture, shows progress on a terminal, and stops on Ctrl+C
@@ -182,6 +184,7 @@ int RunCheck(const ModOptions& options, std::FILE* out, std::FILE* err) {
   int status = 0;
   StandardOutput list(out);
   for (const std::string& path : options.songPaths) {
+    if (stopRequested.load()) break;  // between songs: each list stays whole
     std::vector<uint8_t> song;
     if (!ReadSong(path, song, err)) {
       status = kExitFailure;
@@ -201,7 +204,7 @@ int RunCheck(const ModOptions& options, std::FILE* out, std::FILE* err) {
     const bool differs = std::any_of(found.begin(), found.end(), SetsExitStatus);
     if (differs && status == 0) status = kExitDiffers;
   }
-  return list.Finish(err) ? status : kExitFailure;
+  return StatusAfterSignal(list.Finish(err) ? status : kExitFailure);
 }
 
 int RunInfo(const ModOptions& options, std::FILE* out, std::FILE* err) {
@@ -209,6 +212,7 @@ int RunInfo(const ModOptions& options, std::FILE* out, std::FILE* err) {
   StandardOutput table(out);
   bool first = true;
   for (const std::string& path : options.songPaths) {
+    if (stopRequested.load()) break;
     std::vector<uint8_t> song;
     if (!ReadSong(path, song, err)) {
       status = kExitFailure;
@@ -243,7 +247,12 @@ int RunInfo(const ModOptions& options, std::FILE* out, std::FILE* err) {
       status = kExitFailure;
     }
   }
-  return table.Finish(err) ? status : kExitFailure;
+  return StatusAfterSignal(table.Finish(err) ? status : kExitFailure);
+}
+
+int StatusAfterSignal(int status) {
+  const int signal = host::ReceivedStopSignal();
+  return signal != 0 ? 128 + signal : status;
 }
 
 int InterruptedExitCode() {
@@ -351,7 +360,7 @@ int RunRender(const ModOptions& options, std::FILE* out, std::FILE* err) {
     if (code != 0 && status == 0) status = code;
     if (stopRequested.load()) break;
   }
-  return status;
+  return StatusAfterSignal(status);
 }
 
 }  // namespace modtool

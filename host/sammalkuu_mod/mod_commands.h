@@ -23,6 +23,9 @@ machine::MachineConfig ModMachineConfig(const ModOptions& options);
 
 // 128 + the signal that stopped the command (Ctrl+C when none was received).
 int InterruptedExitCode();
+// A command's exit status: 128 + the stop signal wherever it came (in the
+// work, or while its files were finished), otherwise status.
+int StatusAfterSignal(int status);
 
 int RunCheck(const ModOptions& options, std::FILE* out, std::FILE* err);
 int RunInfo(const ModOptions& options, std::FILE* out, std::FILE* err);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/core/program_top.h"
 #include "host/core/stop_signals.h"
 #include "host/record/output_file.h"
 #include "host/sammalkuu_mod/mod_command_line.h"
@@ -11,8 +12,10 @@
 #include "host/sammalkuu_mod/mod_play.h"
 #include "host/sammalkuu_mod/standard_output.h"
 
-int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
+namespace {
+
+int Run(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const modtool::ModCommandLine line = modtool::ParseModCommandLine(args);
   modtool::StandardOutput help(stdout);
   help.Write(line.stdoutText);
@@ -20,7 +23,7 @@ int main(int argc, char** argv) {
   if (!help.Finish(stderr)) return modtool::kExitFailure;
   if (!line.run) return line.exitCode;
 
-  host::InstallStopSignals(modtool::stopRequested, host::record::RemoveUnfinishedFiles);
+  host::InstallStopSignals(modtool::stopRequested, host::record::RemoveUnfinishedFiles, modtool::kModProgramName);
   switch (line.options.command) {
     case modtool::ModCommand::kCheck:
       return modtool::RunCheck(line.options, stdout, stderr);
@@ -35,3 +38,7 @@ int main(int argc, char** argv) {
   }
   return modtool::kExitUsage;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return host::RunMain(modtool::kModProgramName, Run, argc, argv); }

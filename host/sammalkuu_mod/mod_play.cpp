@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/printable_text.h"
 #include "host/core/song_session.h"
 #include "host/core/song_text.h"
 #include "host/sammalkuu_mod/mod_commands.h"
@@ -33,7 +34,7 @@ int RunPlay(const ModOptions& options, std::FILE* out, std::FILE* err) {
   std::string error;
   const std::unique_ptr<machine::HostSink> speakerHost = host::OpenSpeakerHost(stopRequested, warning, error);
   if (!speakerHost) {
-    std::fprintf(err, "%s: %s\n", kModProgramName.data(), error.c_str());
+    std::fprintf(err, "%s: %s\n", kModProgramName.data(), host::PrintableText(error).c_str());
     return kExitFailure;
   }
   machine::HostSink& speakers = *speakerHost;
@@ -65,8 +66,8 @@ int RunPlay(const ModOptions& options, std::FILE* out, std::FILE* err) {
   };
   host::RunSongSession(pc, settings, outcome);
   if (statusLine) std::fputc('\n', err);
-  if (!trace.Finish(err)) return kExitFailure;
-  return outcome.stop == StopReason::kHost ? InterruptedExitCode() : 0;
+  if (!trace.Finish(err)) return StatusAfterSignal(kExitFailure);
+  return outcome.stop == StopReason::kHost ? InterruptedExitCode() : StatusAfterSignal(0);
 }
 
 }  // namespace modtool

@@ -135,6 +135,8 @@ var sammalkuuPage = (function () {
   // How far the run goes ahead of what is heard, besides the output latency
   // (the window's lead: a few frames of sound in the queue).
   const kLeadMs = 60;
+  // The most a song may have: the player's memory stream counts in 16 bits.
+  const kMaxSongBytes = 65535;
   // Code page 437, 0x80..0xFF: what the DOS bytes on standard output show.
   const kCodePage437High =
     'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐' +
@@ -399,15 +401,35 @@ var sammalkuuPage = (function () {
   // The program's options that the address may carry, as its command line.
   // A value is one word of letters, digits, ':' and '.', so that the address
   // can never add an option of its own; anything else is refused (null).
+  // Every value goes to the program, one given twice too, which it refuses
+  // as it refuses an option given twice.
   function wordsFromAddress(params) {
     const words = [];
     for (const name of ['clock', 'machine', 'heap-kb', 'gus-port', 'gus-memory-kb', 'linger']) {
-      if (!params.has(name)) continue;
-      const value = params.get(name);
-      if (!/^[0-9A-Za-z:.]+$/.test(value)) return null;
-      words.push('--' + name, value);
+      for (const value of params.getAll(name)) {
+        if (!/^[0-9A-Za-z:.]+$/.test(value)) return null;
+        words.push('--' + name, value);
+      }
     }
     return words.join(' ');
+  }
+
+  // A run that cannot start, or a song that cannot be taken, in words.
+  function refuse(text) {
+    el.message.textContent = text;
+  }
+
+  // The song's bytes in the run's memory, or null (and the reason shown)
+  // when the module cannot have that much more. An empty song needs none.
+  function songInHeap(song) {
+    if (song.length === 0) return { ptr: 0, bytes: 0 };
+    const ptr = Module._malloc(song.length);
+    if (!ptr) {
+      refuse('no memory for the song (' + song.length + ' bytes)');
+      return null;
+    }
+    HEAPU8.set(song, ptr);
+    return { ptr: ptr, bytes: song.length };
   }
 
   function addressParams() {
@@ -433,40 +455,50 @@ var sammalkuuPage = (function () {
     page.state = 'running';
     document.body.dataset.state = page.state;
     el.start.hidden = true;
-    const words = wordsFromAddress(addressParams());
-    if (words === null) {
+    const fail = function (text) {
       page.state = 'failed';
       document.body.dataset.state = page.state;
-      el.message.textContent = 'the address has an option value that is not one plain word';
+      refuse(text);
+    };
+    const words = wordsFromAddress(addressParams());
+    if (words === null) {
+      fail('the address has an option value that is not one plain word');
       return;
     }
+    // The song's bytes in the run's memory, for as long as it runs.
+    const held = song ? songInHeap(song) : { ptr: 0, bytes: -1 };
+    if (!held) {
+      fail(el.message.textContent);
+      return;
+    }
+    const release = function () { if (held.ptr) Module._free(held.ptr); };
     // The worklet's queue keeps kLeadMs besides one pull of the browser's
     // output buffer (its base latency), which 'playback' makes larger.
     const leadNs = (kLeadMs + outputLatencyMs() + baseLatencyMs()) * 1e6;
     let promise;
     if (kind === 'song') {
-      const ptr = Module._malloc(song.length);
-      HEAPU8.set(song, ptr);
       promise = Module.ccall('SammalkuuRunSong', 'number', ['number', 'number', 'string', 'number'],
-                             [ptr, song.length, words, leadNs],
-                             { async: true }).finally(function () { Module._free(ptr); });
+                             [held.ptr, held.bytes, words, leadNs], { async: true }).finally(release);
     } else {
-      // The presentation, with the built-in song or with the chosen one.
+      // The presentation, with the built-in song (-1 bytes) or with the
+      // chosen one, an empty one too.
       const now = new Date();
-      const bytes = song ? song.length : 0;
-      const ptr = bytes ? Module._malloc(bytes) : 0;
-      if (bytes) HEAPU8.set(song, ptr);
       promise = Module.ccall('SammalkuuRunPresentation', 'number',
                              ['string', 'number', 'number', 'number', 'number', 'number', 'number', 'number'],
                              [words, leadNs, now.getHours(), now.getMinutes(), now.getSeconds(),
-                              Math.floor(now.getMilliseconds() / 10), ptr, bytes],
-                             { async: true }).finally(function () { if (ptr) Module._free(ptr); });
+                              Math.floor(now.getMilliseconds() / 10), held.ptr, held.bytes],
+                             { async: true }).finally(release);
     }
+    // A run that fails on the way (the module out of memory) says so.
+    promise = promise.catch(function (error) {
+      refuse('the run stopped: ' + (error && error.message ? error.message : String(error)));
+      return null;
+    });
     page.runPromise = promise.then(function (code) {
       page.exitCode = code;
-      const message = UTF8ToString(Module._SammalkuuMessage());
+      const message = code === null ? '' : UTF8ToString(Module._SammalkuuMessage());
       if (message) el.message.textContent = message;
-      if (code < 0 || (kind === 'song' && code !== 0)) {
+      if (code === null || code < 0 || (kind === 'song' && code !== 0)) {
         page.state = 'failed';
       } else {
         page.digest = JSON.parse(UTF8ToString(Module._SammalkuuDigestJson()));
@@ -583,36 +615,43 @@ var sammalkuuPage = (function () {
   }
 
   // What the programs say of a file that is no song they can play, or ''.
-  function songFileProblem(name, bytes) {
-    // The first bytes tell what a file is; a file too long to play is not
-    // copied whole.
-    const head = bytes.subarray(0, Math.min(bytes.length, 65535));
+  // head: its first bytes (at most those the player takes); size: its own.
+  function songFileProblem(name, head, size) {
     const ptr = Module._malloc(Math.max(head.length, 1));
+    if (!ptr) return 'no memory to look at ' + name;
     HEAPU8.set(head, ptr);
     const problem = Module.ccall('SammalkuuSongFileProblem', 'number', ['string', 'number', 'number', 'number'],
-                                 [name, ptr, head.length, bytes.length]);
+                                 [name, ptr, head.length, size]);
     const text = UTF8ToString(problem);
     Module._free(ptr);
     return text;
   }
 
+  // A chosen or dropped song: read no further than the player takes (a file
+  // of gigabytes is never copied), so that a file that grew since is
+  // refused too; what it is, or why it is too long, said as the programs
+  // say it.
   function readSongFile(file) {
     if (!file) return;
-    file.arrayBuffer().then(function (buffer) {
-      const bytes = new Uint8Array(buffer);
-      el.songName.textContent = file.name + ' (' + buffer.byteLength + ' bytes)';
-      const problem = songFileProblem(file.name, bytes);
+    file.slice(0, kMaxSongBytes + 1).arrayBuffer().then(function (buffer) {
+      const read = new Uint8Array(buffer);
+      const bytes = read.subarray(0, Math.min(read.length, kMaxSongBytes));
+      const size = read.length > kMaxSongBytes ? Math.max(file.size, read.length) : read.length;
+      el.songName.textContent = file.name + ' (' + size + ' bytes)';
+      const problem = songFileProblem(file.name, bytes, size);
       if (problem) {
         page.song = null;
         el.playSong.disabled = true;
         el.playDemoSong.disabled = true;
-        el.message.textContent = problem;
+        refuse(problem);
         return;
       }
       page.song = bytes;
       el.playSong.disabled = false;
       el.playDemoSong.disabled = false;
       startRun('song', page.song);
+    }).catch(function (error) {
+      refuse("cannot read '" + file.name + "': " + (error && error.message ? error.message : String(error)));
     });
   }
 
@@ -699,6 +738,7 @@ var sammalkuuPage = (function () {
     canvasMatchesFrame: canvasMatchesFrame,
     canvasColours: canvasColours,
     stdoutText: function () { return el.stdout.textContent; },
+    heapBytes: function () { return page.runtime ? HEAPU8.length : 0; },
   };
 
   if (document.readyState === 'loading') {

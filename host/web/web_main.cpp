@@ -71,11 +71,12 @@ int Finish(host::WebHost& host, int exitCode) {
 
 extern "C" {
 
-// Runs the whole presentation, with the built-in song (no song bytes) or
+// Runs the whole presentation, with the built-in song (songBytes -1) or
 // with the given song in its place, as `sammalkuu --song` does; returns its
-// exit code once it has ended or was stopped, or -1 when the words are not a
-// good command line or the song is too large for the program to carry. What
-// the program will make of the song is told in SammalkuuMessage.
+// exit code once it has ended or was stopped, or -1 when the words are not
+// a good command line or the song is no MOD song the program can carry
+// (an empty one among them). What the program will make of the song is told in
+// SammalkuuMessage.
 EMSCRIPTEN_KEEPALIVE int SammalkuuRunPresentation(const char* words, double leadNs, int hours, int minutes,
                                                   int seconds, int hundredths, const uint8_t* song,
                                                   int songBytes) {
@@ -86,8 +87,9 @@ EMSCRIPTEN_KEEPALIVE int SammalkuuRunPresentation(const char* words, double lead
   if (!OptionsFromWords(words, options)) return -1;
   const machine::MachineConfig config = options.MachineConfig(TimeOfDay(hours, minutes, seconds, hundredths));
   std::vector<uint8_t> bytes;
-  if (songBytes > 0) {
-    bytes.assign(song, song + songBytes);
+  const bool withSong = songBytes >= 0;
+  if (withSong) {
+    if (songBytes > 0) bytes.assign(song, song + songBytes);
     if (const std::string problem = host::SongFileProblem(bytes, bytes.size()); !problem.empty()) {
       message = "song.mod: " + problem;
       return -1;
@@ -99,7 +101,7 @@ EMSCRIPTEN_KEEPALIVE int SammalkuuRunPresentation(const char* words, double lead
   activeHost = std::make_unique<host::WebHost>(static_cast<int64_t>(leadNs));
   // The final screen stands as in the window (a key ends it sooner).
   const machine::RunResult result =
-      host::RunPresentation(config, *activeHost, options.LingerNs(), bytes.empty() ? nullptr : &bytes);
+      host::RunPresentation(config, *activeHost, options.LingerNs(), withSong ? &bytes : nullptr);
   return Finish(*activeHost, result.exitCode);
 }
 

@@ -113,6 +113,14 @@ const badSongPath = path.join(outDir, 'nine-channels.mod');
 fs.writeFileSync(badSongPath, smallSong('9CHN'));
 const notesPath = path.join(outDir, 'notes.txt');
 fs.writeFileSync(notesPath, 'the moon over the moss\n');
+// A song's header at the front of 300 MB that the disk does not hold (a
+// sparse file): the page must refuse it by its size, never read it. And an
+// empty file, which is no song.
+const hugePath = path.join(outDir, 'huge.mod');
+fs.writeFileSync(hugePath, smallSong());
+fs.truncateSync(hugePath, 300 * 1024 * 1024);
+const emptyPath = path.join(outDir, 'empty.mod');
+fs.writeFileSync(emptyPath, '');
 
 const { server, origin } = await startServer(siteDir);
 const chromium = await launchChromium();
@@ -250,9 +258,34 @@ try {
     compareDigests('presentation with the song', await page.evaluate(() => sammalkuuTest.digest()), native);
   }
 
+  // A file far above the player's limit: refused at once by its size, and
+  // the run's memory does not grow for it.
+  const heapBefore = await page.evaluate(() => sammalkuuTest.heapBytes());
+  const chosenAt = Date.now();
+  await input.uploadFile(hugePath);
+  const sizeRefused = await waitFor(page, () => /huge.mod: 314572800 bytes: the player holds songs of at most 65535 bytes/
+    .test(document.getElementById('message').textContent), 5_000, 'a 300 MB file is refused');
+  const refusedMs = Date.now() - chosenAt;
+  const heapAfter = await page.evaluate(() => sammalkuuTest.heapBytes());
+  if (sizeRefused) check('a 300 MB file is refused by its size within a second', refusedMs < 1000, `${refusedMs} ms`);
+  check('the run\'s memory does not grow for it', heapAfter === heapBefore, `${heapBefore} bytes, then ${heapAfter}`);
+
+  // An empty file is no song: refused as the programs refuse it, and the
+  // presentation cannot be asked to carry it.
+  await input.uploadFile(emptyPath);
+  const emptyRefused = await waitFor(page, () => /empty.mod: an empty file, not a MOD song/
+    .test(document.getElementById('message').textContent), 10_000, 'an empty file is refused');
+  if (emptyRefused) {
+    const playable = await page.evaluate(() => !document.getElementById('playSong').disabled ||
+                                               !document.getElementById('playDemoSong').disabled);
+    check('an empty file cannot be played, alone or in the presentation', !playable);
+  }
+
   // Options from the address: a bad value is refused in the program's own
-  // words, and no value can bring in an option of its own.
-  for (const [address, want] of [['clock=25:00:00', /--clock/], ['clock=12:00:00%20--record%20x.wav', /one plain word/]]) {
+  // words, no value can bring in an option of its own, and an option given
+  // twice is refused as the program refuses it.
+  for (const [address, want] of [['clock=25:00:00', /--clock/], ['clock=12:00:00%20--record%20x.wav', /one plain word/],
+                                 ['clock=12:00:00&clock=13:00:00', /--clock is given more than once/]]) {
     await page.goto(`${origin}?${encodeURIComponent(address)}#autostart&${address}`);
     const refused = await waitFor(page, () => window.sammalkuuTest && sammalkuuTest.state() === 'failed', 10_000,
                                   `the address ${address} is refused`);
@@ -288,6 +321,7 @@ try {
 } finally {
   await chromium.close();
   server.kill();
+  fs.rmSync(hugePath, { force: true });
 }
 
 const sizes = {};

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -146,9 +148,26 @@ TEST(OptionsTest, AcceptsEveryOptionInBothSpellings) {
       {{"--headless"}, [](const Options& o) { EXPECT_EQ(o.MaxRunNs(), 600'000'000'000u); }},
       {{"--record", "a.wav"}, [](const Options& o) { EXPECT_EQ(o.MaxRunNs(), 600'000'000'000u); }},
       {{"--screenshot", "5=a.png", "--max-seconds=0"}, [](const Options& o) { EXPECT_EQ(o.MaxRunNs(), 0u); }},
+      // Seconds as sammalkuu-mod takes them: the point may start the number.
+      {{"--linger", ".5"}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 500'000'000u); }},
+      {{"--screenshot", ".25=a.png"},
+       [](const Options& o) { EXPECT_EQ(o.recording.screenshots.at(0).time, 250'000'000u); }},
+      {{"--frames", "d", "--overwrite"}, [](const Options& o) { EXPECT_TRUE(o.recording.overwriteFrames); }},
+      {{"--frames", "d"}, [](const Options& o) { EXPECT_FALSE(o.recording.overwriteFrames); }},
       {{"--song=my song.mod", "--headless"}, [](const Options& o) { EXPECT_EQ(o.songPath, "my song.mod"); }},
       {{"--headless", "--headless"}, [](const Options& o) { EXPECT_FALSE(o.Windowed()); }},
       {{"--gus-port", "none", "--record=-a.wav"}, [](const Options& o) { EXPECT_EQ(o.recording.mediaPath, "-a.wav"); }},
+      // The volume's range, both ends; a negative number is a value.
+      {{}, [](const Options& o) { EXPECT_EQ(o.window.volumeDb, 0); }},
+      {{"--volume", "-6"}, [](const Options& o) { EXPECT_EQ(o.window.volumeDb, -6); }},
+      {{"--volume", "-45"}, [](const Options& o) { EXPECT_EQ(o.window.volumeDb, -45); }},
+      {{"--volume=+12"}, [](const Options& o) { EXPECT_EQ(o.window.volumeDb, 12); }},
+      {{"--volume", "12"}, [](const Options& o) { EXPECT_EQ(o.window.volumeDb, 12); }},
+      {{"--volume", "-0"}, [](const Options& o) { EXPECT_EQ(o.window.volumeDb, 0); }},
+      {{"--volume", "-7"}, [](const Options& o) { EXPECT_EQ(o.window.volumeDb, -7); }},
+      {{"--screenshot-dir", "shots/today"}, [](const Options& o) { EXPECT_EQ(o.window.screenshotDir, "shots/today"); }},
+      {{"--screenshot-dir=-odd"}, [](const Options& o) { EXPECT_EQ(o.window.screenshotDir, "-odd"); }},
+      {{"--headless", "--no-config"}, [](const Options& o) { EXPECT_FALSE(o.Windowed()); }},
   };
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -243,7 +262,23 @@ TEST(OptionsTest, ABadCommandLineGivesOneLineAndAPointerToTheHelpAndExitCode2) {
       {{"--fullscreen", "--frames", "d"}, "--fullscreen needs the window"},
       {{"--bogus", "--help"}, "unknown option '--bogus'"},
       {{"--linger=-1"}, "--linger wants seconds from 0 to 3600"},
-      {{"--linger", "-1"}, "--linger needs a value"},
+      {{"--linger", "-1"}, "--linger wants seconds from 0 to 3600 (fraction allowed), not '-1'"},
+      {{"--volume", "-46"}, "--volume wants a whole number of dB from -45 to +12, not '-46'"},
+      {{"--volume", "13"}, "--volume wants"},
+      {{"--volume", "+13"}, "--volume wants"},
+      {{"--volume", "-6dB"}, "--volume wants"},
+      {{"--volume", "-1.5"}, "--volume wants"},
+      {{"--volume", "+-3"}, "--volume wants"},
+      {{"--volume", "99999999999999999999999"}, "--volume wants"},
+      {{"--volume="}, "--volume wants"},
+      {{"--volume", "--6"}, "--volume needs a value"},
+      {{"--volume", "-3", "--volume", "-6"}, "--volume is given more than once"},
+      {{"--volume", "-6", "--headless"}, "--volume needs the window"},
+      {{"--screenshot-dir="}, "--screenshot-dir wants a directory"},
+      {{"--screenshot-dir", "d", "--record", "a.wav"}, "--screenshot-dir needs the window"},
+      {{"--charset", "latin1"}, "--charset wants cp437, utf-8 or auto, not 'latin1'"},
+      {{"--charset", "UTF-8"}, "--charset wants"},
+      {{"--no-config=yes"}, "--no-config takes no value"},
       {{"--linger", "3600.5"}, "--linger"},
       {{"--linger", "five"}, "--linger"},
       {{"--linger", "5", "--headless"}, "--linger needs the window or a recording"},
@@ -257,6 +292,12 @@ TEST(OptionsTest, ABadCommandLineGivesOneLineAndAPointerToTheHelpAndExitCode2) {
       {{"--scaling", "smooth", "--headless"}, "--scaling needs the window"},
       {{"--record", "a.wav", "--scanlines"}, "--scanlines needs the window"},
       {{"--window-scale", "2", "--screenshot", "1=a.png"}, "--window-scale needs the window"},
+      {{"--linger", "."}, "--linger wants seconds"},
+      {{"--overwrite"}, "--overwrite needs --frames"},
+      {{"--record", "a.wav", "--overwrite"}, "--overwrite needs --frames"},
+      // A value's control bytes reach the terminal escaped, never as they are.
+      {{"--machine", "\x01\x1b[2J"}, "unknown machine '\\x01\\x1B[2J'"},
+      {{"--record", "\x9b" "1m.avi"}, "not '\\x9B1m.avi'"},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -271,6 +312,109 @@ TEST(OptionsTest, ABadCommandLineGivesOneLineAndAPointerToTheHelpAndExitCode2) {
     EXPECT_NE(first.find(c.reason), std::string::npos) << first;
     EXPECT_EQ(line.stderrText.substr(newline + 1), "Try 'sammalkuu --help'.\n");
   }
+}
+
+TEST(OptionsTest, CharsetChoosesTextOrBytesWhateverStandardOutputIs) {
+  struct Case {
+    std::string_view value;
+    bool onTerminal;
+    bool intoPipe;
+  };
+  for (const Case& c : {Case{"auto", true, false}, Case{"utf-8", true, true}, Case{"cp437", false, false}}) {
+    SCOPED_TRACE(c.value);
+    const CommandLine line = Parse({"--headless", "--charset", c.value});
+    ASSERT_TRUE(line.run) << line.stderrText;
+    EXPECT_EQ(line.options.StdoutAsText(true), c.onTerminal);
+    EXPECT_EQ(line.options.StdoutAsText(false), c.intoPipe);
+  }
+  EXPECT_FALSE(Parse({}).options.StdoutAsText(false));  // the default is auto
+}
+
+CommandLine ParseWith(std::string_view settings, std::vector<std::string_view> args) {
+  const ConfigText config{"/home/u/.config/sammalkuu/sammalkuu.conf", std::string(settings), "/home/u"};
+  return ParseCommandLine(args, &config);
+}
+
+TEST(OptionsTest, TheSettingsFileSetsWhatTheCommandLineDoesNotSay) {
+  const std::string_view settings =
+      "scaling = nearest\nvolume = -6\nscanlines\nwindow-scale = 2\nlinger = 1.5\n"
+      "screenshot-dir = ~/shots\nrecord-size = 640x480\n";
+  CommandLine line = ParseWith(settings, {});
+  ASSERT_TRUE(line.run) << line.stderrText;
+  EXPECT_EQ(line.options.window.scaling, Scaling::kNearest);
+  EXPECT_EQ(line.options.window.volumeDb, -6);
+  EXPECT_TRUE(line.options.window.scanlines);
+  EXPECT_EQ(line.options.window.windowScale, 2);
+  EXPECT_EQ(line.options.LingerNs(), 1'500'000'000u);
+  EXPECT_EQ(line.options.window.screenshotDir, "/home/u/shots");
+  EXPECT_FALSE(line.options.fullscreen);
+
+  // The command line wins, value by value.
+  line = ParseWith(settings, {"--scaling", "smooth", "--volume=-12", "--linger", "0"});
+  ASSERT_TRUE(line.run) << line.stderrText;
+  EXPECT_EQ(line.options.window.scaling, Scaling::kSmooth);
+  EXPECT_EQ(line.options.window.volumeDb, -12);
+  EXPECT_EQ(line.options.LingerNs(), 0u);
+  EXPECT_EQ(line.options.window.windowScale, 2);
+
+  // Window settings do not stop a headless run or a recording, and the
+  // video's size waits for a video.
+  line = ParseWith(std::string(settings) + "fullscreen\n", {"--headless"});
+  ASSERT_TRUE(line.run) << line.stderrText;
+  EXPECT_FALSE(line.options.Windowed());
+  line = ParseWith(settings, {"--record", "a.mkv"});
+  ASSERT_TRUE(line.run) << line.stderrText;
+  EXPECT_EQ(line.options.recording.videoWidth, 640);
+  EXPECT_EQ(line.options.recording.videoHeight, 480);
+  line = ParseWith(settings, {"--record", "a.mkv", "--record-size", "1920x1080"});
+  ASSERT_TRUE(line.run) << line.stderrText;
+  EXPECT_EQ(line.options.recording.videoWidth, 1920);
+
+  // A switch alone, or with yes or no.
+  EXPECT_TRUE(ParseWith("fullscreen = yes\n", {}).options.fullscreen);
+  EXPECT_FALSE(ParseWith("fullscreen = no\nscanlines = off\n", {}).options.window.scanlines);
+  EXPECT_TRUE(ParseWith("fullscreen\n", {}).options.fullscreen);
+}
+
+TEST(OptionsTest, ABadSettingIsOneLineNamingTheFileAndTheLineAndExitCode2) {
+  const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+      {"scaling = blurry\n", ":1: scaling wants sharp, nearest or smooth, not 'blurry'"},
+      {"# volume\n\nvolume = -60\n", ":3: volume wants a whole number of dB from -45 to +12, not '-60'"},
+      {"volume\n", ":1: volume needs a value: volume = VALUE"},
+      {"volume =\n", ":1: volume wants"},
+      {"colour = green\n", ":1: unknown setting 'colour'"},
+      {"--scaling = nearest\n", ":1: unknown setting '--scaling' (names go without the dashes)"},
+      {"clock = 12:00:00\n", ":1: clock is for the command line only, not the settings file"},
+      {"headless\n", ":1: headless is for the command line only"},
+      {"no-config\n", ":1: no-config is for the command line only"},
+      {"fullscreen = maybe\n", ":1: fullscreen is a switch: alone on its line, or = yes or no, not 'maybe'"},
+      {"record-size = 640x481\n", ":1: record-size wants WIDTHxHEIGHT"},
+      {"linger = 9999\n", ":1: linger wants seconds from 0 to 3600"},
+      {"screenshot-dir =\n", ":1: screenshot-dir wants a directory"},
+      {"scaling = a\nscaling = b\n", ":2: scaling is set twice (also on line 1)"},
+  };
+  for (const auto& [settings, reason] : cases) {
+    SCOPED_TRACE(settings);
+    const CommandLine line = ParseWith(settings, {"--headless"});
+    EXPECT_FALSE(line.run);
+    EXPECT_EQ(line.exitCode, kExitUsage);
+    EXPECT_TRUE(line.stderrText.starts_with("sammalkuu: /home/u/.config/sammalkuu/sammalkuu.conf" + std::string(reason)))
+        << line.stderrText;
+    EXPECT_EQ(std::count(line.stderrText.begin(), line.stderrText.end(), '\n'), 1) << line.stderrText;
+  }
+  // The command line's own mistakes, --help and --version come first.
+  EXPECT_NE(ParseWith("scaling = blurry\n", {"--bogus"}).stderrText.find("unknown option '--bogus'"),
+            std::string::npos);
+  EXPECT_EQ(ParseWith("scaling = blurry\n", {"--help"}).exitCode, 0);
+  EXPECT_EQ(ParseWith("volume = -6\nvolume = -3\n", {"--version"}).exitCode, 0);
+}
+
+TEST(OptionsTest, NoConfigAsAWordOfItsOwn) {
+  const auto wanted = [](std::vector<std::string_view> args) { return ConfigWanted(args); };
+  EXPECT_TRUE(wanted({}));
+  EXPECT_TRUE(wanted({"--headless", "--song=--no-config"}));
+  EXPECT_FALSE(wanted({"--headless", "--no-config"}));
+  EXPECT_FALSE(wanted({"--no-config", "--bogus"}));
 }
 
 // Every value that --help names as accepted (each listed value, each end of
@@ -386,7 +530,7 @@ TEST(OptionsTest, HelpAndVersionPrintToStdoutAndExit0) {
   for (std::string_view option : {"--headless", "--fullscreen", "--machine", "--heap-kb", "--clock", "--gus-port",
                                   "--gus-memory-kb", "--record", "--record-size", "--aspect", "--crf", "--chroma",
                                   "--fps", "--frames", "--screenshot", "--scaling", "--scanlines", "--window-scale",
-                                  "--help", "--version"}) {
+                                  "--volume", "--screenshot-dir", "--charset", "--no-config", "--help", "--version"}) {
     EXPECT_NE(help.stdoutText.find(" " + std::string(option) + " "), std::string::npos) << option;
   }
 

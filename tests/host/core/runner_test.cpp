@@ -175,6 +175,11 @@ TEST(RunnerTest, ASongTheLoaderRefusesGivesASilentScene) {
   EXPECT_EQ(RunPresentation(config, host, 0, &nine).exitCode, 0);
   EXPECT_TRUE(host.Stdout().ends_with("tes loves kopu\r\n\r\n"));
   EXPECT_EQ(SoundingSeconds(host), 0);
+  // An empty file is a song of nothing, never the built-in song.
+  const std::vector<uint8_t> empty;
+  MemoryHost emptyHost;
+  EXPECT_EQ(RunPresentation(config, emptyHost, 0, &empty).exitCode, 0);
+  EXPECT_EQ(SoundingSeconds(emptyHost), 0);
 
   const std::vector<std::string> notes = NotesOnPresentationSong(config, nine).notes;
   ASSERT_EQ(notes.size(), 1u);

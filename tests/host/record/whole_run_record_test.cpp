@@ -61,7 +61,7 @@ void RunRecorded(const RecordingRequest& request, RecordedRun& run) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_FALSE(result.stoppedByHost);
   // As the program records it: the credits' screen stands at the end.
-  EXPECT_TRUE(pc.IdleUntilKeyPress(kLingerNs));
+  EXPECT_EQ(pc.IdleUntilKeyPress(kLingerNs), machine::IdleEnd::kStoodItsTime);
   run.end = pc.Now();
   EXPECT_EQ(recorder->FramesWritten(), run.memory.Frames().size());
   run.finished = recorder->Finish(run.error);

@@ -499,6 +499,14 @@ TEST(ModCommandLine, UsageErrorsHelpAndVersion) {
       {{"render", "a.mod", "-o", "a.wav", "-o", "b.wav"}, 2, "-o is given more than once"},
       {{"render", "a.mod", "-o", "a.wav", "--output", "b.wav"}, 2, "--output is given more than once"},
       {{"play", "a.mod", "--seconds", "1", "--seconds", "2"}, 2, "--seconds is given more than once"},
+      {{"play", "a.mod", "--trace", "--trace"}, 2, "--trace is given more than once"},
+      // Seconds in the rule that sammalkuu keeps too: no point without a digit after it.
+      {{"render", "a.mod", "-o", "a.wav", "--seconds", "5."}, 2, "--seconds takes a number"},
+      {{"render", "a.mod", "-o", "a.wav", "--fade-out", "."}, 2, "--fade-out takes a number"},
+      {{"render", "a.mod", "-o", "a.wav", "--seconds", "1800.000000001"}, 2, "at most 1800"},
+      {{"render", "a.mod", "-o", "a.wav", "--seconds", "99999999999999999999999"}, 2, "at most 1800"},
+      // A value's control bytes reach the terminal escaped.
+      {{"render", "a.mod", "-o", "a\x1b]0;x\x07"}, 2, "(WAV): 'a\\x1B]0;x\\x07'"},
   };
   for (const Case& c : cases) {
     const modtool::ModCommandLine line = modtool::ParseModCommandLine(c.args);

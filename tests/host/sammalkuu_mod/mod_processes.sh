@@ -1,16 +1,16 @@
 #!/bin/bash
 # sammalkuu-mod under real processes: standard output that cannot be
-# written (a full disk, a reader that leaves), and the signals that end a
-# render, standard output of every kind, FLAC without its module. No case
-# leaves a temporary file; a WAV that is left decodes, and its header's
-# sizes are those of the file.
+# written (a full disk, a reader that leaves, one that stops reading), the
+# signals that end a render, the file size limit, standard output of every
+# kind, FLAC without its module. No case leaves a temporary file; a WAV that
+# is left decodes, and its header's sizes are those of the file.
 #   mod_processes.sh PROGRAM FFMPEG CASE
 set -u
 set -m  # background runs get the signals a terminal would send them
 program=$1
 ffmpeg=$2
 case=$3
-work=$(mktemp -d "${TMPDIR:-/tmp}/sammalkuu-mod-$case.XXXXXX")
+work=$(realpath "$(mktemp -d "${TMPDIR:-/tmp}/sammalkuu-mod-$case.XXXXXX")")
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
@@ -39,14 +39,25 @@ no_temporary_left() {
   left=$(compgen -G "*.part")
   [ -z "$left" ] || fail "left behind: $left"
 }
-# Waits until the run has begun writing its file: its signal handlers are
-# in place by then, however slowly a busy machine started it.
-wait_for_temporary() {
+# Waits until the run is writing its output (unnamed, it shows in /proc as
+# its directory's "#inode (deleted)"; named, as NAME.XXXXXXXX.part): its
+# signal handlers are in place by then, however slowly a busy machine
+# started it. (The logs in the directory are open from before the program.)
+wait_for_output() {
+  local fd
   for _ in $(seq 500); do
-    compgen -G "$1.*.part" >/dev/null && return 0
+    for fd in /proc/"$1"/fd/*; do
+      case $(readlink "$fd" 2>/dev/null) in "$work"/*"#"*" (deleted)" | "$work"/*.part) return 0 ;; esac
+    done
     sleep 0.02
   done
-  fail "no temporary file for $1 appeared"
+  fail "the run opened no file in $work"
+}
+# Ends within five seconds of the wait's start, or fails.
+ends_soon() {
+  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.05; done
+  kill -KILL "$1"
+  fail "still running 5 s after the signal"
 }
 one_line() {
   if [ "$(wc -l <"$1")" -ne 1 ] || ! grep -q "^sammalkuu-mod: writing standard output: $2\$" "$1"; then
@@ -98,7 +109,7 @@ case $case in
     signal=${case#sig}
     "$program" render long.mod -o out.wav >/dev/null 2>err.txt &
     run=$!
-    wait_for_temporary out.wav
+    wait_for_output $run
     kill -"${signal^^}" $run
     wait $run
     code=$?
@@ -107,6 +118,40 @@ case $case in
     grep -q "(interrupted)" err.txt || fail "the render was not stopped"
     decodes out.wav
     sizes_fit out.wav
+    no_temporary_left
+    ;;
+  file_size_limit)
+    # Past ulimit -f: one line naming the limit, status 1, and no file.
+    for name in out.wav out.flac; do
+      (ulimit -f 100; "$program" render long.mod --seconds 1800 -o $name >/dev/null 2>err.txt)
+      code=$?
+      [ "$code" -eq 1 ] || fail "$name: exit status $code, not 1"
+      [ "$(wc -l <err.txt)" -eq 1 ] && grep -q "^sammalkuu-mod: writing $name: file size limit reached" err.txt ||
+        fail "$name: not the one line naming the limit"
+      [ -z "$(ls)" ] || [ "$(ls)" = "err.txt
+long.mod" ] || fail "left behind: $(ls)"
+    done
+    ;;
+  reader_stalls)
+    # A reader that stops reading cannot keep the program past Ctrl+C, on
+    # the sound or on the trace.
+    for output in sound trace; do
+      if [ $output = sound ]; then
+        words=(render long.mod --seconds 20 -o -)
+      else
+        words=(render long.mod --trace --seconds 600 -o out.wav)
+      fi
+      "$program" "${words[@]}" 2>err.txt | sleep 30 &
+      sleep 1
+      run=$(pgrep -P $$ -f "render long.mod" | head -n 1)
+      [ -n "$run" ] || fail "$output: the render is not running"
+      kill -INT "$run"
+      ends_soon "$run"
+      pkill -P $$ sleep
+      wait
+      grep -q "^sammalkuu-mod: writing standard output: stopped by a signal while its reader was not reading$" err.txt ||
+        fail "$output: the stall is not named"
+    done
     no_temporary_left
     ;;
   stdout_kinds)

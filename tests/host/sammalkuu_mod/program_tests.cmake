@@ -3,7 +3,7 @@
 find_program(SAMMALKUU_FFMPEG ffmpeg)
 if(SAMMALKUU_FFMPEG)
   foreach(case IN ITEMS info_to_full_disk trace_to_full_disk trace_into_head sigint sigterm sighup sigquit
-                       stdout_kinds flac_without_module)
+                       file_size_limit reader_stalls stdout_kinds flac_without_module)
     add_test(NAME program.mod.${case}
       COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/mod_processes.sh $<TARGET_FILE:sammalkuu-mod> ${SAMMALKUU_FFMPEG} ${case})
     set_tests_properties(program.mod.${case} PROPERTIES TIMEOUT 60)
