@@ -58,17 +58,21 @@ double CentsAgainstPal(uint16_t period) {
 
 std::string TuningText() {
   // The table's own clock: 586580935 / 7056 per period, in units of 1/1024
-  // byte per output sample.
+  // byte per output sample. Printed in whole cents and hundredths of a MHz,
+  // from integers.
   const double clockHz = 586580935.0 / 7056 * kCardRateHz / kFrequencyWordScale;
-  double lowest = 1e9, highest = -1e9;
+  long lowest = 1000, highest = -1000;
   for (int note = 1; note <= kProTrackerNotes; ++note) {
-    const double cents = CentsAgainstPal(periodTable[0][note - 1]);
+    const long cents = std::lround(CentsAgainstPal(periodTable[0][note - 1]));
     lowest = std::min(lowest, cents);
     highest = std::max(highest, cents);
   }
-  return FormatLine("%+.0f cents at C-2 against a PAL tracker (this player's periods count %.2f MHz, PAL's "
-                    "%.2f MHz); C-1 to B-3 lie %+.0f to %+.0f cents",
-                    CentsAgainstPal(periodTable[0][kNoteC2 - 1]), clockHz / 1e6, kPalPeriodClockHz / 1e6, lowest, highest);
+  const long clock = std::lround(clockHz / 1e4);
+  const long pal = std::lround(kPalPeriodClockHz / 1e4);
+  return FormatLine("%+ld cents at C-2 against a PAL tracker (this player's periods count %ld.%02ld MHz, PAL's "
+                    "%ld.%02ld MHz); C-1 to B-3 lie %+ld to %+ld cents",
+                    std::lround(CentsAgainstPal(periodTable[0][kNoteC2 - 1])), clock / 100, clock % 100, pal / 100,
+                    pal % 100, lowest, highest);
 }
 
 std::string InfoText(const ModPlayOutcome& outcome, const std::string& path,
