@@ -1,5 +1,7 @@
 #include "host/core/options.h"
 
+#include "host/core/recording_choices.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -177,6 +179,21 @@ ChromaFormat ParseChroma(std::string_view value) {
   throw UsageError{"--chroma wants 420 or 444, not " + Quoted(value)};
 }
 
+RecordingPreset ParsePreset(std::string_view value) {
+  if (value == "web") return RecordingPreset::kWeb;
+  if (value == "archive") return RecordingPreset::kArchive;
+  throw UsageError{"--preset wants web or archive, not " + Quoted(value)};
+}
+
+int ParseAudioKbps(std::string_view value) {
+  const std::optional<uint64_t> kbps = AllDigits(value) ? ParseUnsigned(value) : std::nullopt;
+  if (!kbps || *kbps < static_cast<uint64_t>(kMinAudioKbps) || *kbps > static_cast<uint64_t>(kMaxAudioKbps)) {
+    throw UsageError{"--audio-bitrate wants kbit/s as a whole number from " + std::to_string(kMinAudioKbps) + " to " +
+                     std::to_string(kMaxAudioKbps) + ", not " + Quoted(value)};
+  }
+  return static_cast<int>(*kbps);
+}
+
 VideoRate ParseFps(std::string_view value) {
   if (value == "70.086") return VideoRate::kVga;
   if (value == "60") return VideoRate::k60;
@@ -243,7 +260,7 @@ int ParseWindowScale(std::string_view value) {
   return static_cast<int>(*scale);
 }
 
-enum class Flag { kHelp, kVersion, kHeadless, kFullscreen, kScanlines };
+enum class Flag { kHelp, kVersion, kHeadless, kFullscreen, kScanlines, kLossless };
 
 struct Switch {
   std::string_view name;
@@ -257,6 +274,7 @@ constexpr Switch kSwitches[] = {
     {"--headless", Flag::kHeadless},
     {"--fullscreen", Flag::kFullscreen},
     {"--scanlines", Flag::kScanlines},
+    {"--lossless", Flag::kLossless},
 };
 
 using ValueHandler = void (*)(std::string_view value, Options& options);
@@ -279,6 +297,8 @@ constexpr ValueOption kValueOptions[] = {
     {"--crf", [](std::string_view v, Options& o) { o.recording.crf = ParseCrf(v); }},
     {"--chroma", [](std::string_view v, Options& o) { o.recording.chroma = ParseChroma(v); }},
     {"--fps", [](std::string_view v, Options& o) { o.recording.rate = ParseFps(v); }},
+    {"--preset", [](std::string_view v, Options& o) { o.preset = ParsePreset(v); }},
+    {"--audio-bitrate", [](std::string_view v, Options& o) { o.recording.audioKbps = ParseAudioKbps(v); }},
     {"--frames",
      [](std::string_view v, Options& o) {
        if (v.empty()) throw UsageError{"--frames wants a directory"};
@@ -311,7 +331,8 @@ bool LooksLikeOption(std::string_view word) { return word.size() > 1 && word.sta
 bool RecordsVideo(const RecordingRequest& request) { return IsVideo(MediaKindOf(request.mediaPath)); }
 
 // The options that only shape a video file.
-constexpr std::string_view kVideoOptions[] = {"--record-size", "--aspect", "--crf", "--chroma", "--fps"};
+constexpr std::string_view kVideoOptions[] = {"--record-size", "--aspect", "--crf",    "--chroma",
+                                              "--fps",         "--preset", "--lossless", "--audio-bitrate"};
 
 }  // namespace
 
@@ -358,7 +379,15 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
           case Flag::kVersion: result.stdoutText = VersionText(); return result;
           case Flag::kHeadless: options.headless = true; break;
           case Flag::kFullscreen: options.fullscreen = true; break;
-          case Flag::kScanlines: options.window.scanlines = true; windowAsked = word; break;
+          case Flag::kScanlines:
+            options.window.scanlines = true;
+            given.push_back(word);
+            break;
+          case Flag::kLossless:
+            options.recording.lossless = true;
+            given.push_back(word);
+            videoOptionGiven = word;
+            break;
         }
         continue;
       }
@@ -399,6 +428,11 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     }
     if (!windowAsked.empty() && !options.Windowed()) {
       throw UsageError{std::string(windowAsked) + " needs the window (not with --headless or recording)"};
+    }
+    if (const std::string problem = CompleteRecording(RecordingChoicesOf(options.preset, given), options.Windowed(),
+                                                      options.recording);
+        !problem.empty()) {
+      throw UsageError{problem};
     }
   } catch (const UsageError& error) {
     result.exitCode = kExitUsage;

@@ -64,9 +64,14 @@ struct VideoSettings {
   int crf = kDefaultCrf;
   ChromaFormat chroma = ChromaFormat::k420;
   VideoRate rate = VideoRate::kVga;
+  bool lossless = false;   // RGB, exactly the scaled picture; crf and chroma unused
+  bool scanlines = false;  // the scanline profile on the 200-line pictures
+  int audioKbps = kDefaultAudioKbps;  // AAC; FLAC takes what it needs
 };
 inline VideoSettings VideoSettingsOf(const RecordingRequest& request) {
-  return {request.videoWidth, request.videoHeight, request.aspect, request.crf, request.chroma, request.rate};
+  return {request.videoWidth, request.videoHeight, request.aspect,   request.crf,
+          request.chroma,     request.rate,        request.lossless, request.scanlines,
+          request.audioKbps};
 }
 
 // A camera's frame rate in frames a second; 0 for every VGA frame.
@@ -98,7 +103,7 @@ class MediaWriter {
   bool SubmitPicture(const machine::VgaFrame& frame, int64_t pts, std::string& error);
   // A camera's frames whose instant comes before `until`, showing `shown`.
   bool SubmitCameraFrames(const machine::VgaFrame& shown, machine::VirtualTime until, std::string& error);
-  bool OpenAudio(MediaContainer container, std::string& error);
+  bool OpenAudio(MediaContainer container, int audioKbps, std::string& error);
   bool SubmitAudio(size_t frames, std::string& error);
   // Sends one frame (nullptr: the end) and writes every packet that comes out.
   bool Encode(AVCodecContext* encoder, AVStream* stream, AVFrame* frame, std::string& error);

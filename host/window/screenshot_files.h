@@ -3,6 +3,8 @@
 // directory, named by the run's virtual time: sammalkuu-012.345.png and
 // sammalkuu-012.345-window.png. An existing file is never replaced: a
 // second shot at the same time (while paused) gets -2, -3, ... in its name.
+// The VGA picture's file gives its pixels the shape they had on the 4:3
+// monitor (png_pixel_shape.h); the window's picture has square pixels.
 #pragma once
 
 #include <cstdint>

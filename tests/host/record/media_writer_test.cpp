@@ -12,7 +12,7 @@ extern "C" {
 #include <cmath>
 
 #include "host/record/frame_scaler.h"
-#include "host/record/picture_area.h"
+#include "host/core/picture_area.h"
 #include "host/record/record_readers.h"
 #include "host/record/recorder.h"
 #include "host/record/synthetic_run.h"
@@ -52,7 +52,7 @@ struct Still {
 
 // The luma and chroma planes that the picture's area covers, in a decoded
 // picture of the size: the bounds of the pixels brighter than black.
-host::record::PictureArea LitArea(const std::vector<uint8_t>& picture, int width, int height) {
+host::PictureArea LitArea(const std::vector<uint8_t>& picture, int width, int height) {
   int left = width, right = -1, top = height, bottom = -1;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -74,7 +74,7 @@ TEST(MediaWriter, NeverStretchedAndTheIndexFirst) {
     const char* file;
     int width, height;
     PictureAspect aspect;
-    host::record::PictureArea area;
+    host::PictureArea area;
   } cases[] = {
       {"wide.mp4", 640, 360, PictureAspect::k4x3, {80, 0, 480, 360}},     // 16:9: bars at the sides
       {"tall.mp4", 320, 400, PictureAspect::k4x3, {0, 80, 320, 240}},     // taller: bars above and below
@@ -103,7 +103,7 @@ TEST(MediaWriter, NeverStretchedAndTheIndexFirst) {
     const test::DecodedMedia decoded = test::DecodeMedia(request.mediaPath, true);
     ASSERT_TRUE(decoded.ok);
     ASSERT_FALSE(decoded.pictures.empty());
-    const host::record::PictureArea lit = LitArea(decoded.pictures.back(), c.width, c.height);
+    const host::PictureArea lit = LitArea(decoded.pictures.back(), c.width, c.height);
     EXPECT_EQ(lit.x, c.area.x);
     EXPECT_EQ(lit.y, c.area.y);
     EXPECT_EQ(lit.width, c.area.width);
