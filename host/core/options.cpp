@@ -331,8 +331,8 @@ bool LooksLikeOption(std::string_view word) { return word.size() > 1 && word.sta
 bool RecordsVideo(const RecordingRequest& request) { return IsVideo(MediaKindOf(request.mediaPath)); }
 
 // The options that only shape a video file.
-constexpr std::string_view kVideoOptions[] = {"--record-size", "--aspect", "--crf",    "--chroma",
-                                              "--fps",         "--preset", "--lossless", "--audio-bitrate"};
+constexpr std::string_view kVideoOptions[] = {"--record-size", "--aspect", "--crf",          "--chroma",
+                                              "--fps",         "--preset", "--audio-bitrate"};
 
 }  // namespace
 
@@ -386,7 +386,6 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
           case Flag::kLossless:
             options.recording.lossless = true;
             given.push_back(word);
-            videoOptionGiven = word;
             break;
         }
         continue;
