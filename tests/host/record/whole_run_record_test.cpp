@@ -2,6 +2,10 @@
 // ran beside the recorder on the same machine.
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include <array>
 #include <filesystem>
 #include <set>
@@ -10,6 +14,8 @@
 #include "demo/program_image.h"
 #include "host/core/fan_out_sink.h"
 #include "host/core/memory_host.h"
+#include "host/record/frame_copy.h"
+#include "host/record/frame_scaler.h"
 #include "host/record/record_readers.h"
 #include "host/record/recorder.h"
 #include "tests/support/test_machine.h"
@@ -246,3 +252,87 @@ TEST(WholeRunRecording, VideoHasEveryRetraceAndSoundInSync) {
 }
 
 }  // namespace
+
+namespace lossless {
+
+// Each displayed frame as the recorder scales it for the lossless video,
+// packed to the screen's red, green and blue, as a hash.
+struct ScaledPictures final : machine::HostSink {
+  static constexpr int kWidth = 480;
+  static constexpr int kHeight = 360;
+  host::record::FrameScaler scaler{kWidth, kHeight, {host::PictureAspect::k4x3, host::record::PlaneColours::kGbr, false}};
+  AVFrame* planes = nullptr;
+  std::vector<uint8_t> rgb = std::vector<uint8_t>(size_t{kWidth} * kHeight * 3);
+  std::vector<uint64_t> hashes;
+  ScaledPictures() {
+    planes = av_frame_alloc();
+    planes->format = AV_PIX_FMT_YUV444P;
+    planes->width = kWidth;
+    planes->height = kHeight;
+    av_frame_get_buffer(planes, 0);
+  }
+  ~ScaledPictures() override { av_frame_free(&planes); }
+  host::record::FrameCopy last;
+  void OnFrame(const machine::VgaFrame& frame) override {
+    // Most frames show what the one before showed.
+    if (last.Holds() && last.SamePicture(frame)) {
+      hashes.push_back(hashes.back());
+      return;
+    }
+    last.Keep(frame);
+    scaler.Scale(frame, *planes);
+    size_t at = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        for (const int p : {2, 0, 1}) rgb[at++] = planes->data[p][y * planes->linesize[p] + x];
+      }
+    }
+    hashes.push_back(host::HashBytes(rgb.data(), rgb.size()));
+  }
+};
+
+}  // namespace lossless
+
+// The whole run as a lossless video: every frame, decoded to RGB as a
+// player shows it, is byte for byte the recorder's scaled picture of the
+// VGA frame, and the FLAC sound is the WAV's samples, each of them.
+TEST(WholeRunRecording, LosslessVideoIsEveryScaledPictureAndTheWavsSound) {
+  const test::ScratchDir scratch("whole-lossless");
+  RecordingRequest request;
+  request.mediaPath = (scratch.path / "archive.mkv").string();
+  request.soundPath = (scratch.path / "archive.wav").string();
+  request.videoWidth = lossless::ScaledPictures::kWidth;
+  request.videoHeight = lossless::ScaledPictures::kHeight;
+  request.lossless = true;
+  std::string error;
+  std::unique_ptr<Recorder> recorder = Recorder::Open(request, error);
+  ASSERT_NE(recorder, nullptr) << error;
+  lossless::ScaledPictures expected;
+  host::FanOutSink sink{&expected, recorder.get()};
+  machine::Machine pc(test::DefaultTestConfig(), sink);
+  machine::CurrentMachine current(pc);
+  EXPECT_EQ(machine::RunProgram(pc, LoadProgramImage, Main, "SAMMALKUU").exitCode, 0);
+  EXPECT_TRUE(pc.Linger(kLingerNs));
+  ASSERT_TRUE(recorder->Finish(error)) << error;
+  EXPECT_EQ(recorder->VideoFrames(), expected.hashes.size());
+
+  size_t decodedFrames = 0, differing = 0;
+  const test::DecodedMedia decoded = test::DecodeMedia(request.mediaPath, true, [&](const std::vector<uint8_t>& rgb) {
+    if (decodedFrames >= expected.hashes.size() || host::HashBytes(rgb.data(), rgb.size()) != expected.hashes[decodedFrames]) {
+      ++differing;
+    }
+    ++decodedFrames;
+  });
+  ASSERT_TRUE(decoded.ok);
+  EXPECT_EQ(decodedFrames, expected.hashes.size());
+  EXPECT_EQ(differing, 0u);
+
+  const test::WavContents wav = test::ReadWav(request.soundPath);
+  ASSERT_TRUE(wav.ok);
+  ASSERT_EQ(decoded.audio.size(), wav.samples.size());
+  size_t differentSamples = 0;
+  for (size_t i = 0; i < wav.samples.size(); ++i) {
+    differentSamples += static_cast<int>(decoded.audio[i] * 32768.0f) != wav.samples[i];
+  }
+  EXPECT_EQ(differentSamples, 0u);
+}
