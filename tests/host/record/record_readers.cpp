@@ -112,6 +112,12 @@ MediaSummary ProbeMedia(const std::string& path) {
   while (av_read_frame(input.format, packet) >= 0) {
     const int64_t duration = packet->duration > 0 || packet->stream_index != videoIndex ? packet->duration : framePeriod;
     const int64_t end = packet->pts + duration;
+    if (packet->stream_index == videoIndex || packet->stream_index == audioIndex) {
+      StreamSummary& summary = packet->stream_index == videoIndex ? media.video : media.audio;
+      summary.packetSeconds.push_back(static_cast<double>(packet->pts) *
+                                      av_q2d(input.format->streams[packet->stream_index]->time_base));
+      summary.packetBytes.push_back(packet->size);
+    }
     if (packet->stream_index == videoIndex) {
       ++media.video.packets;
       videoEnd = std::max(videoEnd, end);

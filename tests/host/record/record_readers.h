@@ -45,6 +45,8 @@ struct StreamSummary {
   std::string profile;               // "High", "High 4:4:4 Predictive"
   int64_t packets = 0;
   double endSeconds = 0;  // end of the last packet, on the stream's clock
+  std::vector<double> packetSeconds;  // each packet's start
+  std::vector<int> packetBytes;
 };
 struct MediaSummary {
   bool ok = false;

@@ -14,6 +14,7 @@ extern "C" {
 #include "demo/program_image.h"
 #include "host/core/fan_out_sink.h"
 #include "host/core/memory_host.h"
+#include "host/core/options.h"
 #include "host/record/frame_copy.h"
 #include "host/record/frame_scaler.h"
 #include "host/record/record_readers.h"
@@ -335,4 +336,42 @@ TEST(WholeRunRecording, LosslessVideoIsEveryScaledPictureAndTheWavsSound) {
     differentSamples += static_cast<int>(decoded.audio[i] * 32768.0f) != wav.samples[i];
   }
   EXPECT_EQ(differentSamples, 0u);
+}
+
+// What video sites ask for, as the command line's preset asks for it (at a
+// small size, the preset's own 2880 x 2160 being the options' concern):
+// 60 fps, H.264 High in 4:2:0, AAC at 384 kbit/s within a tenth over the
+// music, and the MP4's index before its data.
+TEST(WholeRunRecording, WebPresetIsWhatVideoSitesAskFor) {
+  const test::ScratchDir scratch("whole-web");
+  const std::string path = (scratch.path / "upload.mp4").string();
+  const std::string_view args[] = {"--preset", "web", "--record-size", "320x240", "--record", path};
+  const host::CommandLine line = host::ParseCommandLine(args);
+  ASSERT_TRUE(line.run) << line.stderrText;
+  RecordedRun run;
+  ASSERT_NO_FATAL_FAILURE(RunRecorded(line.options.recording, run));
+  ASSERT_TRUE(run.finished);
+
+  const test::MediaSummary media = test::ProbeMedia(path);
+  ASSERT_TRUE(media.ok);
+  EXPECT_EQ(media.video.rateNum, 60);
+  EXPECT_EQ(media.video.rateDen, 1);
+  EXPECT_EQ(media.video.profile, "High");
+  EXPECT_EQ(media.video.pixelFormat, "yuv420p");
+  EXPECT_EQ(media.audio.codec, "aac");
+  // The music: from a second after the song's first sound to a second
+  // before its last (the scene's end), where every AAC frame carries it.
+  const std::vector<int16_t>& samples = run.memory.Audio();
+  size_t lastAudible = samples.size() / 2;
+  while (lastAudible > 0 && samples[2 * lastAudible - 1] == 0 && samples[2 * lastAudible - 2] == 0) --lastAudible;
+  const double from = static_cast<double>(FirstAudible(samples)) / 44100 + 1;
+  const double to = static_cast<double>(lastAudible) / 44100 - 1;
+  ASSERT_GT(to, from + 20);
+  int64_t bytes = 0;
+  for (size_t i = 0; i < media.audio.packetSeconds.size(); ++i) {
+    if (media.audio.packetSeconds[i] >= from && media.audio.packetSeconds[i] < to) bytes += media.audio.packetBytes[i];
+  }
+  EXPECT_NEAR(static_cast<double>(bytes) * 8 / (to - from) / 1000, 384, 38.4);
+  const std::vector<std::string> boxes = test::TopLevelBoxes(path);
+  EXPECT_LT(std::find(boxes.begin(), boxes.end(), "moov"), std::find(boxes.begin(), boxes.end(), "mdat"));
 }
