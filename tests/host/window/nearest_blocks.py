@@ -6,20 +6,15 @@ picture's shape.
 
 usage: nearest_blocks.py VGA.png WINDOW.png BLOCK_WIDTH BLOCK_HEIGHT
 Exit status 1 when a pixel differs from that layout."""
-import subprocess
 import sys
 
-
-def rgb(path):
-    size = subprocess.run(["identify", "-format", "%w %h", path], check=True, capture_output=True, text=True)
-    width, height = map(int, size.stdout.split())
-    data = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
-    return width, height, data
+sys.dont_write_bytecode = True  # no cache beside the sources
+from picture_file import read_rgb  # noqa: E402
 
 
 def main():
-    vga_width, vga_height, vga = rgb(sys.argv[1])
-    width, height, window = rgb(sys.argv[2])
+    vga_width, vga_height, vga = read_rgb(sys.argv[1])
+    width, height, window = read_rgb(sys.argv[2])
     block_x, block_y = int(sys.argv[3]), int(sys.argv[4])
     picture_width, picture_height = vga_width * block_x, vga_height * block_y
     x0, y0 = (width - picture_width) // 2, (height - picture_height) // 2

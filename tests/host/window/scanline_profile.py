@@ -12,20 +12,15 @@ usage: scanline_profile.py VGA.png PICTURE.png [X Y WIDTH HEIGHT]
   X Y WIDTH HEIGHT: where the VGA picture lies in PICTURE (default: all of it)
 Exit status 1 when the peaks, or the dips, of the measured rows differ by
 more than 2 % of the peak, or no row could be measured."""
-import subprocess
 import sys
 
-
-def rgb(path):
-    size = subprocess.run(["identify", "-format", "%w %h", path], check=True, capture_output=True, text=True)
-    width, height = map(int, size.stdout.split())
-    data = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
-    return width, height, data
+sys.dont_write_bytecode = True  # no cache beside the sources
+from picture_file import read_rgb  # noqa: E402
 
 
 def main():
-    vga_width, vga_height, vga = rgb(sys.argv[1])
-    width, height, picture = rgb(sys.argv[2])
+    vga_width, vga_height, vga = read_rgb(sys.argv[1])
+    width, height, picture = read_rgb(sys.argv[2])
     x0, y0, area_width, area_height = map(int, sys.argv[3:7]) if len(sys.argv) > 6 else (0, 0, width, height)
 
     def colour(x, y):
