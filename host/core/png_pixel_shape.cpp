@@ -14,6 +14,7 @@ constexpr int kScreenHeight = 3;
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr size_t kIhdrEnd = sizeof kSignature + 4 + 4 + 13 + 4;  // length, type, data, CRC
 constexpr uint8_t kUnitUnknown = 0;
+constexpr uint8_t kPhysType[4] = {'p', 'H', 'Y', 's'};
 
 // The table of the CRC's byte steps, for the polynomial of ISO 3309 in its
 // reflected form.
@@ -57,7 +58,7 @@ bool AddMonitorPixelShape(std::vector<uint8_t>& png, int width, int height) {
   const PixelDensity density = MonitorPixelDensity(width, height);
   uint8_t chunk[4 + 4 + 9 + 4] = {};
   PutBigEndian(chunk, 9);
-  std::memcpy(chunk + 4, "pHYs", 4);
+  std::memcpy(chunk + 4, kPhysType, sizeof kPhysType);
   PutBigEndian(chunk + 8, density.across);
   PutBigEndian(chunk + 12, density.down);
   chunk[16] = kUnitUnknown;

@@ -1,5 +1,6 @@
 #include "host/core/scanline_profile.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace host {
@@ -39,7 +40,7 @@ std::vector<uint16_t> ScanlineLevels(int pictureRows) {
       const double t = (distance * 1000.0 - kPeakEndPerMille) / (kDipStartPerMille - kPeakEndPerMille);
       const double step = t * t * (3.0 - 2.0 * t);
       const double level = kScanlineFull - (kScanlineFull - kScanlineDip) * step;
-      levels.push_back(static_cast<uint16_t>(level + 0.5));
+      levels.push_back(static_cast<uint16_t>(std::lround(level)));
     }
   }
   return levels;
