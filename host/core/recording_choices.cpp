@@ -1,6 +1,5 @@
 #include "host/core/recording_choices.h"
 
-
 #include "host/core/picture_area.h"
 #include "host/core/scanline_profile.h"
 #include "platform/machine/host_sink.h"

@@ -4,6 +4,9 @@
 // fps, each frame then the VGA frame on display at its instant; and the
 // card's output at 44100 Hz stereo, FLAC in Matroska (.mkv) or AAC in MP4
 // (.mp4), the MP4's index at the front so that it plays while it loads.
+// Lossless, the picture is RGB itself, exactly the scaled picture in every
+// decoded pixel (x264 at a quantizer of 0, High 4:4:4 Predictive, the
+// planes in H.264's GBR order).
 // Both streams start at power-on and their timestamps are virtual time: a
 // VGA frame is shown from its retrace to the next, as on the monitor (and in
 // the window), and each sound sample at the moment the card put it out.
