@@ -81,7 +81,7 @@ video_s = 47.1
 rows.append(("`sammalkuu --record run.mkv` (whole run, %.1f s: 1440x1080 H.264 and FLAC, the defaults), median of %d"
              % (video_s, r["runs"]),
              "%.2f s, %s (fastest run %.2f s) on %.1f cores, %.0f MB peak RSS; of its CPU time: x264's feeding thread "
-             "(`encoder`) %.2f s, the emulated PC and the scaling %.2f s, the busiest x264 frame thread %.2f s"
+             "(`encoder`) %.2f s, the emulated PC and the scaling %.2f s, the busiest of x264's own threads %.2f s"
              % (r["wall_s"], x(video_s / r["wall_s"]), r["fastest_s"], r["cpu_s"] / r["wall_s"], r["rss_kb"] / 1024,
                 r["encoder_s"], r["machine_s"], r["x264_thread_s"]), "-"))
 r = proc["record_video_probe"]
