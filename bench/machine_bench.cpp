@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "host/core/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "platform/block_memory.h"
 #include "platform/bios.h"
 #include "platform/machine/machine.h"

@@ -22,7 +22,7 @@ import time
 
 build, out_path = sys.argv[1], sys.argv[2]
 sammalkuu = os.path.join(build, "sammalkuu")
-mod = os.path.join(build, "tools", "sammalkuu_mod", "sammalkuu-mod")
+mod = os.path.join(build, "sammalkuu-mod")
 song_maker = os.path.join(build, "bench", "sammalkuu-bench-song")
 core_probe = os.path.join(build, "bench", "sammalkuu-core-probe")
 work = tempfile.mkdtemp(prefix="sammalkuu-bench-")

@@ -17,7 +17,7 @@ extern "C" {
 
 #include "demo/demo_sequence.h"
 #include "demo/program_image.h"
-#include "host/core/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "host/record/frame_scaler.h"
 #include "host/record/recorder.h"
 #include "platform/machine/machine.h"

@@ -54,6 +54,7 @@ for name in "${!byName[@]}"; do
 done
 awk -v t=$(( xAfter - xBefore )) -v s="$seconds" -v hz="$hz" \
   'BEGIN { printf "X server (Xvfb)          %5.1f%% of a core\n", 100 * t / hz / s }'
+echo "threads $(ls /proc/"$app"/task | wc -l), resident $(awk '/^VmRSS/ {printf "%.0f MB", $2 / 1024}' /proc/"$app"/status)"
 kill -INT "$app"
 wait "$app" || true
 grep "window stats" "$work/stderr.txt"

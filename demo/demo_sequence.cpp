@@ -68,18 +68,20 @@ constexpr const char* kCreditLines[] = {
     "",
 };
 
-// The scene's clock, in player ticks.
-constexpr uint16_t kStage2Start = 200;
-constexpr uint16_t kStage3Start = 450;
-constexpr uint16_t kStage4Start = 700;
-constexpr uint16_t kStage5Start = 900;
-constexpr uint16_t kStage5End = 2000;
-constexpr uint16_t kStage6After = 1250;
+// The scene's clock, in player ticks: the stages, named for what the sprites
+// do in them. Before kDriftLeftStart sprite A stands and bobs.
+constexpr uint16_t kDriftLeftStart = 200;     // both drift off to the left
+constexpr uint16_t kCrossBehindStart = 450;   // A crosses to the right behind the picture
+constexpr uint16_t kReturnBehindStart = 700;  // both come back behind it
+constexpr uint16_t kStandStillStart = 900;    // both stand in front of it
+constexpr uint16_t kStandStillEnd = 2000;
+constexpr uint16_t kThirdSpriteAfter = 1250;  // the third sprite over them
 
-// Row bits that choose between two forms of a sprite.
-constexpr uint8_t kRowBit1 = 1;
-constexpr uint8_t kRowBit2 = 2;
-constexpr uint8_t kRowBit4 = 4;
+// The bits of the row number that choose between two forms of a sprite,
+// named for how often the form changes as the rows go by.
+constexpr uint8_t kFormEveryRow = 1;
+constexpr uint8_t kFormEvery2Rows = 2;
+constexpr uint8_t kFormEvery4Rows = 4;
 
 void WaitRetraces(int count) {
   for (int i = 0; i < count; ++i) WaitRetrace();
@@ -208,7 +210,7 @@ void DrawSpriteA(uint8_t bit, int16_t setY, int16_t clearY, BlitRoutine blit) {
 }
 
 void DrawSpriteB(BlitRoutine blit) {
-  if (RowBit(kRowBit2)) {
+  if (RowBit(kFormEvery2Rows)) {
     blit(firstPicture, workBuffer, spriteRects[2], secondSpriteX, 17);
   } else {
     blit(firstPicture, workBuffer, spriteRects[1], secondSpriteX, 20);
@@ -285,35 +287,35 @@ void ComposeSceneStages() {
   const uint16_t elapsed = lastFrameTicks;
   // Each stage reads the clock afresh, so a frame drawn as a boundary passes
   // may draw the sprites of both stages.
-  if (totalTicks < kStage2Start) {
-    const int16_t y = RowBit(kRowBit4) ? 46 : 50;
+  if (totalTicks < kDriftLeftStart) {
+    const int16_t y = RowBit(kFormEvery4Rows) ? 46 : 50;
     BlitSprite(firstPicture, workBuffer, spriteRects[0], firstSpriteX, y);
     secondSpriteX = 380;
   }
-  if (const uint16_t t = totalTicks; t >= kStage2Start && t < kStage3Start) {
+  if (const uint16_t t = totalTicks; t >= kDriftLeftStart && t < kCrossBehindStart) {
     secondSpriteX = Moved(secondSpriteX, -2 * elapsed);
     firstSpriteX = Moved(firstSpriteX, -elapsed);
-    DrawSpriteA(kRowBit4, 40, 50, BlitSprite);
+    DrawSpriteA(kFormEvery4Rows, 40, 50, BlitSprite);
     DrawSpriteB(BlitSprite);
   }
-  if (const uint16_t t = totalTicks; t >= kStage3Start && t < kStage4Start) {
+  if (const uint16_t t = totalTicks; t >= kCrossBehindStart && t < kReturnBehindStart) {
     firstSpriteX = Moved(firstSpriteX, 2 * elapsed);
-    DrawSpriteA(kRowBit2, 35, 40, BlitBehind);
+    DrawSpriteA(kFormEvery2Rows, 35, 40, BlitBehind);
     secondSpriteX = 400;
   }
-  if (const uint16_t t = totalTicks; t >= kStage4Start && t < kStage5Start) {
+  if (const uint16_t t = totalTicks; t >= kReturnBehindStart && t < kStandStillStart) {
     secondSpriteX = Moved(secondSpriteX, -3 * elapsed);
     firstSpriteX = Moved(firstSpriteX, -3 * elapsed);
-    DrawSpriteA(kRowBit1, 40, 50, BlitBehind);
+    DrawSpriteA(kFormEveryRow, 40, 50, BlitBehind);
     DrawSpriteB(BlitBehind);
   }
-  if (const uint16_t t = totalTicks; t >= kStage5Start && t < kStage5End) {
+  if (const uint16_t t = totalTicks; t >= kStandStillStart && t < kStandStillEnd) {
     secondSpriteX = 170;
     firstSpriteX = 60;
-    DrawSpriteA(kRowBit4, 40, 50, BlitSprite);
+    DrawSpriteA(kFormEvery4Rows, 40, 50, BlitSprite);
     DrawSpriteB(BlitSprite);
   }
-  if (totalTicks > kStage6After) {
+  if (totalTicks > kThirdSpriteAfter) {
     BlitSprite(firstPicture, workBuffer, spriteRects[4], 125, 60);
   }
 }

@@ -31,5 +31,6 @@ void RunSceneLoop();
 void RunSceneFrame();
 void ComposeSceneStages();
 
-// Start values of this file's data (the program image).
+// A black target palette, no frame buffers, both sprites at x 0 and no PIC
+// mask saved, as a fresh load of the program leaves them.
 void ResetDemoSequenceData();

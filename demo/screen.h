@@ -38,5 +38,6 @@ void BlitSprite(const uint8_t* source, uint8_t* target, const SpriteRect& rect, 
 void BlitBehind(const uint8_t* source, uint8_t* target, const SpriteRect& rect, int16_t x,
                 int16_t y);
 
-// Start values of this file's data (the program image).
+// The font table zeroed until LoadBiosFont fills it, as a fresh load of the
+// program leaves it.
 void ResetScreenData();

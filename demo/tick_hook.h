@@ -20,5 +20,6 @@ void TickHookRemove();
 void CountTick();
 void TickHookHandler();
 
-// Start values of this file's data (the program image).
+// The tick counters 0 and no vector saved, as a fresh load of the program
+// leaves them.
 void ResetTickHookData();

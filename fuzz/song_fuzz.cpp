@@ -11,10 +11,10 @@
 
 namespace {
 
-// The PC a song is tried on. Index 0 is the one every input used to get: a
-// full card and a 384 KB heap, in which, with the two frame buffers taken,
-// 86 pattern blocks fit, so the songs with more reach the loader's
-// out-of-memory path. The smallest heap barely holds the frame buffers; the
+// The PC a song is tried on, picked by the song's last byte. The first of
+// each, a full card and a 384 KB heap, holds 86 pattern blocks beside the two
+// frame buffers, so the songs with more reach the loader's out-of-memory
+// path. The smallest heap barely holds the frame buffers; the
 // smaller cards make the sample placement run out.
 constexpr uint32_t kCardMemoryKb[] = {1024, 256, 512, 768};
 constexpr uint32_t kHeapKb[] = {384, 140, 192, 256, 320, 448, 512, 640};

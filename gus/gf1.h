@@ -56,5 +56,6 @@ bool GusProbe(uint16_t port);
 void GusDetect();
 void GusInit();
 
-// Start values of this file's data (the program image).
+// gusBasePort 0x200 (no card found yet) and the other port variables at their
+// bare offsets, as a fresh load of the program leaves them.
 void ResetGf1Data();

@@ -6,8 +6,7 @@
 #include "gus/sample_memory.h"
 
 #include "gus/gf1.h"
-#include "modload/load_state.h"
-#include "modload/module_header.h"
+#include "modload/song_records.h"
 #include "platform/ports.h"
 
 int32_t gusMemoryPointer;

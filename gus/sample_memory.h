@@ -15,5 +15,6 @@ extern int32_t gusBankBase;       // start of the current 256 KB bank
 void GusUpload(uint16_t count);
 void PlaceSample(MemoryStream& stream, uint8_t n);
 
-// Start values of this file's data (the program image).
+// gusMemoryPointer 16 and gusBankBase 0, as a fresh load of the program
+// leaves them.
 void ResetSampleMemoryData();

@@ -12,7 +12,6 @@
 #include "platform/heap.h"
 
 uint16_t loadError;
-uint8_t loadBuffer[kLoadBufferBytes];
 
 void LoadModule(const uint8_t* song, uint16_t size) {
   // Every load starts from a cleared code, so that a second load in one run

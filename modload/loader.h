@@ -9,5 +9,6 @@
 void LoadModule(const uint8_t* song, uint16_t size);
 void UnloadModule();
 
-// Start values of this file's data (the program image).
+// loadError 0 and a zeroed staging buffer, as a fresh load of the program
+// leaves them (demo/program_image.h).
 void ResetLoaderData();

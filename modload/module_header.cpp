@@ -9,8 +9,6 @@
 #include "modload/mod_format.h"
 #include "modload/pattern_conversion.h"
 
-Instrument instruments[kInstrumentRecords];
-int32_t sampleAddresses[kInstrumentRecords];
 uint8_t instrumentCount;
 uint8_t channelCount;
 uint8_t songLength;

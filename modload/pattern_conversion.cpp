@@ -8,15 +8,14 @@
 #include "modload/load_state.h"
 #include "modload/mod_format.h"
 #include "modload/module_header.h"
+#include "modload/period_table.h"
 #include "platform/heap.h"
-#include "player/period_table.h"
 
 OrderTable orders;
 Pattern* patterns[kMaxPatterns];
 uint16_t patternCount;
 
 namespace {
-
 
 // The cell's note field is the stored period's place in the finetune-0 row,
 // which is how the player finds the period again at another finetune and
@@ -30,18 +29,24 @@ uint8_t NoteOfPeriod(uint16_t period) {
 
 }  // namespace
 
-void LoadPatterns(MemoryStream& stream) {
+uint16_t PatternBlocksFor(const uint8_t* orderList) {
   // All 128 entries count, also those beyond the song length: the file holds
   // every pattern up to the highest number that any entry names.
   uint8_t highest = 0;
   for (uint32_t i = 0; i < kModOrderListEntries; ++i) {
-    if (orders[i] >= kMaxPatterns) {
-      loadError = kLoadErrorBadOrder;
-      return;
-    }
-    if (orders[i] > highest) highest = orders[i];
+    if (orderList[i] >= kMaxPatterns) return 0;
+    if (orderList[i] > highest) highest = orderList[i];
   }
-  patternCount = static_cast<uint16_t>(highest + 1);
+  return static_cast<uint16_t>(highest + 1);
+}
+
+void LoadPatterns(MemoryStream& stream) {
+  const uint16_t blocks = PatternBlocksFor(orders);
+  if (blocks == 0) {
+    loadError = kLoadErrorBadOrder;
+    return;
+  }
+  patternCount = blocks;
   for (uint16_t p = 0; p < patternCount; ++p) {
     auto* block = static_cast<Pattern*>(HeapAllocate(sizeof(Pattern)));
     if (block == nullptr) {

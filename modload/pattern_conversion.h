@@ -32,7 +32,13 @@ extern Pattern* patterns[kMaxPatterns];  // nullptr where no block is held
 extern uint16_t patternCount;            // highest order entry + 1
 
 void LoadPatterns(MemoryStream& stream);
+// The pattern blocks that a load takes for an order list of
+// kModOrderListEntries entries; 0 when an entry names a pattern of
+// kMaxPatterns or more, which the load refuses. Also for a host that sizes
+// the heap for a song before the run.
+uint16_t PatternBlocksFor(const uint8_t* orderList);
 void ConvertPattern(MemoryStream& stream, uint8_t patternNumber);
 
-// Start values of this file's data (the program image).
+// No pattern block held, the order list zeroed and patternCount 0, as a
+// fresh load of the program leaves them.
 void ResetPatternData();

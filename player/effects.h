@@ -12,8 +12,8 @@ enum Effect : uint8_t {
   kVibrato = 4,
   kPortamentoVolumeSlide = 5,
   kVibratoVolumeSlide = 6,
-  kTremolo = 7,
-  kEffect8 = 8,
+  kTremolo = 7,         // stored for the channel; the volume does not swing
+  kSetPanPosition = 8,  // 8xx; stored for the channel, the pan stays
   kSampleOffset = 9,
   kVolumeSlide = 10,
   kPositionJump = 11,

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "modload/period_table.h"
 #include "platform/cpu.h"
-#include "player/period_table.h"
 
 inline constexpr int kPlayerChannels = 8;
 inline constexpr uint16_t kMinPeriod = 20;
@@ -75,5 +75,6 @@ uint8_t InstrumentRecord(uint8_t instrument);
 // The finetune of an instrument record.
 uint8_t InstrumentFinetune(uint8_t instrument);
 
-// Start values of the player's data (the program image).
+// masterVolume 14, panSeparation 4, the song position rewound and the rest
+// of the player's data 0, as a fresh load of the program leaves them.
 void ResetPlayerStateData();

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint8_t kMaxSpeed = 32;
-constexpr uint8_t kMinTempo = 50;
 constexpr int32_t kPitInputHz = 1193182;
 // Slides in this table begin on the row's second tick.
 constexpr uint8_t kFromSecondTick = 2;
@@ -150,7 +148,7 @@ void RowEffect(uint8_t c) {
       channel.param = SlideParam(p);
       break;
     case kTremolo:
-    case kEffect8:
+    case kSetPanPosition:
       channel.effect = cell.effect;
       channel.param = p;
       break;

@@ -19,14 +19,14 @@ cmake --build "$build" --target sammalkuu_assets >/dev/null
 status=0
 echo "lint: clang-tidy"
 "$tidy" -p "$build" -quiet -j "$(nproc)" \
-  "^$root/(platform|demo|gus|modload|player|host|tools|tests|bench)/" >"$build/clang-tidy.log" 2>&1 || status=1
+  "^$root/(platform|demo|modplay|gus|modload|player|host|tools|tests|bench)/" >"$build/clang-tidy.log" 2>&1 || status=1
 if grep -E '(warning|error):' "$build/clang-tidy.log"; then status=1; fi
 
 echo "lint: cppcheck"
 # cppcheck names the files relative to the current directory where it can.
 cd "$root"
 filters=()
-for dir in platform demo gus modload player host tools tests bench; do
+for dir in platform demo modplay gus modload player host tools tests bench; do
   filters+=("--file-filter=$dir/*" "--file-filter=$root/$dir/*")
 done
 cppcheck --project="$build/compile_commands.json" "${filters[@]}" --library=googletest \

@@ -17,6 +17,12 @@ mounts): that needs root, or a user namespace that allows it.
 The build directory must be built and its tests passing. A fault that
 survives without a reason below is a gap in the suite; those that cannot
 change what a user sees or hears say why in their reason.
+
+Two kinds of entry are errors of the list itself, reported apart from the
+faults the suite catches or misses: one whose text does not occur exactly
+once in its file (the code has moved on: it is not run), and one that does
+not build (it tests nothing; the first compiler error is shown). Either
+fails the run, as a survivor without a reason does.
 """
 
 import argparse
@@ -156,8 +162,8 @@ FAULTS = [
           "cell.period = static_cast<uint16_t>((b[0] & 0x07) << 8 | b[1]);", "period loses bit 11"),
     Fault("modload/pattern_conversion.cpp", "cell.instrument = static_cast<uint8_t>((b[0] & 0xF0) | b[2] >> 4);",
           "cell.instrument = static_cast<uint8_t>(b[2] >> 4);", "instruments 16..31 lost"),
-    Fault("modload/pattern_conversion.cpp", "    if (orders[i] > highest) highest = orders[i];",
-          "    if (i < songLength && orders[i] > highest) highest = orders[i];", "patterns counted from the song length only"),
+    Fault("modload/pattern_conversion.cpp", "    if (orderList[i] > highest) highest = orderList[i];",
+          "    if (i < songLength && orderList[i] > highest) highest = orderList[i];", "patterns counted from the song length only"),
     Fault("modload/memory_stream.cpp", "    std::memset(static_cast<uint8_t*>(destination) + copied, 0, count - copied);\n", "",
           "a read past the end leaves stale bytes"),
     # ---- player/ ------------------------------------------------------------
@@ -222,6 +228,14 @@ FAULTS = [
           "start period"),
     Fault("player/player_state.cpp", "  for (uint8_t voice = kFirstVoice; voice <= kLastVoice; ++voice) {\n    GusStopVoice(voice);",
           "  for (uint8_t voice = kFirstVoice; voice <= 8; ++voice) {\n    GusStopVoice(voice);", "PlayerInit stops only 8 voices"),
+    Fault("player/note_trigger.cpp", "  if (cell.effect == kTonePortamento || cell.effect == kPortamentoVolumeSlide) {",
+          "  if (cell.effect == kTonePortamento) {", "5xy with a note restarts the note instead of sliding to it"),
+    Fault("player/row_effects.cpp", "  if (offset >= record.length) {", "  if (offset > record.length) {",
+          "9xx without a note, at the sample's length, plays the byte behind the sample"),
+    Fault("player/row_effects.cpp", "  if (offset >= record.length) {", "  if (offset + 1 >= record.length) {",
+          "9xx without a note, on the sample's last byte, counts as past its end"),
+    Fault("player/note_trigger.cpp", "  if (offset >= record.length) {", "  if (offset > record.length) {",
+          "9xx with a note, at the sample's length, starts behind the sample"),
     # ---- platform/machine/ --------------------------------------------------
     Fault("platform/machine/gf1_voice.cpp", "  const uint32_t step = voice.frequency;", "  const uint32_t step = voice.frequency & 0xFFFE;",
           "the frequency word's lowest bit dropped"),
@@ -246,11 +260,57 @@ FAULTS = [
     Fault("platform/machine/vga_dac.cpp", "    ++readIndex_;  // wraps from 255 to 0", "", "DAC read index does not advance"),
     Fault("platform/machine/vga_timing.cpp", "    status |= kVerticalRetrace;", "    status |= 0x01;",
           "retrace reported in the wrong bit"),
+    Fault("platform/machine/gf1_card.cpp", "  const __m128d half = _mm_set1_pd(kRoundingHalf);",
+          "  const __m128d half = _mm_set1_pd(kRoundingHalf - 1);", "output samples put out in pairs round a half down"),
+    Fault("platform/machine/gf1_card.cpp", "  const double sample = std::clamp((sum + kRoundingHalf) * kOutputScale,",
+          "  const double sample = std::clamp(sum * kOutputScale,", "an output sample put out alone is truncated"),
+    Fault("platform/machine/gf1_voice.cpp", "  pairs = InsertPair<6>(pairs, LoadPair(memory, a3));",
+          "  pairs = InsertPair<4>(pairs, LoadPair(memory, a3));", "SSE2 mixing: every fourth sample from the wrong bytes"),
+    Fault("platform/machine/gf1_voice.cpp", "_mm256_or_si256(_mm256_slli_epi32(fractions, 16),",
+          "_mm256_or_si256(_mm256_slli_epi32(fractions, 15),", "AVX2 mixing: the second byte at half its weight"),
+    # ---- host/core/ and host/sammalkuu_mod/: the values the options take ----
+    Fault("host/core/options.cpp", "*kb != 512 && *kb != 768 && *kb != 1024)) {\n    throw UsageError{\"--gus-memory-kb wants",
+          "*kb != 512 && *kb != 786 && *kb != 1024)) {\n    throw UsageError{\"--gus-memory-kb wants",
+          "--gus-memory-kb 768 refused (786 taken)"),
+    Fault("host/core/options.cpp", "  return name.size() > extension.size() && EndsWithNoCase(name, extension);",
+          "  return name.size() >= extension.size() && EndsWithNoCase(name, extension);",
+          "--screenshot 5=.png taken: a file named only by its extension"),
+    Fault("host/core/options.cpp",
+          "  if (!time || *time > kMaxScreenshotSeconds * machine::kNanosecondsPerSecond) return std::nullopt;",
+          "  if (!time || *time >= kMaxScreenshotSeconds * machine::kNanosecondsPerSecond) return std::nullopt;",
+          "--screenshot at its last second refused"),
+    Fault("host/core/options.cpp", "const uint64_t limits[] = {23, 59, 59};", "const uint64_t limits[] = {23, 59, 58};",
+          "--clock 23:59:59 refused"),
+    Fault("host/sammalkuu_mod/mod_command_line.cpp", "  if (!loops || *loops == 0 || *loops > kMaxLoops) {",
+          "  if (!loops || *loops == 0 || *loops >= kMaxLoops) {", "--loops 100 refused"),
+    Fault("host/sammalkuu_mod/mod_command_line.cpp", "  if (!order || *order > 255) {", "  if (!order || *order >= 255) {",
+          "--start-order 255 refused"),
+    Fault("host/sammalkuu_mod/mod_command_line.cpp", "  if (*time > kMaxSongTime || (!zeroAllowed && *time == 0)) {",
+          "  if (*time >= kMaxSongTime || (!zeroAllowed && *time == 0)) {", "--seconds 1800 refused"),
+    Fault("host/sammalkuu_mod/mod_command_line.cpp", "  if (!volume || *volume > kMaxMasterVolume) {",
+          "  if (!volume || *volume >= kMaxMasterVolume) {", "--master-volume 18 refused"),
 ]
 
 
 def Run(cmd, **kw):
     return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **kw)
+
+
+def ListProblem(text, fault):
+    """Why the entry cannot be applied to this text, or None."""
+    count = text.count(fault.old)
+    return None if count == 1 else f"the text occurs {count} times in the file"
+
+
+def FirstBuildError(log):
+    try:
+        with open(log, errors="replace") as f:
+            for line in f:
+                if "error" in line:
+                    return line.strip()[:200]
+    except OSError:
+        pass
+    return "the build fails"
 
 
 def Worker(index, repo, build, scratch, queue, lock, results, timeout, total):
@@ -275,22 +335,23 @@ def Worker(index, repo, build, scratch, queue, lock, results, timeout, total):
         path = os.path.join(src, fault.path)
         with open(path) as f:
             text = f.read()
-        count = text.count(fault.old)
-        if count != 1:
-            results[n] = ("stale", f"the text occurs {count} times")
+        problem = ListProblem(text, fault)
+        if problem:
+            results[n] = ("stale", problem)
             continue
         with open(path, "w") as f:
             f.write(text.replace(fault.old, fault.new))
         log = os.path.join(scratch, f"w{index}", f"ctest-{n + 1}.log")
+        buildLog = os.path.join(scratch, f"w{index}", f"build-{n + 1}.log")
         script = (f"mount --bind {src} {repo} && mount --bind {bld} {mountPoint} && "
-                  f"cmake --build {mountPoint} -j1 >/dev/null 2>&1 || exit 90; "
+                  f"cmake --build {mountPoint} -j1 >{buildLog} 2>&1 || exit 90; "
                   f"ctest --test-dir {mountPoint} -j1 --stop-on-failure --timeout {timeout} >{log} 2>&1; "
                   f"code=$?; grep -m1 -E '[*]{{3}}(Failed|Timeout|Exception|Not Run)' {log}; exit $code")
         started = time.time()
         r = Run(["unshare", "-m", "--propagation", "private", "bash", "-c", script])
         seconds = time.time() - started
         if r.returncode == 90:
-            results[n] = ("caught", f"does not build ({seconds:.0f} s)")
+            results[n] = ("does not build", f"{FirstBuildError(buildLog)} ({seconds:.0f} s)")
         elif r.returncode != 0:
             line = (r.stdout.strip().splitlines() or ["a test fails"])[0]
             name = re.search(r"Test +#[0-9]+: (\S+)", line)
@@ -325,15 +386,30 @@ def main():
         sys.exit("mutate.py: the build directory must lie inside the tree")
     chosen = [(n, f) for n, f in enumerate(FAULTS) if args.only in f.path or args.only in f.what]
     chosen += [(len(FAULTS) + k, FAULTS[0]) for k in range(args.controls - 1)]
-    scratch = tempfile.mkdtemp(prefix="sammalkuu-mutants-")
     results = {}
+    # Entries that no longer fit the code are found before any build, and
+    # not run.
+    runnable = []
+    for n, fault in chosen:
+        try:
+            with open(os.path.join(repo, fault.path)) as f:
+                problem = ListProblem(f.read(), fault)
+        except OSError as error:
+            problem = f"the file cannot be read ({error.strerror})"
+        if problem:
+            results[n] = ("stale", problem)
+            print(f"[{n + 1:3}] stale    {fault.path}: {fault.what}: {problem}", flush=True)
+        else:
+            runnable.append((n, fault))
+    scratch = tempfile.mkdtemp(prefix="sammalkuu-mutants-")
     lock = threading.Lock()
-    queue = list(chosen)
-    print(f"{len(chosen)} faults, {args.workers} workers, scratch {scratch}", flush=True)
+    queue = list(runnable)
+    print(f"{len(runnable)} faults to run ({len(chosen) - len(runnable)} stale), {args.workers} workers, "
+          f"scratch {scratch}", flush=True)
     threads = [threading.Thread(target=Worker,
                                 args=(i, repo, build, scratch, queue, lock, results, args.timeout,
                                       len(FAULTS) + args.controls - 1))
-               for i in range(min(args.workers, len(chosen)))]
+               for i in range(min(args.workers, len(runnable)))]
     try:
         for t in threads:
             t.start()
@@ -346,6 +422,7 @@ def main():
     print("\nSummary")
     caught = survivedExplained = 0
     gaps = []
+    listErrors = {"stale": [], "does not build": []}
     for n, fault in chosen:
         state, detail = results.get(n, ("not run", ""))
         if state == "caught":
@@ -353,12 +430,19 @@ def main():
         elif state == "survived" and fault.unobservable:
             survivedExplained += 1
             print(f"  survived, cannot be seen or heard: {fault.path}: {fault.what}: {fault.unobservable}")
+        elif state in listErrors:
+            listErrors[state].append((fault, detail))
         else:
             gaps.append((fault, state, detail))
     for fault, state, detail in gaps:
         print(f"  {state.upper()}: {fault.path}: {fault.what} {detail}")
-    print(f"{caught} caught, {survivedExplained} survived with a reason, {len(gaps)} survived without one")
-    return 1 if gaps else 0
+    for state, entries in listErrors.items():
+        for fault, detail in entries:
+            print(f"  list error, {state}: {fault.path}: {fault.what}: {detail}")
+    stale, unbuilt = len(listErrors["stale"]), len(listErrors["does not build"])
+    print(f"{caught} caught, {survivedExplained} survived with a reason, {len(gaps)} survived without one; "
+          f"errors of the list: {stale} stale, {unbuilt} that do not build")
+    return 1 if gaps or stale or unbuilt else 0
 
 
 if __name__ == "__main__":

@@ -210,7 +210,16 @@ class ScriptRunner {
     if (take("grain", value)) paint.grain = std::max(0.5, Number(value));
     if (take("radius", value)) paint.pillowRadius = std::max(0.5, Number(value));
     if (take("depth", value)) paint.depth = std::max(0.5, Number(value));
-    if (take("dither", value)) paint.dither = value != "off";
+    if (take("dither", value)) {
+      if (value == "on") {
+        paint.ditherWidth = 1;
+      } else if (value == "off") {
+        paint.ditherWidth = 0;
+      } else {
+        paint.ditherWidth = Number(value);
+        if (paint.ditherWidth < 0 || paint.ditherWidth > 1) Error("dither= is on, off or a share 0..1");
+      }
+    }
     if (take("edge", value)) paint.edgeColour = ColourIndex(value);
     if (take("behind", value)) paint.behind = value != "off";
     if (take("light", value)) {
@@ -565,7 +574,7 @@ class ScriptRunner {
       int x = static_cast<int>(std::floor(a.x + (b.x - a.x) * next()));
       int y = static_cast<int>(std::floor(a.y + (b.y - a.y) * next()));
       double t = paint.t0 + (paint.t1 - paint.t0) * next();
-      int centre = Quantize(paint, t, x, y, false);
+      int centre = Quantize(paint, t, x, y, 0);
       std::vector<std::pair<int, int>> dots = {{0, 0}};
       if (form == "cross" || (form == "mixed" && next() < 0.25)) {
         dots = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
@@ -591,7 +600,7 @@ class ScriptRunner {
       }
       if (!clear) continue;
       for (size_t k = 0; k < dots.size(); ++k) {
-        int colour = k == 0 ? centre : Quantize(paint, t * 0.45, x, y, false);
+        int colour = k == 0 ? centre : Quantize(paint, t * 0.45, x, y, 0);
         Plot(x + dots[k].first, y + dots[k].second, colour);
       }
     }

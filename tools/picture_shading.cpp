@@ -102,14 +102,18 @@ std::vector<double> DistanceToEdge(const std::vector<uint8_t>& inside, int width
 
 }  // namespace
 
-int Quantize(const Paint& paint, double t, int x, int y, bool dither) {
+int Quantize(const Paint& paint, double t, int x, int y, double ditherWidth) {
   t = std::clamp(t, 0.0, 1.0);
   double v = t * (paint.ramp.count - 1);
   int i = static_cast<int>(std::floor(v));
   double f = v - i;
-  if (dither) {
+  // Outside the seam the nearest entry; inside it the pattern's threshold
+  // spread over the seam, so a wide seam mixes the two entries evenly.
+  const double width = std::clamp(ditherWidth, 0.0, 1.0);
+  const double seamStart = 0.5 - width / 2;
+  if (width > 0 && f > seamStart && f < seamStart + width) {
     double threshold = (kBayer[y & 3][x & 3] + 0.5) / 16.0;
-    if (f > threshold) ++i;
+    if ((f - seamStart) / width > threshold) ++i;
   } else if (f >= 0.5) {
     ++i;
   }
@@ -209,7 +213,7 @@ bool ShadeShape(const Shape& shape, const Paint& paint, Vec3 sceneLight, uint32_
                    0.4 * ValueNoise(px / (paint.grain * 0.4), py / (paint.grain * 0.4), seed + 7);
         t += paint.texture * (n - 0.5) * 2;
       }
-      int colour = Quantize(paint, t, px, py, paint.dither);
+      int colour = Quantize(paint, t, px, py, paint.ditherWidth);
       if (paint.edgeColour >= 0) {
         const int dx[4] = {-1, 1, 0, 0}, dy[4] = {0, 0, -1, 1};
         for (int k = 0; k < 4; ++k) {

@@ -2,7 +2,8 @@
 // shading value between 0 and 1 (flat, gradients, sphere and cylinder
 // lighting, pillow lighting from the distance to the shape's edge, a radial
 // glow), roughens it with clumpy noise, and maps it onto a ramp of palette
-// entries with 4 x 4 ordered dithering between neighbouring entries.
+// entries: the nearest entry, or, where a paint asks for it, 4 x 4 ordered
+// dithering in a seam of chosen width between neighbouring entries.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +32,9 @@ struct Paint {
   double grain = 3;
   double pillowRadius = 6;
   double depth = 12;
-  bool dither = true;
+  // The share of each step between two entries that is dithered, centred on
+  // the step: 0 bands cleanly (the nearest entry), 1 dithers all the way.
+  double ditherWidth = 0;
   int edgeColour = -1;  // the shape's own boundary pixels, when 0..255
   bool behind = false;  // only where the picture is still 0
   int overFirst = -1, overCount = 0;  // only over pixels of this ramp
@@ -39,8 +42,9 @@ struct Paint {
   Vec3 light;
 };
 
-// The ramp entry for shading value t at pixel (x, y).
-int Quantize(const Paint& paint, double t, int x, int y, bool dither);
+// The ramp entry for shading value t at pixel (x, y), dithered in a seam of
+// ditherWidth (0..1) of each step.
+int Quantize(const Paint& paint, double t, int x, int y, double ditherWidth);
 
 // The picture that a shape is painted onto: 320 x 200 entries, read to honour
 // 'behind' and 'over'; every pixel the shape paints goes through plot.

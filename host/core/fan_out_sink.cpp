@@ -6,6 +6,10 @@ void FanOutSink::OnFrame(const machine::VgaFrame& frame) {
   for (machine::HostSink* sink : sinks_) sink->OnFrame(frame);
 }
 
+void FanOutSink::OnLinger() {
+  for (machine::HostSink* sink : sinks_) sink->OnLinger();
+}
+
 void FanOutSink::OnAudio(const machine::AudioBlock& block) {
   for (machine::HostSink* sink : sinks_) sink->OnAudio(block);
 }

@@ -28,6 +28,7 @@ class FanOutSink final : public machine::HostSink {
   bool StopRequested() override;
   // The key presses of every sink together.
   uint32_t TakeKeyPresses() override;
+  void OnLinger() override;
 
  private:
   std::vector<machine::HostSink*> sinks_;

@@ -1,8 +1,11 @@
 #include "host/core/options.h"
 
+#include "host/core/printable_text.h"
 #include "host/core/recording_choices.h"
+#include "host/core/seconds_text.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -14,7 +17,6 @@ namespace host {
 namespace {
 
 constexpr uint64_t kMaxScreenshotSeconds = 24 * 60 * 60;
-constexpr int kMaxFractionDigits = 9;  // nanoseconds
 
 struct UsageError {
   std::string message;
@@ -201,30 +203,15 @@ VideoRate ParseFps(std::string_view value) {
   throw UsageError{"--fps wants 70.086, 60 or 50, not " + Quoted(value)};
 }
 
-// Seconds with an optional fraction, to whole nanoseconds without floating point.
-std::optional<machine::VirtualTime> ParseSeconds(std::string_view text) {
-  const size_t dot = text.find('.');
-  const std::string_view whole = text.substr(0, dot);
-  const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
-  if (!AllDigits(whole)) return std::nullopt;
-  if (dot != std::string_view::npos && (!AllDigits(fraction) || fraction.size() > kMaxFractionDigits)) {
-    return std::nullopt;
-  }
-  const std::optional<uint64_t> seconds = ParseUnsigned(whole);
-  if (!seconds || *seconds > kMaxScreenshotSeconds) return std::nullopt;
-  uint64_t nanoseconds = 0;
-  uint64_t scale = machine::kNanosecondsPerSecond;
-  for (char digit : fraction) {
-    scale /= 10;
-    nanoseconds += static_cast<uint64_t>(digit - '0') * scale;
-  }
-  const machine::VirtualTime time = *seconds * machine::kNanosecondsPerSecond + nanoseconds;
-  if (time > kMaxScreenshotSeconds * machine::kNanosecondsPerSecond) return std::nullopt;
+// Seconds as both programs take them (seconds_text.h), up to a day.
+std::optional<machine::VirtualTime> ParseSecondsUpToADay(std::string_view text) {
+  const std::optional<machine::VirtualTime> time = ParseSeconds(text);
+  if (!time || *time > kMaxScreenshotSeconds * machine::kNanosecondsPerSecond) return std::nullopt;
   return time;
 }
 
 machine::VirtualTime ParseLinger(std::string_view value) {
-  const std::optional<machine::VirtualTime> time = ParseSeconds(value);
+  const std::optional<machine::VirtualTime> time = ParseSecondsUpToADay(value);
   if (!time || *time > kMaxLingerSeconds * machine::kNanosecondsPerSecond) {
     throw UsageError{"--linger wants seconds from 0 to " + std::to_string(kMaxLingerSeconds) +
                      " (fraction allowed), not " + Quoted(value)};
@@ -235,7 +222,7 @@ machine::VirtualTime ParseLinger(std::string_view value) {
 RecordingRequest::Screenshot ParseScreenshot(std::string_view value) {
   const size_t equals = value.find('=');
   const std::optional<machine::VirtualTime> time =
-      equals == std::string_view::npos ? std::nullopt : ParseSeconds(value.substr(0, equals));
+      equals == std::string_view::npos ? std::nullopt : ParseSecondsUpToADay(value.substr(0, equals));
   const std::string_view path = equals == std::string_view::npos ? std::string_view() : value.substr(equals + 1);
   if (!time || !NamesFile(path, ".png")) {
     throw UsageError{"--screenshot wants SECONDS=FILE.png (seconds from power-on, up to " +
@@ -260,7 +247,27 @@ int ParseWindowScale(std::string_view value) {
   return static_cast<int>(*scale);
 }
 
-enum class Flag { kHelp, kVersion, kHeadless, kFullscreen, kScanlines, kLossless };
+int ParseVolume(std::string_view value) {
+  std::string_view digits = value;
+  const bool negative = digits.starts_with("-");
+  if (negative || digits.starts_with("+")) digits.remove_prefix(1);
+  const std::optional<uint64_t> db = AllDigits(digits) ? ParseUnsigned(digits) : std::nullopt;
+  const int64_t level = db && *db <= 100 ? (negative ? -static_cast<int64_t>(*db) : static_cast<int64_t>(*db)) : 1000;
+  if (level < kLowestVolumeDb || level > kHighestVolumeDb) {
+    throw UsageError{"--volume wants a whole number of dB from " + std::to_string(kLowestVolumeDb) + " to +" +
+                     std::to_string(kHighestVolumeDb) + ", not " + Quoted(value)};
+  }
+  return static_cast<int>(level);
+}
+
+Charset ParseCharset(std::string_view value) {
+  if (value == "auto") return Charset::kAuto;
+  if (value == "cp437") return Charset::kCp437;
+  if (value == "utf-8") return Charset::kUtf8;
+  throw UsageError{"--charset wants cp437, utf-8 or auto, not " + Quoted(value)};
+}
+
+enum class Flag { kHelp, kVersion, kHeadless, kFullscreen, kScanlines, kNoConfig, kOverwrite, kLossless };
 
 struct Switch {
   std::string_view name;
@@ -274,6 +281,8 @@ constexpr Switch kSwitches[] = {
     {"--headless", Flag::kHeadless},
     {"--fullscreen", Flag::kFullscreen},
     {"--scanlines", Flag::kScanlines},
+    {"--no-config", Flag::kNoConfig},
+    {"--overwrite", Flag::kOverwrite},
     {"--lossless", Flag::kLossless},
 };
 
@@ -291,6 +300,12 @@ constexpr ValueOption kValueOptions[] = {
     {"--gus-memory-kb", [](std::string_view v, Options& o) { o.gusMemoryKb = ParseGusMemoryKb(v); }},
     {"--scaling", [](std::string_view v, Options& o) { o.window.scaling = ParseScaling(v); }},
     {"--window-scale", [](std::string_view v, Options& o) { o.window.windowScale = ParseWindowScale(v); }},
+    {"--volume", [](std::string_view v, Options& o) { o.window.volumeDb = ParseVolume(v); }},
+    {"--screenshot-dir",
+     [](std::string_view v, Options& o) {
+       if (v.empty()) throw UsageError{"--screenshot-dir wants a directory"};
+       o.window.screenshotDir = std::string(v);
+     }},
     {"--record", [](std::string_view v, Options& o) { ApplyRecordPath(v, o.recording); }},
     {"--record-size", [](std::string_view v, Options& o) { ParseRecordSize(v, o.recording); }},
     {"--aspect", [](std::string_view v, Options& o) { o.recording.aspect = ParseAspect(v); }},
@@ -312,7 +327,85 @@ constexpr ValueOption kValueOptions[] = {
        if (v.empty()) throw UsageError{"--song wants a MOD file"};
        o.songPath = std::string(v);
      }},
+    {"--charset", [](std::string_view v, Options& o) { o.charset = ParseCharset(v); }},
 };
+
+// The options that the settings file may hold, by their long names without
+// the dashes: what a person sets once for every run. Each takes its value
+// as the command line's does; the command line still overrides it.
+constexpr std::string_view kConfigOptions[] = {
+    "scaling", "scanlines", "fullscreen", "window-scale", "volume", "linger", "screenshot-dir", "record-size",
+};
+
+// The options that only the window takes.
+constexpr std::string_view kWindowOptions[] = {"--scaling", "--window-scale", "--volume", "--screenshot-dir"};
+
+const Switch* FindSwitch(std::string_view name) {
+  const auto found =
+      std::find_if(std::begin(kSwitches), std::end(kSwitches), [&](const Switch& s) { return s.name == name; });
+  return found == std::end(kSwitches) ? nullptr : found;
+}
+
+const ValueOption* FindValueOption(std::string_view name) {
+  const auto found = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
+                                  [&](const ValueOption& o) { return o.name == name; });
+  return found == std::end(kValueOptions) ? nullptr : found;
+}
+
+// A switch written with a value in the settings file: "fullscreen = yes".
+std::optional<bool> SwitchValue(std::string_view value) {
+  for (std::string_view on : {"yes", "true", "on", "1"}) {
+    if (value == on) return true;
+  }
+  for (std::string_view off : {"no", "false", "off", "0"}) {
+    if (value == off) return false;
+  }
+  return std::nullopt;
+}
+
+// The settings file's entries onto options, before the command line. The
+// checks of what goes with what are the command line's alone: a window
+// setting in the file does not stop a headless run or a recording, and a
+// video's size there waits for a video to be asked for.
+void ApplyConfig(const ConfigFile& config, Options& options) {
+  for (const ConfigEntry& entry : config.entries) {
+    const std::string where = config.path + ":" + std::to_string(entry.line) + ": ";
+    const std::string option = "--" + entry.name;
+    const bool allowed = std::find(std::begin(kConfigOptions), std::end(kConfigOptions), entry.name) !=
+                         std::end(kConfigOptions);
+    const Switch* isSwitch = FindSwitch(option);
+    const ValueOption* isValue = FindValueOption(option);
+    if (!allowed) {
+      if (entry.name.starts_with("-")) {
+        throw UsageError{where + "unknown setting " + Quoted(entry.name) + " (names go without the dashes)"};
+      }
+      if (isSwitch != nullptr || isValue != nullptr) {
+        throw UsageError{where + entry.name + " is for the command line only, not the settings file"};
+      }
+      throw UsageError{where + "unknown setting " + Quoted(entry.name)};
+    }
+    // A name in kConfigOptions without its option would be our own slip.
+    assert(isSwitch != nullptr || isValue != nullptr);
+    if (isSwitch != nullptr) {
+      const std::optional<bool> on = entry.hasValue ? SwitchValue(entry.value) : std::optional<bool>(true);
+      if (!on) {
+        throw UsageError{where + entry.name + " is a switch: alone on its line, or = yes or no, not " +
+                         Quoted(entry.value)};
+      }
+      if (isSwitch->flag == Flag::kFullscreen) options.fullscreen = *on;
+      if (isSwitch->flag == Flag::kScanlines) options.window.scanlines = *on;
+      continue;
+    }
+    if (!entry.hasValue) throw UsageError{where + entry.name + " needs a value: " + entry.name + " = VALUE"};
+    try {
+      isValue->apply(entry.value, options);
+    } catch (const UsageError& error) {
+      // The value's complaint, named as the file names the setting.
+      const std::string_view message = error.message;
+      throw UsageError{where + std::string(message.starts_with(option) ? message.substr(2) : message)};
+    }
+  }
+}
 
 // The options that may be given more than once (--record for one video and
 // one WAV, as its handler checks); any other one given twice is an error
@@ -325,8 +418,11 @@ bool Repeatable(std::string_view name) {
 }
 
 // A word that is an option in its own right, so never taken as a value:
-// "--machine --clock 12:00:00" lacks the machine, it does not name one.
-bool LooksLikeOption(std::string_view word) { return word.size() > 1 && word.starts_with("-"); }
+// "--machine --clock 12:00:00" lacks the machine, it does not name one. A
+// negative number is a value ("--volume -6"): no option starts with a digit.
+bool LooksLikeOption(std::string_view word) {
+  return word.size() > 1 && word.starts_with("-") && !(word[1] >= '0' && word[1] <= '9');
+}
 
 bool RecordsVideo(const RecordingRequest& request) { return IsVideo(MediaKindOf(request.mediaPath)); }
 
@@ -345,6 +441,19 @@ machine::VirtualTime Options::LingerNs() const {
   return linger.value_or(kDefaultLingerSeconds * machine::kNanosecondsPerSecond);
 }
 
+bool Options::StdoutAsText(bool outIsTerminal) const {
+  switch (charset) {
+    case Charset::kCp437: return false;
+    case Charset::kUtf8: return true;
+    case Charset::kAuto: break;
+  }
+  return outIsTerminal;
+}
+
+bool ConfigWanted(std::span<const std::string_view> args) {
+  return std::find(args.begin(), args.end(), std::string_view("--no-config")) == args.end();
+}
+
 machine::MachineConfig Options::MachineConfig(const DosTime& wallClock) const {
   machine::MachineConfig config;
   config.profile = profile;
@@ -356,12 +465,27 @@ machine::MachineConfig Options::MachineConfig(const DosTime& wallClock) const {
   return config;
 }
 
-CommandLine ParseCommandLine(std::span<const std::string_view> args) {
+CommandLine ParseCommandLine(std::span<const std::string_view> args, const ConfigText* config) {
   CommandLine result;
   Options& options = result.options;
   std::string_view videoOptionGiven;  // the last option that only a video takes
   std::string_view windowAsked;       // the last option that only the window takes
+  bool fullscreenAsked = false;
   std::vector<std::string_view> given;
+  // The file's error waits for the command line's: --help still helps, and
+  // a mistake typed now is named before an old one in the file.
+  std::string configError;
+  bool sizeInFile = false;  // the settings file's record-size stands unless a preset or the command line says
+  if (ConfigFile settings; config != nullptr &&
+                            ParseConfigText(config->path, config->text, config->home, settings, configError)) {
+    sizeInFile = std::any_of(settings.entries.begin(), settings.entries.end(),
+                             [](const ConfigEntry& entry) { return entry.name == "record-size"; });
+    try {
+      ApplyConfig(settings, options);
+    } catch (const UsageError& error) {
+      configError = error.message;
+    }
+  }
   try {
     for (size_t i = 0; i < args.size(); ++i) {
       std::string_view word = args[i];
@@ -370,19 +494,20 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
         inlineValue = word.substr(equals + 1);
         word = word.substr(0, equals);
       }
-      const auto isSwitch = std::find_if(std::begin(kSwitches), std::end(kSwitches),
-                                         [&](const Switch& s) { return s.name == word; });
-      if (isSwitch != std::end(kSwitches)) {
+      const Switch* isSwitch = FindSwitch(word);
+      if (isSwitch != nullptr) {
         if (inlineValue) throw UsageError{std::string(word) + " takes no value"};
         switch (isSwitch->flag) {
           case Flag::kHelp: result.stdoutText = UsageText(); return result;
           case Flag::kVersion: result.stdoutText = VersionText(); return result;
           case Flag::kHeadless: options.headless = true; break;
-          case Flag::kFullscreen: options.fullscreen = true; break;
+          case Flag::kFullscreen: options.fullscreen = true; fullscreenAsked = true; break;
           case Flag::kScanlines:
             options.window.scanlines = true;
             given.push_back(word);
             break;
+          case Flag::kNoConfig: break;  // ConfigWanted
+          case Flag::kOverwrite: options.recording.overwriteFrames = true; break;
           case Flag::kLossless:
             options.recording.lossless = true;
             given.push_back(word);
@@ -390,9 +515,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
         }
         continue;
       }
-      const auto isValue = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
-                                        [&](const ValueOption& o) { return o.name == word; });
-      if (isValue == std::end(kValueOptions)) {
+      const ValueOption* isValue = FindValueOption(word);
+      if (isValue == nullptr) {
         if (word.starts_with("-")) throw UsageError{"unknown option " + Quoted(word)};
         throw UsageError{"unexpected argument " + Quoted(word) + " (the program takes options only)"};
       }
@@ -413,35 +537,67 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
         }
         given.push_back(word);
       }
-      if (word == "--scaling" || word == "--window-scale") windowAsked = word;
+      if (std::find(std::begin(kWindowOptions), std::end(kWindowOptions), word) != std::end(kWindowOptions)) {
+        windowAsked = word;
+      }
       isValue->apply(value, options);
     }
     if (!videoOptionGiven.empty() && !RecordsVideo(options.recording)) {
       throw UsageError{std::string(videoOptionGiven) + " needs --record with a .mkv or .mp4 file"};
     }
-    if (options.linger && options.headless && !options.Recording()) {
+    if (options.recording.overwriteFrames && options.recording.framesDir.empty()) {
+      throw UsageError{"--overwrite needs --frames (it lets a run replace the frames in that folder)"};
+    }
+    const bool lingerAsked = std::find(given.begin(), given.end(), "--linger") != given.end();
+    if (lingerAsked && options.headless && !options.Recording()) {
       throw UsageError{"--linger needs the window or a recording (a headless run does not linger)"};
     }
-    if (options.fullscreen && !options.Windowed()) {
+    if (fullscreenAsked && !options.Windowed()) {
       throw UsageError{"--fullscreen needs the window (not with --headless or recording)"};
     }
     if (!windowAsked.empty() && !options.Windowed()) {
       throw UsageError{std::string(windowAsked) + " needs the window (not with --headless or recording)"};
     }
-    if (const std::string problem = CompleteRecording(RecordingChoicesOf(options.preset, given), options.Windowed(),
-                                                      options.recording);
+    RecordingChoices choices = RecordingChoicesOf(options.preset, given);
+    choices.sizeInFile = sizeInFile;
+    if (const std::string problem = CompleteRecording(choices, options.Windowed(), options.recording);
         !problem.empty()) {
       throw UsageError{problem};
     }
   } catch (const UsageError& error) {
     result.exitCode = kExitUsage;
-    result.stderrText = std::string(kProgramName) + ": " + error.message + "\nTry '" + std::string(kProgramName) +
-                        " --help'.\n";
+    result.stderrText = std::string(kProgramName) + ": " + PrintableText(error.message) + "\nTry '" +
+                        std::string(kProgramName) + " --help'.\n";
+    return result;
+  }
+  if (!configError.empty()) {
+    result.exitCode = kExitUsage;
+    result.stderrText = std::string(kProgramName) + ": " + PrintableText(configError) + "\n";
     return result;
   }
   result.run = true;
   return result;
 }
+
+namespace {
+
+// The settings' names for the help, wrapped to its width.
+std::string ConfigNamesText() {
+  constexpr size_t kWidth = 80;
+  std::string text;
+  std::string line = " ";
+  for (size_t i = 0; i < std::size(kConfigOptions); ++i) {
+    const std::string word = " " + std::string(kConfigOptions[i]) + (i + 1 < std::size(kConfigOptions) ? "," : "");
+    if (line.size() + word.size() > kWidth) {
+      text += line + "\n";
+      line = " ";
+    }
+    line += word;
+  }
+  return text + line + "\n";
+}
+
+}  // namespace
 
 std::string UsageText() {
   std::string machines;
@@ -469,6 +625,10 @@ std::string UsageText() {
          "                           rows or more); with a video, in its picture\n"
          "  --window-scale N         first window size, N x 320 x 240 (1 to 12; default:\n"
          "                           the largest that fits in 80% of the desktop)\n"
+         "  --volume DB              the window's sound level at the start, -45 to +12 dB\n"
+         "                           (default 0); the + and - keys go on from it\n"
+         "  --screenshot-dir DIR     where F12 writes its screenshots (default: the\n"
+         "                           current directory; made if missing)\n"
          "The emulated PC:\n"
          "  --machine NAME           the PC's speed:\n" +
          machines +
@@ -506,8 +666,15 @@ std::string UsageText() {
          "  --audio-bitrate KBITS    the .mp4's AAC sound, 64 to 512 kbit/s (default " +
          std::to_string(kDefaultAudioKbps) + ")\n"
          "  --frames DIR             every displayed frame as DIR/NNNNNN.png\n"
+         "  --overwrite              let --frames replace the frames of an earlier run in\n"
+         "                           DIR (they are removed first)\n"
          "  --screenshot S=FILE.png  the frame displayed at S seconds after power-on\n"
          "                           (fraction allowed); may be given more than once\n"
+         "Output and settings:\n"
+         "  --charset cp437|utf-8|auto  the credits on standard output: the DOS bytes\n"
+         "                           (code page 437, CR LF), UTF-8 text with LF line ends,\n"
+         "                           or auto (default): text on a terminal, else bytes\n"
+         "  --no-config              leave the settings file unread\n"
          "\n"
          "  -h, --help               show this help and exit\n"
          "  -V, --version            show the version and exit\n"
@@ -517,9 +684,15 @@ std::string UsageText() {
          "  Space, P                 pause and resume\n"
          "  F12                      screenshot: the VGA picture and the window's, as\n"
          "                           sammalkuu-SECONDS.png and sammalkuu-SECONDS-window.png\n"
-         "                           in the current directory\n"
+         "                           in the current directory or --screenshot-dir\n"
          "  +, -, M                  sound louder, softer (3 dB steps), mute\n"
          "  Esc, Q                   end the run\n"
+         "\n"
+         "Settings file: $XDG_CONFIG_HOME/sammalkuu/sammalkuu.conf (by default\n"
+         "~/.config/sammalkuu/sammalkuu.conf), one 'name = value' a line, a switch's name\n"
+         "alone, '#' for comments. The command line overrides it; a bad line stops the\n"
+         "program with exit status 2. The names are those of the options above:\n" +
+         ConfigNamesText() +
          "\n"
          "Closing the window ends the run; Esc, Q and Ctrl+C end it early. Exit status:\n"
          "the presentation's own (0 at its end, 203 when its heap is too small, 101 when\n"

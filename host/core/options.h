@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/core/config_file.h"
 #include "host/core/recording_request.h"
 #include "host/core/window_settings.h"
 #include "platform/dos.h"
@@ -29,6 +30,14 @@ inline constexpr uint16_t kHighestGusPort = 0x270;
 inline constexpr uint64_t kDefaultLingerSeconds = 5;
 inline constexpr uint64_t kMaxLingerSeconds = 3600;
 
+// What standard output gets of the DOS bytes: the text as UTF-8 (code page
+// 437 mapped, LF line ends; terminal_text.h), or the bytes themselves.
+enum class Charset {
+  kAuto,   // text on a terminal, the bytes into a file or a pipe
+  kCp437,  // the bytes, even on a terminal
+  kUtf8,   // the text, even into a file or a pipe
+};
+
 struct Options {
   bool headless = false;
   bool fullscreen = false;
@@ -42,6 +51,7 @@ struct Options {
   RecordingPreset preset = RecordingPreset::kNone;  // already applied to recording
   std::optional<machine::VirtualTime> linger;  // none: the default
   std::string songPath;  // a MOD song in place of the built-in one; empty: the built-in song
+  Charset charset = Charset::kAuto;
 
   // Recording runs without a window and without pacing.
   bool Recording() const;
@@ -52,6 +62,9 @@ struct Options {
 
   // The PC to build; wallClock stands in when no --clock was given.
   machine::MachineConfig MachineConfig(const DosTime& wallClock) const;
+  // Whether standard output gets the text rather than the bytes;
+  // outIsTerminal: what it is, for --charset auto.
+  bool StdoutAsText(bool outIsTerminal) const;
 };
 
 // What the command line asks for: a run with these options, or an
@@ -64,8 +77,13 @@ struct CommandLine {
   std::string stderrText;
 };
 
-// args: the words after the program name.
-CommandLine ParseCommandLine(std::span<const std::string_view> args);
+// args: the words after the program name. config: the settings file
+// (config_file.h), which the command line overrides; nullptr for none. The
+// command line's own errors, --help and --version come before the file's.
+CommandLine ParseCommandLine(std::span<const std::string_view> args, const ConfigText* config = nullptr);
+
+// False when args ask to leave the settings file unread (--no-config).
+bool ConfigWanted(std::span<const std::string_view> args);
 
 std::string UsageText();
 std::string VersionText();

@@ -25,7 +25,10 @@ void ApplyPreset(const RecordingChoices& given, RecordingRequest& request) {
       if (!given.crf && !given.chroma) request.lossless = true;
       break;
   }
-  if (!given.size) {
+  // The command line's size before a preset's, a preset's before the
+  // settings file's (the command line overrides the file), and the file's
+  // before the default.
+  if (!given.size && (given.preset != RecordingPreset::kNone || !given.sizeInFile)) {
     request.videoHeight = height;
     request.videoWidth = VideoWidthFor(height, request.aspect);
   }

@@ -16,6 +16,7 @@ namespace host {
 struct RecordingChoices {
   RecordingPreset preset = RecordingPreset::kNone;
   bool size = false;
+  bool sizeInFile = false;  // the settings file's record-size: kept, unless a preset gives one
   bool fps = false;
   bool crf = false;
   bool chroma = false;

@@ -74,6 +74,7 @@ struct RecordingRequest {
   ChromaFormat chroma = ChromaFormat::k420;
   VideoRate rate = VideoRate::kVga;
   std::string soundPath = {};  // a .wav written beside the video in mediaPath; empty: none
+  bool overwriteFrames = false;  // the frames of an earlier run in framesDir are removed first
   // The picture as RGB, each decoded pixel exactly the scaled picture's
   // (x264 lossless with the planes in G, B, R order); crf and chroma unused.
   bool lossless = false;

@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "host/core/memory_host.h"
+#include "host/core/byte_hash.h"
 
 namespace host {
 

@@ -14,7 +14,12 @@ constexpr char kCommand[] = "SAMMALKUU";
 class ReplacedSong {
  public:
   explicit ReplacedSong(const std::vector<uint8_t>* song) {
-    if (song != nullptr) ReplaceProgramSong(song->data(), static_cast<uint16_t>(song->size()));
+    // An empty song is a song (of no bytes), not the built-in one, which a
+    // null pointer asks for: an empty vector may have none.
+    static constexpr uint8_t kNoBytes = 0;
+    if (song != nullptr) {
+      ReplaceProgramSong(song->empty() ? &kNoBytes : song->data(), static_cast<uint16_t>(song->size()));
+    }
   }
   ~ReplacedSong() { ReplaceProgramSong(nullptr, 0); }
   ReplacedSong(const ReplacedSong&) = delete;
@@ -27,8 +32,13 @@ machine::RunResult RunPresentation(const machine::MachineConfig& config, machine
                                    machine::VirtualTime lingerNs, const std::vector<uint8_t>* song) {
   const ReplacedSong replaced(song);
   machine::Machine pc(config, sink);
-  const machine::RunResult result = machine::RunProgram(pc, LoadProgramImage, Main, kCommand);
-  if (!result.stoppedByHost && lingerNs > 0) pc.Linger(lingerNs);
+  machine::RunResult result = machine::RunProgram(pc, LoadProgramImage, Main, kCommand);
+  // A stop in the final screen's time (Ctrl+C, a closed window) is the
+  // host's as much as one before it: the program's code stays its own.
+  if (!result.stoppedByHost && lingerNs > 0 &&
+      pc.IdleUntilKeyPress(lingerNs) == machine::IdleEnd::kStoppedByHost) {
+    result.stoppedByHost = true;
+  }
   return result;
 }
 

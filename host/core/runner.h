@@ -1,7 +1,8 @@
 // Runs the presentation once on a fresh PC built from the options: loads the
 // program image, calls Main, and returns when it ends or the host stops it.
 // After its end the final screen stands for lingerNs of virtual time (the
-// host can cut that short); the result is the program's all the same.
+// host can cut that short); the result is the program's exit code, and
+// stoppedByHost when the host stopped the run before or during that time.
 #pragma once
 
 #include <cstdint>

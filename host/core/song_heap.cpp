@@ -12,18 +12,15 @@ namespace {
 
 constexpr uint32_t kFrameBuffers = 2;  // Main's work buffer and background
 
-// As the loader counts them: every one of the 128 entries, the highest plus one.
+// The blocks that the loader takes for the song's order list, found where
+// the loader reads it; a tag of more channels than the player drives stops
+// the load before any block.
 uint32_t PatternBlocks(const uint8_t* song, uint32_t sizeBytes) {
   if (sizeBytes < kModHeaderBytes15) return 0;
-  const bool tagged = sizeBytes >= kModHeaderBytes && ModTagChannels(song + kModTagOffset) != 0;
-  const uint32_t orderList = tagged ? kModOrderListOffset31 : kModOrderListOffset15;
-  uint32_t highest = 0;
-  for (uint32_t i = 0; i < kModOrderListEntries; ++i) {
-    const uint8_t entry = song[orderList + i];
-    if (entry >= kMaxPatterns) return 0;
-    if (entry > highest) highest = entry;
-  }
-  return highest + 1;
+  const uint8_t channels = sizeBytes >= kModHeaderBytes ? ModTagChannels(song + kModTagOffset) : 0;
+  if (channels > kModMaxPlayedChannels) return 0;
+  const uint32_t orderList = channels != 0 ? kModOrderListOffset31 : kModOrderListOffset15;
+  return PatternBlocksFor(song + orderList);
 }
 
 }  // namespace
@@ -32,9 +29,9 @@ uint32_t HeapBytesForSong(const uint8_t* song, uint32_t sizeBytes) {
   return kFrameBuffers * kFrameBufferBytes + PatternBlocks(song, sizeBytes) * uint32_t{sizeof(Pattern)};
 }
 
-std::string HeapNote(uint32_t heapKb) { return HeapNote(heapKb, songBlob, songBlobSize); }
+std::string HeapShortageNote(uint32_t heapKb) { return HeapShortageNote(heapKb, songBlob, songBlobSize); }
 
-std::string HeapNote(uint32_t heapKb, const uint8_t* song, uint32_t sizeBytes) {
+std::string HeapShortageNote(uint32_t heapKb, const uint8_t* song, uint32_t sizeBytes) {
   const uint64_t heapBytes = uint64_t{heapKb} * 1024;
   const uint32_t needed = HeapBytesForSong(song, sizeBytes);
   // Without room for the frame buffers the run ends at once, with its own message.

@@ -16,7 +16,7 @@ uint32_t HeapBytesForSong(const uint8_t* song, uint32_t sizeBytes);
 // One line for stderr when a heap of heapKb leaves out the song (the
 // built-in one unless given) but still lets the presentation run; empty
 // otherwise.
-std::string HeapNote(uint32_t heapKb);
-std::string HeapNote(uint32_t heapKb, const uint8_t* song, uint32_t sizeBytes);
+std::string HeapShortageNote(uint32_t heapKb);
+std::string HeapShortageNote(uint32_t heapKb, const uint8_t* song, uint32_t sizeBytes);
 
 }  // namespace host

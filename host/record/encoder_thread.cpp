@@ -6,6 +6,7 @@ extern "C" {
 
 #include <pthread.h>
 
+#include <new>
 #include <utility>
 
 namespace host::record {
@@ -42,7 +43,14 @@ void EncoderThread::Loop() {
     }
     if (job.frame == nullptr) return;
     std::string error;
-    const bool encoded = skip || encode_(job.frame, job.video, error);
+    bool encoded = skip;
+    // Out of memory on this thread fails the video as a full disk does,
+    // rather than ending the process from here.
+    try {
+      encoded = encoded || encode_(job.frame, job.video, error);
+    } catch (const std::bad_alloc&) {
+      error = "encoding the video: out of memory";
+    }
     Release(job);
     if (encoded) continue;
     std::lock_guard lock(mutex_);

@@ -5,9 +5,13 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <new>
+#include <system_error>
 #include <utility>
 
+#include "host/record/file_calls.h"
 #include "host/record/frame_picture.h"
 #include "host/record/output_file.h"
 
@@ -27,8 +31,17 @@ constexpr size_t kMostQueued = 2 * kWriters;
 constexpr size_t kMostPathsPerJob = 64;
 }  // namespace
 
-FrameFiles::FrameFiles(std::string directory) : directory_(std::move(directory)) {
-  for (int i = 0; i < kWriters; ++i) workers_.emplace_back([this] { Work(); });
+FrameFiles::FrameFiles(std::string directory) : directory_(std::move(directory)) {}
+
+bool FrameFiles::Start(std::string& error) {
+  try {
+    while (workers_.size() < static_cast<size_t>(kWriters)) workers_.emplace_back([this] { WorkOrFail(); });
+  } catch (const std::system_error& e) {
+    Stop(true);
+    error = "cannot write frames to " + directory_ + ": cannot start its writers (" + e.code().message() + ")";
+    return false;
+  }
+  return true;
 }
 
 FrameFiles::~FrameFiles() { Stop(true); }
@@ -70,17 +83,6 @@ void FrameFiles::Submit() {
 
 namespace {
 
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Files written under their temporary names, waiting for the sync that
 // lets them take their own.
 class Batch {
@@ -90,7 +92,7 @@ class Batch {
     if (!file->Prepare(path, OutputTarget::kRegularFile, error)) return false;
     const int fd = file->Open(error);
     if (fd < 0) return false;
-    if (!WriteAll(fd, png)) {
+    if (!WriteAll(fd, png.data(), png.size())) {
       error = ErrnoMessage("writing", path, errno);
       return false;
     }
@@ -101,7 +103,7 @@ class Batch {
   bool Full() const { return files_.size() >= kBatch; }
   bool Commit(std::string& error) {
     if (files_.empty()) return true;
-    bool ok = syncfs(fd_) == 0;
+    bool ok = SyncFileSystem(fd_) == 0;
     if (!ok) error = ErrnoMessage("writing", files_.front()->Path(), errno);
     for (auto& file : files_) ok = ok && file->Commit(error, true);
     files_.clear();  // what was not committed is removed
@@ -115,6 +117,27 @@ class Batch {
 };
 
 }  // namespace
+
+void FrameFiles::Fail(const std::string& reason) {
+  std::lock_guard lock(mutex_);
+  if (!failed_) {
+    failed_ = true;
+    error_ = reason;
+  }
+  changed_.notify_all();
+}
+
+// A writer that runs out of memory fails the frames, as a full disk does,
+// rather than ending the process: the other outputs are still finished.
+void FrameFiles::WorkOrFail() {
+  try {
+    Work();
+  } catch (const std::bad_alloc&) {
+    Fail("writing frames to " + directory_ + ": out of memory");
+  } catch (const std::exception& e) {
+    Fail("writing frames to " + directory_ + ": " + e.what());
+  }
+}
 
 void FrameFiles::Work() {
   std::vector<uint8_t> png;
@@ -160,13 +183,7 @@ void FrameFiles::Work() {
     }
   }
   std::string finalError;
-  if (!batch.Commit(finalError)) {
-    std::lock_guard lock(mutex_);
-    if (!failed_) {
-      failed_ = true;
-      error_ = finalError;
-    }
-  }
+  if (!batch.Commit(finalError)) Fail(finalError);
 }
 
 void FrameFiles::Stop(bool discard) {

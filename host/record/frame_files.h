@@ -28,6 +28,11 @@ class FrameFiles {
   FrameFiles(const FrameFiles&) = delete;
   FrameFiles& operator=(const FrameFiles&) = delete;
 
+  // Starts the writers; false with a one-line reason when the system
+  // cannot start them (too little memory or too many processes), with none
+  // left running.
+  bool Start(std::string& error);
+
   // Queues the frame's file; may wait while the writers are behind. False,
   // with the reason, once a write has failed.
   bool Add(const machine::VgaFrame& frame, std::string& error);
@@ -45,7 +50,9 @@ class FrameFiles {
 
   void Submit();
   void Work();
+  void WorkOrFail();
   void Stop(bool discard);
+  void Fail(const std::string& reason);
 
   std::string directory_;
   std::unique_ptr<Job> pending_;  // the picture on display, still growing

@@ -15,6 +15,7 @@ extern "C" {
 #include <cerrno>
 #include <cstring>
 
+#include "host/core/errno_text.h"
 #include "host/record/audio_timeline.h"
 #include "host/record/read_back.h"
 
@@ -35,6 +36,9 @@ constexpr int kLookaheadThreads = 2;
 // Pictures in flight between the scaling and the encoder.
 constexpr int kPicturePool = 4;
 
+// AVERROR(e) of a system error e is -e; FFmpeg's own codes are far below.
+constexpr int kMostErrno = 4096;
+
 // What the muxer writes goes through a buffer of this size to the file.
 constexpr int kOutputBufferBytes = 64 * 1024;
 
@@ -48,19 +52,15 @@ using OutputBytes = uint8_t*;
 // again: the file it writes is the one that was created safely.
 int WriteToDescriptor(void* opaque, OutputBytes bytes, int count) {
   const int fd = *static_cast<const int*>(opaque);
-  int done = 0;
-  while (done < count) {
-    const ssize_t n = write(fd, bytes + done, static_cast<size_t>(count - done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return AVERROR(errno);
-    }
-    done += static_cast<int>(n);
-  }
+  if (!WriteAll(fd, bytes, static_cast<size_t>(count))) return AVERROR(errno);
   return count;
 }
 
+// A system error in the system's words (errno_text.h: the file size limit,
+// a stop signal while a pipe's reader does not read); FFmpeg's own as it
+// gives them.
 std::string AvErrorText(int code) {
+  if (code < 0 && code > -kMostErrno) return ErrnoText(AVUNERROR(code));
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
   return text;

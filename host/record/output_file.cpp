@@ -11,10 +11,14 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <utility>
 
+#include "host/core/descriptor_write.h"
+#include "host/core/errno_text.h"
 #include "host/core/stop_signals.h"
+#include "host/record/file_calls.h"
 
 namespace host::record {
 
@@ -27,33 +31,42 @@ constexpr size_t kRandomLetters = 8;
 constexpr size_t kMostStemBytes = 200;
 constexpr int kCreateAttempts = 100;
 constexpr mode_t kFileMode = 0644;
+// What a replaced file's mode gives the new one: its permissions, never a
+// set-user-ID or set-group-ID bit (a recording is no program).
+constexpr mode_t kKeptModeBits = 0777;
 constexpr auto kReaderPollInterval = std::chrono::milliseconds(20);
 
 // The temporary names in use, for a signal handler to remove: fixed, so that
-// nothing is allocated or locked on that path. More than a run ever has open
-// at once (the video or the sound, a screenshot, the frame files' batches).
+// nothing is allocated or locked on that path. More than a run ever has at
+// once (the video or the sound, a screenshot, the frame files' batches where
+// files must be named from the start).
 constexpr int kUnfinishedSlots = 64;
 struct UnfinishedSlot {
   std::atomic<bool> taken;
-  std::atomic<bool> live;
-  char path[PATH_MAX];
+  std::atomic<bool> live;  // the name exists and is ours
+  int directoryFd;
+  char name[NAME_MAX + 1];
 };
 // constinit: zero from the start, without a constructor at start-up that
 // would touch each slot's page.
 constinit UnfinishedSlot unfinished[kUnfinishedSlots] = {};
 
-int ClaimSlot(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
+// A slot for a name that is about to be made: live only once it is, so that
+// a signal never removes a file of that name that is someone else's.
+int ClaimSlot(int directoryFd, const std::string& name) {
+  if (name.size() > NAME_MAX) return -1;
   for (int i = 0; i < kUnfinishedSlots; ++i) {
     bool free = false;
     if (unfinished[i].taken.compare_exchange_strong(free, true)) {
-      std::memcpy(unfinished[i].path, path.c_str(), path.size() + 1);
-      unfinished[i].live.store(true, std::memory_order_release);
+      unfinished[i].directoryFd = directoryFd;
+      std::memcpy(unfinished[i].name, name.c_str(), name.size() + 1);
       return i;
     }
   }
   return -1;
 }
+
+void MarkLive(int slot) { unfinished[slot].live.store(true, std::memory_order_release); }
 
 void ReleaseSlot(int& slot) {
   if (slot < 0) return;
@@ -92,25 +105,18 @@ std::string Stem(const std::string& name) {
 }  // namespace
 
 bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
-  while (count > 0) {
-    const ssize_t n = write(fd, bytes, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += n;
-    count -= static_cast<size_t>(n);
-  }
+  if (!host::WriteAll(fd, bytes, count)) return false;
+  NoteFileCall(FileCall::kWrite, fd);
   return true;
 }
 
 std::string ErrnoMessage(const std::string& what, const std::string& path, int errnoValue) {
-  return what + " " + path + ": " + std::strerror(errnoValue);
+  return what + " " + path + ": " + ErrnoText(errnoValue);
 }
 
 void RemoveUnfinishedFiles() noexcept {
   for (UnfinishedSlot& slot : unfinished) {
-    if (slot.live.load(std::memory_order_acquire)) unlink(slot.path);
+    if (slot.live.load(std::memory_order_acquire)) unlinkat(slot.directoryFd, slot.name, 0);
   }
 }
 
@@ -125,6 +131,10 @@ bool OutputFile::Prepare(const std::string& path, OutputTarget target, std::stri
   writebackFrom_ = 0;
   inPlace_ = false;
   fifo_ = false;
+  if (path.size() >= PATH_MAX) {
+    error = ErrnoMessage("cannot write", path, ENAMETOOLONG);
+    return false;
+  }
   struct stat info {};
   if (stat(path.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) {
@@ -167,40 +177,91 @@ bool OutputFile::Prepare(const std::string& path, OutputTarget target, std::stri
   }
 
   const size_t slash = path.rfind('/');
-  const std::string directoryPart = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") {
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  name_ = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name_.empty() || name_ == "." || name_ == "..") {
     error = ErrnoMessage("cannot write", path, EISDIR);
     return false;
   }
-  // The final name is checked now: the rename at the end would refuse it
-  // only after the whole run.
-  const long nameMax = pathconf(directoryPart.empty() ? "." : directoryPart.c_str(), _PC_NAME_MAX);
-  if (path.size() >= PATH_MAX || name.size() > static_cast<size_t>(nameMax > 0 ? nameMax : NAME_MAX)) {
-    error = ErrnoMessage("cannot write", path, ENAMETOOLONG);
+  // Every later call is made relative to the directory: the final name's
+  // parents may be renamed meanwhile, and no name built from the path can
+  // grow past PATH_MAX.
+  directoryFd_ = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directoryFd_ < 0 && errno == EACCES) {
+    // A directory one may write but not list: no sync of it, but the rest.
+    directoryFd_ = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
+  if (directoryFd_ < 0) {
+    error = ErrnoMessage("cannot write", path, errno);
     return false;
   }
+  // The final name is checked now: the link or rename at the end would
+  // refuse it only after the whole run.
+  const long nameMax = fpathconf(directoryFd_, _PC_NAME_MAX);
+  if (name_.size() > static_cast<size_t>(nameMax > 0 ? nameMax : NAME_MAX)) {
+    error = ErrnoMessage("cannot write", path, ENAMETOOLONG);
+    CloseDirectory();
+    return false;
+  }
+  bool refused = false;
+  if (CreateUnnamed(error, refused) || (refused && CreateNamed(error))) return true;
+  CloseDirectory();
+  return false;
+}
+
+bool OutputFile::CreateUnnamed(std::string& error, bool& refused) {
+  const int fd = CreateUnnamedFile(directoryFd_, kFileMode);
+  if (fd < 0) {
+    // The file system's or the kernel's refusal of O_TMPFILE (EISDIR from a
+    // kernel that does not know it); anything else concerns the directory.
+    refused = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+    if (!refused) error = ErrnoMessage("cannot write", path_, errno);
+    return false;
+  }
+  // Without a way to name it later, the file would be lost at the end.
+  if (!CanLinkUnnamed(fd)) {
+    close(fd);
+    refused = true;
+    return false;
+  }
+  descriptor_ = fd;
+  unnamed_ = true;
+  return true;
+}
+
+bool OutputFile::CreateNamed(std::string& error) {
+  return TakeTemporaryName(error, [this](const std::string& name) {
+    descriptor_ = CreateNamedFile(directoryFd_, name, kFileMode);
+    return descriptor_ >= 0;
+  });
+}
+
+// A fresh NAME.XXXXXXXX.part beside the final name, made by make (false
+// with errno); another is tried while the name is taken. Its slot is live
+// once it exists, so that a signal removes it.
+bool OutputFile::TakeTemporaryName(std::string& error, const std::function<bool(const std::string&)>& make) {
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    temporaryPath_ = directoryPart + Stem(name) + "." + RandomLetters() + kTemporarySuffix;
-    slot_ = ClaimSlot(temporaryPath_);
+    temporaryName_ = Stem(name_) + "." + RandomLetters() + kTemporarySuffix;
+    slot_ = ClaimSlot(directoryFd_, temporaryName_);
     if (slot_ < 0) {
-      error = "cannot write " + path + ": too many files open at once";
-      temporaryPath_.clear();
+      error = "cannot write " + path_ + ": too many files open at once";
+      temporaryName_.clear();
       return false;
     }
-    // O_EXCL: a name that exists, even as a link, is never written through.
-    descriptor_ = open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
-    if (descriptor_ >= 0) return true;
+    if (make(temporaryName_)) {
+      MarkLive(slot_);
+      return true;
+    }
     const int reason = errno;
     ReleaseSlot(slot_);
-    temporaryPath_.clear();
+    temporaryName_.clear();
     if (reason != EEXIST) {
       // The temporary name is ours; the reason concerns the user's path.
-      error = ErrnoMessage("cannot write", path, reason);
+      error = ErrnoMessage("cannot write", path_, reason);
       return false;
     }
   }
-  error = ErrnoMessage("cannot write", path, EEXIST);
+  error = ErrnoMessage("cannot write", path_, EEXIST);
   return false;
 }
 
@@ -225,6 +286,8 @@ int OutputFile::Open(std::string& error) {
     }
     std::this_thread::sleep_for(kReaderPollInterval);
   }
+  // Blocking again: host::WriteAll waits for room itself, and a library
+  // that writes to the descriptor expects no EAGAIN.
   const int flags = fcntl(descriptor_, F_GETFL);
   if (flags < 0 || fcntl(descriptor_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     error = ErrnoMessage("cannot write", path_, errno);
@@ -239,12 +302,28 @@ void OutputFile::Close() {
   descriptor_ = -1;
 }
 
+void OutputFile::CloseDirectory() {
+  ReleaseSlot(slot_);  // before the descriptor that the slot names goes
+  if (directoryFd_ >= 0) close(directoryFd_);
+  directoryFd_ = -1;
+}
+
 void OutputFile::StartWriteback(uint64_t end) {
   if (descriptor_ < 0 || inPlace_ || end <= writebackFrom_) return;
   // Advice only: where it fails, the sync at the commit does all the work.
   sync_file_range(descriptor_, static_cast<off_t>(writebackFrom_), static_cast<off_t>(end - writebackFrom_),
                   SYNC_FILE_RANGE_WRITE);
   writebackFrom_ = end;
+}
+
+// The new file takes the place of the old one for those who use it: its
+// permissions, and its owner and group where this process may set them (a
+// group of one's own always, another owner only as root).
+void OutputFile::KeepModeOfReplaced(bool& replacing) {
+  struct stat old {};
+  replacing = fstatat(directoryFd_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!replacing || !S_ISREG(old.st_mode)) return;
+  KeepMode(descriptor_, old.st_uid, old.st_gid, old.st_mode & kKeptModeBits);
 }
 
 bool OutputFile::Commit(std::string& error, bool dataSynced) {
@@ -256,47 +335,86 @@ bool OutputFile::Commit(std::string& error, bool dataSynced) {
     }
     return true;
   }
-  if (temporaryPath_.empty() || descriptor_ < 0) {
+  if (descriptor_ < 0 || (!unnamed_ && temporaryName_.empty())) {
     error = ErrnoMessage("writing", path_, EBADF);
     Discard();
     return false;
   }
+  // Before the sync, so that the mode reaches the disk with the data.
+  bool replacing = false;
+  KeepModeOfReplaced(replacing);
   // The data reaches the disk before the name points at it: a crash just
-  // after the rename must not leave an empty or torn file under it.
-  int code = 0;
-  while (!dataSynced && (code = fsync(descriptor_)) != 0 && errno == EINTR) {
-  }
-  if ((code != 0 && errno != EINVAL) || close(std::exchange(descriptor_, -1)) != 0) {
+  // after the link or the rename must not leave an empty or torn file.
+  if (!dataSynced && SyncFile(descriptor_) != 0 && errno != EINVAL) {
     error = ErrnoMessage("writing", path_, errno);
     Discard();
     return false;
   }
-  if (rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
+  if (unnamed_) {
+    // The descriptor stays open until the file has a name: closed before,
+    // it would be gone.
+    if (!NameUnnamed(error, replacing)) {
+      Discard();
+      return false;
+    }
+    Close();
+  } else {
+    if (close(std::exchange(descriptor_, -1)) != 0) {
+      error = ErrnoMessage("writing", path_, errno);
+      Discard();
+      return false;
+    }
+    if (!RenameOverFinal(error)) {
+      Discard();
+      return false;
+    }
+  }
+  unnamed_ = false;
+  // And the name itself, so that it survives a crash too; but not after
+  // every one of a run's thousands of frames, where a crash that loses the
+  // last few names loses nothing that was whole. (A directory opened only
+  // as a path, one that may not be listed, cannot be synced: its name is
+  // still there, only less sure to survive a crash.)
+  if (target_ != OutputTarget::kRegularFile) host::record::SyncDirectory(directoryFd_);
+  CloseDirectory();
+  return true;
+}
+
+// Straight to the final name where it is free: then no name but the final
+// one ever exists. Where it is taken (the file being replaced, a link, a run
+// that finished first), a temporary name first and a rename over it: a link
+// never replaces a name, a rename does so at once.
+bool OutputFile::NameUnnamed(std::string& error, bool replacing) {
+  if (!replacing) {
+    if (LinkFile(descriptor_, directoryFd_, name_) == 0) return true;
+    if (errno != EEXIST) {
+      error = ErrnoMessage("cannot write", path_, errno);
+      return false;
+    }
+  }
+  return TakeTemporaryName(error,
+                           [this](const std::string& name) { return LinkFile(descriptor_, directoryFd_, name) == 0; }) &&
+         RenameOverFinal(error);
+}
+
+bool OutputFile::RenameOverFinal(std::string& error) {
+  if (RenameFile(directoryFd_, temporaryName_, name_) != 0) {
     error = ErrnoMessage("cannot write", path_, errno);
-    Discard();
-    return false;
+    return false;  // the caller's Discard removes the temporary name
   }
   ReleaseSlot(slot_);
-  temporaryPath_.clear();
-  // And the rename itself, so that the new name survives a crash too; but
-  // not after every one of a run's thousands of frames, where a crash that
-  // loses the last few names loses nothing that was whole.
-  if (target_ == OutputTarget::kRegularFile) return true;
-  const size_t slash = path_.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
-  const int directoryFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directoryFd >= 0) {
-    fsync(directoryFd);
-    close(directoryFd);
-  }
+  temporaryName_.clear();
   return true;
 }
 
 void OutputFile::Discard() {
   Close();
-  if (!temporaryPath_.empty()) unlink(temporaryPath_.c_str());
-  ReleaseSlot(slot_);
-  temporaryPath_.clear();
+  if (!temporaryName_.empty() && directoryFd_ >= 0) {
+    RemoveFile(directoryFd_, temporaryName_);
+  }
+  temporaryName_.clear();
+  unnamed_ = false;
+  CloseDirectory();
 }
 
 bool WriteWholeFile(const std::string& path, OutputTarget target, const uint8_t* bytes, size_t count,

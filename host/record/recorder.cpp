@@ -8,18 +8,17 @@
 // files of the part that was recorded.
 #include "host/record/recorder.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 
 #include "host/record/audio_timeline.h"
 #include "host/record/frame_files.h"
+#include "host/record/frame_folder.h"
 #include "host/record/frame_picture.h"
 #include "host/record/media_output.h"
 #include "host/record/output_file.h"
@@ -75,6 +74,7 @@ class FileRecorder final : public Recorder {
 
   std::unique_ptr<record::MediaOutput> media_;  // from the video module
   std::optional<WavWriter> wav_;
+  std::optional<record::FrameFolder> frameFolder_;  // held (locked) while its frames are written
   std::optional<record::FrameFiles> frameFiles_;
   std::vector<PendingScreenshot> screenshots_;  // by time, latest first
   AudioTimeline timeline_;
@@ -128,23 +128,10 @@ bool FileRecorder::Open(const RecordingRequest& request, std::string& error) {
   }
 
   if (!request.framesDir.empty()) {
-    std::error_code code;
-    if (std::filesystem::exists(request.framesDir, code) && !std::filesystem::is_directory(request.framesDir, code)) {
-      error = record::ErrnoMessage("cannot write frames to", request.framesDir, ENOTDIR);
-      return false;
-    }
-    // Only the directory itself, as --record makes no directories: a missing
-    // parent is as likely a typing mistake there as here.
-    std::filesystem::create_directory(request.framesDir, code);
-    if (code) {
-      error = "cannot create " + request.framesDir + ": " + code.message();
-      return false;
-    }
-    if (access(request.framesDir.c_str(), W_OK | X_OK) != 0) {
-      error = record::ErrnoMessage("cannot write frames to", request.framesDir, errno);
-      return false;
-    }
+    frameFolder_.emplace();
+    if (!frameFolder_->Open(request.framesDir, request.overwriteFrames, error)) return false;
     frameFiles_.emplace(request.framesDir);
+    if (!frameFiles_->Start(error)) return false;
   }
 
   for (const RecordingRequest::Screenshot& shot : request.screenshots) {

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/core/errno_text.h"
 #include "host/record/audio_timeline.h"
+#include "host/record/file_calls.h"
 #include "host/record/output_file.h"
 
 namespace host::record {
@@ -41,6 +43,7 @@ bool WriteAllAt(int fd, const uint8_t* bytes, size_t count, int64_t offset) {
     count -= static_cast<size_t>(n);
     offset += n;
   }
+  NoteFileCall(FileCall::kWrite, fd);
   return true;
 }
 
@@ -72,7 +75,7 @@ bool CanCompleteInPlace(int fd) {
 }
 
 bool WavStream::Fail(int errnoValue, std::string& error) {
-  error = "writing " + where_ + ": " + std::strerror(errnoValue);
+  error = "writing " + where_ + ": " + ErrnoText(errnoValue);
   return false;
 }
 

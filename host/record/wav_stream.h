@@ -3,8 +3,8 @@
 // chunk's and the data's) are the whole sound's, so the header is completed
 // last: written again where it began on a descriptor that can seek, or, on
 // one that cannot (a pipe), written first from a length known beforehand.
-// The bytes are those that libsndfile writes for the same samples, so that a
-// recording compares equal with one made before this writer replaced it.
+// The bytes are those that libsndfile writes for the same samples, so a
+// file from here and one from libsndfile compare equal.
 #pragma once
 
 #include <array>

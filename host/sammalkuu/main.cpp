@@ -9,23 +9,28 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/core/config_file.h"
 #include "host/core/console_host.h"
 #include "host/core/fan_out_sink.h"
 #include "host/core/options.h"
+#include "host/core/presentation_song_notes.h"
+#include "host/core/printable_text.h"
+#include "host/core/program_top.h"
 #include "host/core/progress.h"
 #include "host/core/run_length.h"
 #include "host/core/runner.h"
 #include "host/core/screenshot_times.h"
+#include "host/core/song_file.h"
 #include "host/core/song_heap.h"
 #include "host/core/stop_signals.h"
-#include "host/core/song_file.h"
-#include "host/core/song_run_notes.h"
 #include "host/core/wall_clock.h"
 #ifdef SAMMALKUU_HAVE_RECORDER
 #include "host/record/output_file.h"
@@ -41,14 +46,16 @@ std::atomic<bool> stopRequested = false;
 
 void InstallSignalHandlers() {
 #ifdef SAMMALKUU_HAVE_RECORDER
-  host::InstallStopSignals(stopRequested, host::record::RemoveUnfinishedFiles);
+  host::InstallStopSignals(stopRequested, host::record::RemoveUnfinishedFiles, host::kProgramName);
 #else
-  host::InstallStopSignals(stopRequested, nullptr);
+  host::InstallStopSignals(stopRequested, nullptr, host::kProgramName);
 #endif
 }
 
+// One line on stderr; a path or a song's note from outside shows its control
+// bytes escaped, so that none reaches the terminal as a command.
 void Complain(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", host::kProgramName.data(), message.c_str());
+  std::fprintf(stderr, "%s: %s\n", host::kProgramName.data(), host::PrintableText(message).c_str());
 }
 
 DosTime LocalTimeOfDay() {
@@ -63,18 +70,25 @@ DosTime LocalTimeOfDay() {
                  static_cast<uint8_t>(std::clamp<long long>(hundredths, 0, 99))};
 }
 
-// The exit status after the run: a signal's by convention, otherwise the
-// program's own (a closed window ends a run as cleanly as its end does).
+// The exit status after a stop signal: 128 + the signal, by convention,
+// wherever it came (in the run, its final screen, or the files' finishing);
+// 0 when none came.
+int SignalStatus() { return host::ReceivedStopSignal() != 0 ? 128 + host::ReceivedStopSignal() : 0; }
+
+// The exit status after the run: a signal's, otherwise the program's own (a
+// closed window ends a run as cleanly as its end does).
 int ExitStatus(const machine::RunResult& result) {
-  if (result.stoppedByHost && host::ReceivedStopSignal() != 0) return 128 + host::ReceivedStopSignal();
+  if (const int status = SignalStatus(); status != 0) return status;
   return result.exitCode;
 }
 
 // The song of the run: the built-in one (nullptr), or a file's.
 const std::vector<uint8_t>* song = nullptr;
+// Standard output gets the DOS bytes as text (--charset).
+bool stdoutAsText = false;
 
 int RunHeadless(const machine::MachineConfig& config) {
-  host::ConsoleHost console(stdout, &stopRequested);
+  host::ConsoleHost console(stdout, &stopRequested, stdoutAsText);
   return ExitStatus(host::RunPresentation(config, console, 0, song));
 }
 
@@ -82,7 +96,7 @@ int RunHeadless(const machine::MachineConfig& config) {
 
 int RunWindowed(const machine::MachineConfig& config, const host::Options& options) {
   const host::WindowRunEnd end = host::RunInWindowModule(config, options.fullscreen, options.window, options.LingerNs(),
-                                                     stopRequested, song);
+                                                         stdoutAsText, stopRequested, song);
   if (end.hostError) return host::kExitHostError;
   // Esc and Q end the run early, as Ctrl+C does, and say so the same way.
   if (end.quitByKey) return 128 + SIGINT;
@@ -165,9 +179,9 @@ int RunRecording(const machine::MachineConfig& config, const host::RecordingRequ
   if (!recorder) {
     Complain(error);
     // A signal while waiting for a pipe's reader ends the run as it would any other.
-    return host::ReceivedStopSignal() != 0 ? 128 + host::ReceivedStopSignal() : host::kExitHostError;
+    return SignalStatus() != 0 ? SignalStatus() : host::kExitHostError;
   }
-  host::ConsoleHost console(stdout, &stopRequested);
+  host::ConsoleHost console(stdout, &stopRequested, stdoutAsText);
   RecordingWatch watch(*recorder, console, length);
   host::FanOutSink sink{&console, recorder.get(), &watch};
   const machine::RunResult result = host::RunPresentation(config, sink, lingerNs, song);
@@ -185,11 +199,9 @@ int RunRecording(const machine::MachineConfig& config, const host::RecordingRequ
   std::string summary = host::SummaryLine(written);
   if (result.stoppedByHost && host::ReceivedStopSignal() != 0) summary += "; stopped early";
   Complain(summary);
-  if (!finished) {
-    Complain(error);
-    return host::kExitHostError;
-  }
-  return ExitStatus(result);
+  if (!finished) Complain(error);
+  if (const int status = SignalStatus(); status != 0) return status;
+  return finished ? result.exitCode : host::kExitHostError;
 }
 
 #else
@@ -201,11 +213,26 @@ int RunRecording(const machine::MachineConfig&, const host::RecordingRequest&, m
 
 #endif
 
-}  // namespace
+// The settings file, unless the command line declines it or there is none
+// (found false). False with error when it cannot be read; its lines are
+// the command line's to check.
+bool ReadSettings(std::span<const std::string_view> args, host::ConfigText& config, bool& found, std::string& error) {
+  found = false;
+  if (!host::ConfigWanted(args)) return true;
+  const char* home = std::getenv("HOME");
+  config.path = host::ConfigPath(std::getenv("XDG_CONFIG_HOME"), home);
+  config.home = home != nullptr ? home : "";
+  if (config.path.empty()) return true;
+  return host::ReadConfigText(config.path, config.text, found, error);
+}
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const host::CommandLine line = host::ParseCommandLine(args);
+  host::ConfigText settings;
+  bool settingsFound = false;
+  std::string settingsError;
+  const bool settingsRead = ReadSettings(args, settings, settingsFound, settingsError);
+  const host::CommandLine line = host::ParseCommandLine(args, settingsFound ? &settings : nullptr);
   if (!line.run) {
     std::fputs(line.stdoutText.c_str(), stdout);
     std::fputs(line.stderrText.c_str(), stderr);
@@ -216,9 +243,15 @@ int main(int argc, char** argv) {
     }
     return line.exitCode;
   }
+  // After --help and the command line's own errors, which need no settings.
+  if (!settingsRead) {
+    Complain(settingsError + " (--no-config runs without it)");
+    return host::kExitHostError;
+  }
   const host::Options& options = line.options;
+  stdoutAsText = options.StdoutAsText(isatty(STDOUT_FILENO) != 0);
   // A song from a file gets its own notes below, the heap's among them.
-  if (const std::string note = host::HeapNote(options.heapKb); options.songPath.empty() && !note.empty()) {
+  if (const std::string note = host::HeapShortageNote(options.heapKb); options.songPath.empty() && !note.empty()) {
     std::fprintf(stderr, "%s\n", note.c_str());
   }
   InstallSignalHandlers();
@@ -232,10 +265,14 @@ int main(int argc, char** argv) {
     }
     // The presentation plays whatever it is given, as it would have if
     // built with this song; the person is told first what it will make of it.
-    for (const std::string& note : host::SongRunNotes(config, songBytes)) Complain(options.songPath + ": " + note);
+    for (const std::string& note : host::PresentationSongNotes(config, songBytes)) Complain(options.songPath + ": " + note);
     song = &songBytes;
   }
   if (options.Recording()) return RunRecording(config, options.recording, options.LingerNs());
   if (options.headless) return RunHeadless(config);
   return RunWindowed(config, options);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return host::RunMain(host::kProgramName, Run, argc, argv); }

@@ -135,6 +135,8 @@ var sammalkuuPage = (function () {
   // How far the run goes ahead of what is heard, besides the output latency
   // (the window's lead: a few frames of sound in the queue).
   const kLeadMs = 60;
+  // The most a song may have: the player's memory stream counts in 16 bits.
+  const kMaxSongBytes = 65535;
   // Code page 437, 0x80..0xFF: what the DOS bytes on standard output show.
   const kCodePage437High =
     'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐' +
@@ -254,7 +256,7 @@ var sammalkuuPage = (function () {
       page.underruns = event.data.underruns;
       if (paused() || !page.runtime) return;
       const heardNow = event.data.heardNs + (context.currentTime - event.data.time) * 1e9 - outputLatencyMs() * 1e6;
-      Module._SkAudioHeard(heardNow, clockNs());
+      Module._SammalkuuAudioHeard(heardNow, clockNs());
     };
     page.audio = { context: context, node: node, gain: gain };
     applyVolume();
@@ -309,12 +311,12 @@ var sammalkuuPage = (function () {
     return { x: Math.floor((cw - width) / 2), y: Math.floor((ch - height) / 2), width: width, height: height };
   }
 
-  // The frame on show (SkFrameOnShow's ShownFrame on wasm32: pixels,
+  // The frame on show (SammalkuuFrameOnShow's ShownFrame on wasm32: pixels,
   // colours, width, height, number, time, graphicsMode, two flags, padding,
   // hash), or null.
   function frameOnShow() {
     if (!page.runtime) return null;
-    const p = Module._SkFrameOnShow(clockNs());
+    const p = Module._SammalkuuFrameOnShow(clockNs());
     if (!p) return null;
     const u32 = HEAPU32, base = p >> 2;
     const hex = function (lo, hi) {
@@ -335,8 +337,8 @@ var sammalkuuPage = (function () {
   // The page time of the next thing due (a new picture, a row of a song, the
   // status line's next second), or -1 when nothing is waiting.
   function nextWakeNs(now) {
-    const shownNs = Module._SkShownTime(now);
-    let at = Module._SkNextPictureNs();
+    const shownNs = Module._SammalkuuShownTime(now);
+    let at = Module._SammalkuuNextPictureNs();
     const earliest = function (t) { if (at < 0 || t < at) at = t; };
     if (page.rows.length > 0) earliest(now + page.rows[0].timeNs - shownNs);
     if (page.state === 'running') earliest(now + (Math.floor(shownNs / 1e9) + 1) * 1e9 - shownNs);
@@ -380,14 +382,14 @@ var sammalkuuPage = (function () {
   }
 
   function tick(now) {
-    const p = Module._SkFrameDue(now);
+    const p = Module._SammalkuuFrameDue(now);
     if (p) {
       if (!placement) place();
       picture.show(p);
       // performance.now() counts from the start of the page's navigation.
       if (page.firstFrameMs === null) page.firstFrameMs = performance.now();
     }
-    const shownNs = Module._SkShownTime(now);
+    const shownNs = Module._SammalkuuShownTime(now);
     while (page.rows.length > 0 && page.rows[0].timeNs <= shownNs) {
       el.rows.textContent = page.rows.shift().text;
     }
@@ -399,15 +401,35 @@ var sammalkuuPage = (function () {
   // The program's options that the address may carry, as its command line.
   // A value is one word of letters, digits, ':' and '.', so that the address
   // can never add an option of its own; anything else is refused (null).
+  // Every value goes to the program, one given twice too, which it refuses
+  // as it refuses an option given twice.
   function wordsFromAddress(params) {
     const words = [];
     for (const name of ['clock', 'machine', 'heap-kb', 'gus-port', 'gus-memory-kb', 'linger']) {
-      if (!params.has(name)) continue;
-      const value = params.get(name);
-      if (!/^[0-9A-Za-z:.]+$/.test(value)) return null;
-      words.push('--' + name, value);
+      for (const value of params.getAll(name)) {
+        if (!/^[0-9A-Za-z:.]+$/.test(value)) return null;
+        words.push('--' + name, value);
+      }
     }
     return words.join(' ');
+  }
+
+  // A run that cannot start, or a song that cannot be taken, in words.
+  function refuse(text) {
+    el.message.textContent = text;
+  }
+
+  // The song's bytes in the run's memory, or null (and the reason shown)
+  // when the module cannot have that much more. An empty song needs none.
+  function songInHeap(song) {
+    if (song.length === 0) return { ptr: 0, bytes: 0 };
+    const ptr = Module._malloc(song.length);
+    if (!ptr) {
+      refuse('no memory for the song (' + song.length + ' bytes)');
+      return null;
+    }
+    HEAPU8.set(song, ptr);
+    return { ptr: ptr, bytes: song.length };
   }
 
   function addressParams() {
@@ -433,43 +455,53 @@ var sammalkuuPage = (function () {
     page.state = 'running';
     document.body.dataset.state = page.state;
     el.start.hidden = true;
-    const words = wordsFromAddress(addressParams());
-    if (words === null) {
+    const fail = function (text) {
       page.state = 'failed';
       document.body.dataset.state = page.state;
-      el.message.textContent = 'the address has an option value that is not one plain word';
+      refuse(text);
+    };
+    const words = wordsFromAddress(addressParams());
+    if (words === null) {
+      fail('the address has an option value that is not one plain word');
       return;
     }
+    // The song's bytes in the run's memory, for as long as it runs.
+    const held = song ? songInHeap(song) : { ptr: 0, bytes: -1 };
+    if (!held) {
+      fail(el.message.textContent);
+      return;
+    }
+    const release = function () { if (held.ptr) Module._free(held.ptr); };
     // The worklet's queue keeps kLeadMs besides one pull of the browser's
     // output buffer (its base latency), which 'playback' makes larger.
     const leadNs = (kLeadMs + outputLatencyMs() + baseLatencyMs()) * 1e6;
     let promise;
     if (kind === 'song') {
-      const ptr = Module._malloc(song.length);
-      HEAPU8.set(song, ptr);
-      promise = Module.ccall('SkRunSong', 'number', ['number', 'number', 'string', 'number'],
-                             [ptr, song.length, words, leadNs],
-                             { async: true }).finally(function () { Module._free(ptr); });
+      promise = Module.ccall('SammalkuuRunSong', 'number', ['number', 'number', 'string', 'number'],
+                             [held.ptr, held.bytes, words, leadNs], { async: true }).finally(release);
     } else {
-      // The presentation, with the built-in song or with the chosen one.
+      // The presentation, with the built-in song (-1 bytes) or with the
+      // chosen one, an empty one too.
       const now = new Date();
-      const bytes = song ? song.length : 0;
-      const ptr = bytes ? Module._malloc(bytes) : 0;
-      if (bytes) HEAPU8.set(song, ptr);
-      promise = Module.ccall('SkRunPresentation', 'number',
+      promise = Module.ccall('SammalkuuRunPresentation', 'number',
                              ['string', 'number', 'number', 'number', 'number', 'number', 'number', 'number'],
                              [words, leadNs, now.getHours(), now.getMinutes(), now.getSeconds(),
-                              Math.floor(now.getMilliseconds() / 10), ptr, bytes],
-                             { async: true }).finally(function () { if (ptr) Module._free(ptr); });
+                              Math.floor(now.getMilliseconds() / 10), held.ptr, held.bytes],
+                             { async: true }).finally(release);
     }
+    // A run that fails on the way (the module out of memory) says so.
+    promise = promise.catch(function (error) {
+      refuse('the run stopped: ' + (error && error.message ? error.message : String(error)));
+      return null;
+    });
     page.runPromise = promise.then(function (code) {
       page.exitCode = code;
-      const message = UTF8ToString(Module._SkMessage());
+      const message = code === null ? '' : UTF8ToString(Module._SammalkuuMessage());
       if (message) el.message.textContent = message;
-      if (code < 0 || (kind === 'song' && code !== 0)) {
+      if (code === null || code < 0 || (kind === 'song' && code !== 0)) {
         page.state = 'failed';
       } else {
-        page.digest = JSON.parse(UTF8ToString(Module._SkDigestJson()));
+        page.digest = JSON.parse(UTF8ToString(Module._SammalkuuDigestJson()));
         page.digest.stdout = page.stdoutBytes;
         el.digest.textContent = JSON.stringify(page.digest);
         page.state = page.state === 'stopping' ? 'stopped' : 'ended';
@@ -487,7 +519,7 @@ var sammalkuuPage = (function () {
   async function stopRun() {
     if (!page.runPromise) return;
     page.state = 'stopping';
-    Module._SkStop();
+    Module._SammalkuuStop();
     resume();
     resumeRun();  // at once: it sees the stop and ends
     await page.runPromise;
@@ -519,7 +551,7 @@ var sammalkuuPage = (function () {
 
   // The frame at its own size, as the program's --screenshot writes it.
   function screenshot() {
-    const p = page.runtime ? Module._SkFrameOnCanvas() : 0;
+    const p = page.runtime ? Module._SammalkuuFrameOnCanvas() : 0;
     if (!p) return;
     const image = sammalkuuPicture.frameImage(p);
     const canvas = document.createElement('canvas');
@@ -577,19 +609,36 @@ var sammalkuuPage = (function () {
       handled = key !== 'Escape';
     } else {
       handled = false;
-      if (page.state === 'running' && page.runtime) Module._SkKey();
+      if (page.state === 'running' && page.runtime) Module._SammalkuuKey();
     }
     if (handled) event.preventDefault();
   }
 
+  // A chosen or dropped song: refused by its size before any of it is read
+  // (a file of gigabytes is never copied), then read no further than the
+  // player takes, so that a file that grew since is refused too.
   function readSongFile(file) {
     if (!file) return;
-    file.arrayBuffer().then(function (buffer) {
+    const tooLarge = function (bytes) {
+      refuse("'" + file.name + "' is " + bytes + ' bytes: the player holds songs of at most ' + kMaxSongBytes +
+             ' bytes');
+    };
+    if (file.size > kMaxSongBytes) {
+      tooLarge(file.size);
+      return;
+    }
+    file.slice(0, kMaxSongBytes + 1).arrayBuffer().then(function (buffer) {
+      if (buffer.byteLength > kMaxSongBytes) {
+        tooLarge(buffer.byteLength);
+        return;
+      }
       page.song = new Uint8Array(buffer);
       el.songName.textContent = file.name + ' (' + buffer.byteLength + ' bytes)';
       el.playSong.disabled = false;
       el.playDemoSong.disabled = false;
       startRun('song', page.song);
+    }).catch(function (error) {
+      refuse("cannot read '" + file.name + "': " + (error && error.message ? error.message : String(error)));
     });
   }
 
@@ -633,7 +682,7 @@ var sammalkuuPage = (function () {
   // colour, sampled at each pixel's centre (within a tolerance for the
   // smoothing at edges), out of all.
   function canvasMatchesFrame(tolerance) {
-    const p = page.runtime ? Module._SkFrameOnCanvas() : 0;
+    const p = page.runtime ? Module._SammalkuuFrameOnCanvas() : 0;
     if (!p) return 0;
     const frame = sammalkuuPicture.frameImage(p);
     const w = frame.width, h = frame.height;
@@ -665,7 +714,7 @@ var sammalkuuPage = (function () {
   window.sammalkuuTest = {
     state: function () { return page.state; },
     shown: frameOnShow,
-    shownSeconds: function () { return page.runtime ? Module._SkShownTime(clockNs()) / 1e9 : -1; },
+    shownSeconds: function () { return page.runtime ? Module._SammalkuuShownTime(clockNs()) / 1e9 : -1; },
     digest: function () { return page.digest; },
     underruns: function () { return page.underruns; },
     audioRunning: function () { return !!page.audio && page.audio.context.state === 'running'; },
@@ -676,6 +725,7 @@ var sammalkuuPage = (function () {
     canvasMatchesFrame: canvasMatchesFrame,
     canvasColours: canvasColours,
     stdoutText: function () { return el.stdout.textContent; },
+    heapBytes: function () { return page.runtime ? HEAPU8.length : 0; },
   };
 
   if (document.readyState === 'loading') {

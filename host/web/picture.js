@@ -1,6 +1,6 @@
 // The picture on the page's canvas, put in front of page.js. The run hands
 // over the frame as the VGA holds it: a byte per pixel and 256 colours
-// (SkFrameDue's ShownFrame). With WebGL 2 those go to the graphics card as
+// (SammalkuuFrameDue's ShownFrame). With WebGL 2 those go to the graphics card as
 // they are, two small textures, and a shader looks the colours up and
 // scales; only what changed is uploaded (during a fade, the 1 KB palette
 // alone). Without WebGL the run paints the stage (below) and a 2D canvas
@@ -144,7 +144,7 @@ var sammalkuuPicture = (function () {
     canvas.addEventListener('webglcontextrestored', function () {
       lost = false;
       setUp();
-      const p = Module._SkFrameOnCanvas();
+      const p = Module._SammalkuuFrameOnCanvas();
       if (p) show(p);
     });
 
@@ -194,7 +194,7 @@ var sammalkuuPicture = (function () {
     return { kind: 'webgl2', canvas: canvas, show: show, place: place, read: read };
   }
 
-  // A 2D canvas: the stage on the canvas, painted by the run (SkPaintStage)
+  // A 2D canvas: the stage on the canvas, painted by the run (SammalkuuPaintStage)
   // and put there as it is; the browser scales the canvas smoothly to the
   // picture. Only the part that changed is put.
   function CanvasPicture(canvas, ctx) {
@@ -203,7 +203,7 @@ var sammalkuuPicture = (function () {
     let image = null;   // an ImageData over the stage in the run's memory
     let imageOf = null; // {buffer, pixels, width, height} it was made for
 
-    // SkPaintStage's StageView on wasm32 (page_bridge.cpp checks the offsets).
+    // SammalkuuPaintStage's StageView on wasm32 (page_bridge.cpp checks the offsets).
     function stageImage(v) {
       const base = v >> 2;
       const pixels = HEAPU32[base], width = HEAP32[base + 1], height = HEAP32[base + 2];
@@ -219,7 +219,7 @@ var sammalkuuPicture = (function () {
     function paint() {
       if (!frame || !rect) return;
       const [kx, ky] = repeatsFor(frame.width, frame.height, rect);
-      const v = Module._SkPaintStage(kx, ky);
+      const v = Module._SammalkuuPaintStage(kx, ky);
       if (!v) return;
       let c = stageImage(v);
       if (canvas.width !== image.width || canvas.height !== image.height) {

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "host/core/options.h"
+#include "host/core/presentation_song_notes.h"
 #include "host/core/runner.h"
-#include "host/core/song_problem.h"
-#include "host/core/song_run_notes.h"
 #include "host/core/song_session.h"
+#include "host/core/song_text.h"
+#include "host/core/unplayable_reason.h"
 #include "host/web/page_bridge.h"
 #include "host/web/web_host.h"
-#include "tools/sammalkuu_mod/song_text.h"
 
 namespace {
 
@@ -70,13 +70,15 @@ int Finish(host::WebHost& host, int exitCode) {
 
 extern "C" {
 
-// Runs the whole presentation, with the built-in song (no song bytes) or
-// with the given song in its place, as `sammalkuu --song` does; returns its
-// exit code once it has ended or was stopped, or -1 when the words are not a
-// good command line or the song is too large for the program to carry. What
-// the program will make of the song is told in SkMessage.
-EMSCRIPTEN_KEEPALIVE int SkRunPresentation(const char* words, double leadNs, int hours, int minutes,
-                                           int seconds, int hundredths, const uint8_t* song, int songBytes) {
+// Runs the whole presentation, with the built-in song (songBytes -1) or
+// with the given song in its place, an empty one too, as `sammalkuu --song`
+// does; returns its exit code once it has ended or was stopped, or -1 when
+// the words are not a good command line or the song is too large for the
+// program to carry. What the program will make of the song is told in
+// SammalkuuMessage.
+EMSCRIPTEN_KEEPALIVE int SammalkuuRunPresentation(const char* words, double leadNs, int hours, int minutes,
+                                                  int seconds, int hundredths, const uint8_t* song,
+                                                  int songBytes) {
   message.clear();
   digestJson.clear();
   activeHost.reset();
@@ -84,25 +86,28 @@ EMSCRIPTEN_KEEPALIVE int SkRunPresentation(const char* words, double leadNs, int
   if (!OptionsFromWords(words, options)) return -1;
   const machine::MachineConfig config = options.MachineConfig(TimeOfDay(hours, minutes, seconds, hundredths));
   std::vector<uint8_t> bytes;
-  if (songBytes > 0) {
+  const bool withSong = songBytes >= 0;
+  if (withSong) {
     if (static_cast<size_t>(songBytes) > kModMaxSongBytes) {
       message = "the presentation carries songs of at most " + std::to_string(kModMaxSongBytes) + " bytes";
       return -1;
     }
-    bytes.assign(song, song + songBytes);
-    for (const std::string& note : host::SongRunNotes(config, bytes)) message += "song.mod: " + note + "\n";
+    if (songBytes > 0) bytes.assign(song, song + songBytes);
+    for (const std::string& note : host::PresentationSongNotes(config, bytes)) {
+      message += "song.mod: " + note + "\n";
+    }
   }
   activeHost = std::make_unique<host::WebHost>(static_cast<int64_t>(leadNs));
   // The final screen stands as in the window (a key ends it sooner).
   const machine::RunResult result =
-      host::RunPresentation(config, *activeHost, options.LingerNs(), bytes.empty() ? nullptr : &bytes);
+      host::RunPresentation(config, *activeHost, options.LingerNs(), withSong ? &bytes : nullptr);
   return Finish(*activeHost, result.exitCode);
 }
 
 // Plays a song once through through the presentation's player and card, as
 // sammalkuu-mod does, with one line of text per row. Returns 0 when it was
-// played, 1 when it cannot be (the reason in SkMessage), -1 for bad words.
-EMSCRIPTEN_KEEPALIVE int SkRunSong(const uint8_t* song, int songBytes, const char* words, double leadNs) {
+// played, 1 when it cannot be (the reason in SammalkuuMessage), -1 for bad words.
+EMSCRIPTEN_KEEPALIVE int SammalkuuRunSong(const uint8_t* song, int songBytes, const char* words, double leadNs) {
   message.clear();
   digestJson.clear();
   activeHost.reset();
@@ -117,21 +122,21 @@ EMSCRIPTEN_KEEPALIVE int SkRunSong(const uint8_t* song, int songBytes, const cha
 
   // First only the load, unpaced, to tell what the song is and whether the
   // card can hold it.
-  host::SessionSettings settings;
+  ModPlaySettings settings;
   settings.song = &bytes;
   settings.loadOnly = true;
-  host::SessionOutcome outcome;
+  ModPlayOutcome outcome;
   {
     machine::HostSink quiet;
     machine::Machine pc(config, quiet);
     host::RunSongSession(pc, settings, outcome);
   }
-  host::SessionSettings onePass;
+  ModPlaySettings onePass;
   onePass.song = &bytes;
-  const host::SessionOutcome pass = host::RunUnheard(config, onePass);
-  message = modtool::InfoText(outcome, "song.mod", bytes, pass.stopTime - pass.startTime,
-                              pass.stop == host::StopReason::kOnePass || pass.stop == host::StopReason::kHalted);
-  const std::string problem = host::SongProblemText(outcome);
+  const ModPlayOutcome pass = host::RunUnheard(config, onePass);
+  message = host::InfoText(outcome, "song.mod", bytes, pass.stopTime - pass.startTime,
+                           pass.stop == StopReason::kOnePass || pass.stop == StopReason::kHalted);
+  const std::string problem = host::UnplayableReason(outcome);
   if (!problem.empty()) {
     message += "\n" + problem;
     return 1;
@@ -139,9 +144,9 @@ EMSCRIPTEN_KEEPALIVE int SkRunSong(const uint8_t* song, int songBytes, const cha
 
   settings.loadOnly = false;
   activeHost = std::make_unique<host::WebHost>(static_cast<int64_t>(leadNs));
-  const host::SessionOutcome* playing = &outcome;
-  settings.onRow = [playing](const host::RowStart& row) {
-    web::PageRow(modtool::TraceLine(row).c_str(), playing->startTime + row.songTime);
+  const ModPlayOutcome* playing = &outcome;
+  settings.onRow = [playing](const RowStart& row) {
+    web::PageRow(host::TraceLine(row).c_str(), playing->startTime + row.songTime);
   };
   {
     machine::Machine pc(config, *activeHost);
@@ -150,51 +155,51 @@ EMSCRIPTEN_KEEPALIVE int SkRunSong(const uint8_t* song, int songBytes, const cha
   return Finish(*activeHost, 0);
 }
 
-EMSCRIPTEN_KEEPALIVE void SkStop() {
+EMSCRIPTEN_KEEPALIVE void SammalkuuStop() {
   if (activeHost != nullptr) activeHost->Stop();
 }
 
-EMSCRIPTEN_KEEPALIVE void SkKey() {
+EMSCRIPTEN_KEEPALIVE void SammalkuuKey() {
   if (activeHost != nullptr) activeHost->KeyEvent();
 }
 
-EMSCRIPTEN_KEEPALIVE void SkAudioHeard(double heardNs, double pageNs) {
+EMSCRIPTEN_KEEPALIVE void SammalkuuAudioHeard(double heardNs, double pageNs) {
   if (activeHost != nullptr) activeHost->AudioHeard(static_cast<int64_t>(heardNs), static_cast<int64_t>(pageNs));
 }
 
 // The frame due at page time pageNs, or null when the canvas shows its picture already.
-EMSCRIPTEN_KEEPALIVE const host::ShownFrame* SkFrameDue(double pageNs) {
+EMSCRIPTEN_KEEPALIVE const host::ShownFrame* SammalkuuFrameDue(double pageNs) {
   return activeHost != nullptr ? activeHost->FrameDue(static_cast<int64_t>(pageNs)) : nullptr;
 }
 
 // The picture on the canvas, all of it to be drawn again, or null.
-EMSCRIPTEN_KEEPALIVE const host::ShownFrame* SkFrameOnCanvas() {
+EMSCRIPTEN_KEEPALIVE const host::ShownFrame* SammalkuuFrameOnCanvas() {
   return activeHost != nullptr ? activeHost->FrameOnCanvas() : nullptr;
 }
 
 // The stage of the picture on the canvas for a 2D canvas, repeated
 // repeatX x repeatY, with the part painted since it was last asked for; or
 // null before the first picture.
-EMSCRIPTEN_KEEPALIVE const host::StageView* SkPaintStage(int repeatX, int repeatY) {
+EMSCRIPTEN_KEEPALIVE const host::StageView* SammalkuuPaintStage(int repeatX, int repeatY) {
   return activeHost != nullptr ? activeHost->PaintStage(repeatX, repeatY) : nullptr;
 }
 
 // The page time at which the next picture to draw is due, or -1 when none
 // is waiting yet.
-EMSCRIPTEN_KEEPALIVE double SkNextPictureNs() {
+EMSCRIPTEN_KEEPALIVE double SammalkuuNextPictureNs() {
   return activeHost != nullptr ? static_cast<double>(activeHost->NextPictureNs()) : -1.0;
 }
 
 // The frame on show at page time pageNs, drawn or not, or null.
-EMSCRIPTEN_KEEPALIVE const host::ShownFrame* SkFrameOnShow(double pageNs) {
+EMSCRIPTEN_KEEPALIVE const host::ShownFrame* SammalkuuFrameOnShow(double pageNs) {
   return activeHost != nullptr ? activeHost->FrameOnShow(static_cast<int64_t>(pageNs)) : nullptr;
 }
 
-EMSCRIPTEN_KEEPALIVE double SkShownTime(double pageNs) {
+EMSCRIPTEN_KEEPALIVE double SammalkuuShownTime(double pageNs) {
   return activeHost != nullptr ? static_cast<double>(activeHost->ShownTime(static_cast<int64_t>(pageNs))) : -1.0;
 }
 
-EMSCRIPTEN_KEEPALIVE const char* SkDigestJson() { return digestJson.c_str(); }
-EMSCRIPTEN_KEEPALIVE const char* SkMessage() { return message.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* SammalkuuDigestJson() { return digestJson.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* SammalkuuMessage() { return message.c_str(); }
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,36 +41,95 @@ bool EncodePng(const RgbPicture& picture, bool monitorPixels, std::vector<uint8_
   return true;
 }
 
-// Creates path, which must not exist yet, and writes the picture into it.
-bool WritePng(const std::string& path, const RgbPicture& picture, bool monitorPixels, std::string& error) {
-  std::vector<uint8_t> png;
-  if (!EncodePng(picture, monitorPixels, png, error)) {
-    error = "cannot write " + path + ": " + error;
+std::string CannotWrite(const std::string& path, int errnoValue) {
+  return "cannot write " + path + ": " + std::strerror(errnoValue);
+}
+
+// Gives the unnamed file behind fd the name path; never replaces one.
+bool Link(int fd, const std::string& path) {
+  if (linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return true;
+  }
+  // No /proc: the descriptor itself, where the process may.
+  return errno == ENOENT && linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+// Writes the picture into a new file of that name, never replacing one: the
+// file is made without a name (O_TMPFILE) and linked to it only when whole,
+// so that a run killed meanwhile leaves no half picture. Where the file
+// system refuses that, it is created under the name and removed again on a
+// failure. taken: the name was taken meanwhile.
+bool WritePng(const std::string& path, const RgbPicture& picture, bool monitorPixels, std::string& error, bool& taken) {
+  taken = false;
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+  const bool unnamed = fd >= 0;
+  if (!unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    error = CannotWrite(path, errno);
     return false;
   }
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (!unnamed) fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    taken = errno == EEXIST;
+    error = CannotWrite(path, errno);
     return false;
   }
-  size_t done = 0;
-  while (done < png.size()) {
-    const ssize_t n = write(fd, png.data() + done, png.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = "cannot write " + path + ": " + std::strerror(n < 0 ? errno : EIO);
-      close(fd);
-      unlink(path.c_str());
+  const auto drop = [&] {
+    close(fd);
+    if (!unnamed) unlink(path.c_str());
+  };
+  // The stream takes a copy of the descriptor: the unnamed file lives as
+  // long as one is open, until its link.
+  const int streamFd = dup(fd);
+  FILE* file = streamFd >= 0 ? fdopen(streamFd, "wb") : nullptr;
+  if (file == nullptr) {
+    error = CannotWrite(path, errno);
+    if (streamFd >= 0) close(streamFd);
+    drop();
+    return false;
+  }
+  std::vector<uint8_t> png;
+  const bool encoded = EncodePng(picture, monitorPixels, png, error);
+  if (!encoded) error = "cannot write " + path + ": " + error;
+  const bool written = encoded && std::fwrite(png.data(), 1, png.size(), file) == png.size();
+  const int writeErrno = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (encoded && !written) {
+    error = CannotWrite(path, writeErrno);
+  } else if (encoded && !closed) {
+    error = CannotWrite(path, errno);
+  }
+  if (!written || !closed) {
+    drop();
+    return false;
+  }
+  if (unnamed && !Link(fd, path)) {
+    taken = errno == EEXIST;
+    error = CannotWrite(path, errno);
+    close(fd);
+    return false;
+  }
+  close(fd);
+  return true;
+}
+
+// mkdir -p: each missing directory on the way, as the umask allows.
+bool MakeDirectories(const std::string& dir, std::string& error) {
+  for (size_t end = dir.find('/', 1);; end = dir.find('/', end + 1)) {
+    const std::string part = dir.substr(0, end);
+    struct stat status {};
+    if (stat(part.c_str(), &status) != 0) {
+      if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+        error = "cannot make the directory " + part + ": " + std::strerror(errno);
+        return false;
+      }
+    } else if (!S_ISDIR(status.st_mode)) {
+      error = "cannot write a screenshot into " + dir + ": " + part + " is not a directory";
       return false;
     }
-    done += static_cast<size_t>(n);
+    if (end == std::string::npos) return true;
   }
-  if (close(fd) != 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    unlink(path.c_str());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -84,15 +144,21 @@ std::string ScreenshotStem(machine::VirtualTime runTime) {
 
 bool SaveScreenshots(const std::string& dir, machine::VirtualTime runTime, const RgbPicture& vga,
                      const RgbPicture& window, std::string& names, std::string& error) {
+  if (!dir.empty() && !MakeDirectories(dir, error)) return false;
   const std::string base = (dir.empty() || dir.back() == '/' ? dir : dir + "/") + ScreenshotStem(runTime);
   for (int n = 1; n <= kMostTries; ++n) {
     const std::string stem = n == 1 ? base : base + "-" + std::to_string(n);
     const std::string vgaPath = stem + ".png";
     const std::string windowPath = stem + "-window.png";
     if (Exists(vgaPath) || Exists(windowPath)) continue;
-    if (!WritePng(vgaPath, vga, true, error)) return false;
-    if (!WritePng(windowPath, window, false, error)) {
+    bool taken = false;
+    if (!WritePng(vgaPath, vga, true, error, taken)) {
+      if (taken) continue;  // by another shot since the look above
+      return false;
+    }
+    if (!WritePng(windowPath, window, false, error, taken)) {
       unlink(vgaPath.c_str());
+      if (taken) continue;
       return false;
     }
     names = vgaPath + " and " + windowPath;

@@ -13,6 +13,7 @@
 
 #include "host/core/scanline_profile.h"
 #include "host/window/sdl_reason.h"
+#include "host/window/window_loss.h"
 #include "platform/machine/vga_dac.h"
 
 namespace host {
@@ -55,7 +56,21 @@ bool InitDisplay(std::string& reason) {
     // The first driver's reason is the telling one (X before the console).
     if (reason.empty()) reason = SdlReason();
   }
-  if (std::getenv("DISPLAY") == nullptr) reason = "DISPLAY is not set";
+  // SDL says only that a driver is "not available"; the display that could
+  // not be reached is what the person can check.
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool xSet = x != nullptr && *x != '\0';
+  const bool waylandSet = wayland != nullptr && *wayland != '\0';
+  if (xSet) {
+    reason = "cannot reach the X display '" + std::string(x) + "' that DISPLAY names";
+    if (waylandSet) reason += ", nor the Wayland display '" + std::string(wayland) + "'";
+  } else if (waylandSet) {
+    reason = "cannot reach the Wayland display '" + std::string(wayland) +
+             "' that WAYLAND_DISPLAY names, and DISPLAY is not set";
+  } else {
+    reason = "DISPLAY is not set";
+  }
   return false;
 }
 
@@ -142,12 +157,24 @@ bool VideoOut::Open(bool fullscreen, const WindowSettings& settings, std::string
   if (window_ == nullptr) return fail("cannot open a window");
   SDL_SetWindowMinimumSize(window_, kBaseWindowWidth, kBaseWindowHeight);
 
+  const char* chosenRenderer = std::getenv("SDL_RENDER_DRIVER");
+  const bool rendererChosen = chosenRenderer != nullptr && *chosenRenderer != '\0';
+  // SDL's software renderer draws into the window's surface, which SDL
+  // otherwise shows through one more OpenGL texture: on llvmpipe that alone
+  // costs half a core. (SDL_FRAMEBUFFER_ACCELERATION, where set, still wins.)
+  if (rendererChosen && std::string_view(chosenRenderer) == "software") {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
+  // Left to choose, SDL tries OpenGL first; where that is Mesa's llvmpipe it
+  // is given up at once (DrawsOnTheCpu), but the driver's threads, one
+  // rasterizer and one compute worker per core, would stay for the whole
+  // run. Mesa reads their number when SDL loads it, just below; none are
+  // needed to learn the renderer's name. A person's own setting stands.
+  if (!rendererChosen) setenv("LP_NUM_THREADS", "0", 0);
   // On the display's refresh where there is one: the host then shows, at
   // each refresh, the frame due by then, and skips one now and then.
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
                                                   SDL_RENDERER_TARGETTEXTURE);
-  const char* chosenRenderer = std::getenv("SDL_RENDER_DRIVER");
-  const bool rendererChosen = chosenRenderer != nullptr && *chosenRenderer != '\0';
   if (renderer_ != nullptr && !rendererChosen && DrawsOnTheCpu(renderer_)) {
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
@@ -165,6 +192,9 @@ bool VideoOut::Open(bool fullscreen, const WindowSettings& settings, std::string
       settings_.scaling = Scaling::kSmooth;
     }
   }
+  // Only now: SDL makes the window anew when a renderer of another kind
+  // replaces the first, and the first one's end is no loss.
+  WatchWindowLoss(window_);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);
@@ -173,12 +203,13 @@ bool VideoOut::Open(bool fullscreen, const WindowSettings& settings, std::string
 }
 
 void VideoOut::Close() {
+  const bool lost = WindowLost();  // nothing of it to free
   for (SDL_Texture** texture : {&source_, &stage_, &scanlines_, &overlay_}) {
-    if (*texture != nullptr) SDL_DestroyTexture(*texture);
+    if (*texture != nullptr && !lost) SDL_DestroyTexture(*texture);
     *texture = nullptr;
   }
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (renderer_ != nullptr && !lost) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr && !lost) SDL_DestroyWindow(window_);
   renderer_ = nullptr;
   window_ = nullptr;
 }
@@ -333,7 +364,11 @@ bool VideoOut::Present(const HeldFrame& frame, bool stale) {
     SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
     const PictureRect area = Letterbox(outputWidth, outputHeight);
     const int dot = std::max(1, area.height / kOverlayLinesPerDot);
-    const SDL_Rect where{area.x + kOverlayInset, area.y + kOverlayInset, overlayWidth_ * dot, overlayHeight_ * dot};
+    // In the bottom corner: the text screens write from the top line down
+    // (the command, the credits), and the title and the scene keep the
+    // bottom rows dark.
+    const SDL_Rect where{area.x + kOverlayInset, area.y + area.height - kOverlayInset - overlayHeight_ * dot,
+                         overlayWidth_ * dot, overlayHeight_ * dot};
     SDL_RenderCopy(renderer_, overlay_, nullptr, &where);
   }
   SDL_RenderPresent(renderer_);

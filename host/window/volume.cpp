@@ -9,15 +9,9 @@ int64_t Volume::GainOf(int levelDb) {
   return std::llround(static_cast<double>(kUnity) * std::pow(10.0, levelDb / 20.0));
 }
 
-void Volume::Louder() {
+void Volume::SetLevelDb(int levelDb) {
   muted_ = false;
-  levelDb_ = std::min(kHighestDb, levelDb_ + kStepDb);
-  gain_ = GainOf(levelDb_);
-}
-
-void Volume::Softer() {
-  muted_ = false;
-  levelDb_ = std::max(kLowestDb, levelDb_ - kStepDb);
+  levelDb_ = std::clamp(levelDb, kLowestDb, kHighestDb);
   gain_ = GainOf(levelDb_);
 }
 

@@ -7,18 +7,22 @@
 #include <cstdint>
 #include <string>
 
+#include "host/core/window_settings.h"
+
 namespace host {
 
 class Volume {
  public:
   static constexpr int kStepDb = 3;
-  static constexpr int kLowestDb = -45;
-  // Above the card's own level the loudest samples clip; a little headroom
-  // still helps a quiet song on quiet speakers.
-  static constexpr int kHighestDb = 12;
+  static constexpr int kLowestDb = kLowestVolumeDb;
+  static constexpr int kHighestDb = kHighestVolumeDb;
 
-  void Louder();
-  void Softer();
+  Volume() = default;
+  // Starts at levelDb, kept within kLowestDb..kHighestDb.
+  explicit Volume(int levelDb) { SetLevelDb(levelDb); }
+
+  void Louder() { SetLevelDb(levelDb_ + kStepDb); }
+  void Softer() { SetLevelDb(levelDb_ - kStepDb); }
   void ToggleMute() { muted_ = !muted_; }
 
   int LevelDb() const { return levelDb_; }
@@ -31,6 +35,8 @@ class Volume {
 
  private:
   static int64_t GainOf(int levelDb);
+  // Unmutes, as any change of the level does.
+  void SetLevelDb(int levelDb);
 
   int levelDb_ = 0;
   bool muted_ = false;

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "host/window/window_loss.h"
+
 namespace host {
 
 namespace {
@@ -46,6 +48,9 @@ void PollWindowEvents(WindowEvents& events) {
       case SDL_QUIT:
         events.closed = true;
         break;
+      case SDL_SYSWMEVENT:
+        if (TellsOfWindowLoss(event)) events.closed = true;
+        break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           events.stale = true;
@@ -76,6 +81,7 @@ void PollWindowEvents(WindowEvents& events) {
         break;
     }
   }
+  if (WindowLost()) events.closed = true;
 }
 
 }  // namespace host

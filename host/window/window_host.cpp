@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <exception>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "host/window/video_out.h"
 #include "host/window/volume.h"
 #include "host/window/window_events.h"
+#include "host/window/window_loss.h"
 #include "host/window/window_stats.h"
 
 namespace host {
@@ -60,7 +62,12 @@ void Say(const std::string& message) { std::fprintf(stderr, "%s: %s\n", kProgram
 
 class SdlWindowHost final : public WindowHost {
  public:
-  SdlWindowHost() : statsWanted_(WindowStats::Wanted()), startWallNs_(WallNs()), startCpuNs_(ThreadCpuNs()) {}
+  explicit SdlWindowHost(const WindowSettings& settings)
+      : screenshotDir_(settings.screenshotDir.empty() ? "." : settings.screenshotDir),
+        volume_(settings.volumeDb),
+        statsWanted_(WindowStats::Wanted()),
+        startWallNs_(WallNs()),
+        startCpuNs_(ThreadCpuNs()) {}
   ~SdlWindowHost() override;
 
   bool OpenVideo(bool fullscreen, const WindowSettings& settings, std::string& error) {
@@ -73,6 +80,7 @@ class SdlWindowHost final : public WindowHost {
   void OnAudio(const machine::AudioBlock& block) override;
   bool StopRequested() override { return closed_.load(); }
   uint32_t TakeKeyPresses() override { return keyPresses_.exchange(0); }
+  void OnLinger() override { lingering_.store(true); }
 
   // The window's thread.
   machine::RunResult Run(const std::function<machine::RunResult()>& run) override;
@@ -93,6 +101,7 @@ class SdlWindowHost final : public WindowHost {
   void FollowAudio(machine::VirtualTime now);  // with mutex_ held
 
   // The window's thread alone.
+  std::string screenshotDir_;
   VideoOut video_;
   WindowEvents events_;
   bool quitByKey_ = false;
@@ -104,6 +113,7 @@ class SdlWindowHost final : public WindowHost {
   // Both threads.
   std::atomic<bool> closed_ = false;
   std::atomic<uint32_t> keyPresses_ = 0;
+  std::atomic<bool> lingering_ = false;  // the program has ended; its final screen stands
   std::mutex mutex_;  // guards what follows
   std::condition_variable wake_;  // the machine's wait: paused, resumed, closed
   bool paused_ = false;
@@ -132,7 +142,13 @@ SdlWindowHost::~SdlWindowHost() {
   if (statsWanted_) Say(stats_.Summary(WallNs() - startWallNs_, ThreadCpuNs() - startCpuNs_, machineCpuNs_));
   audio_.Close();
   video_.Close();
-  SDL_Quit();
+  // SDL's end of a window destroyed from outside would wait for it forever
+  // (window_loss.h); the process ends soon after anyway.
+  if (WindowLost()) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  } else {
+    SDL_Quit();
+  }
 }
 
 void SdlWindowHost::OpenAudio(std::string& warning) {
@@ -150,11 +166,19 @@ void SdlWindowHost::Close() {
 machine::RunResult SdlWindowHost::Run(const std::function<machine::RunResult()>& run) {
   std::atomic<bool> done = false;
   machine::RunResult result{0, false};
+  // What the run could not go on without (memory) ends it here as well as
+  // on the program's own thread: rethrown to the program's top once the
+  // thread is joined, rather than ending the process from the thread.
+  std::exception_ptr failure;
   std::thread machineThread([&] {
     // Named for profilers and top: the window's thread keeps the program's name.
     pthread_setname_np(pthread_self(), "machine");
     const int64_t cpuStart = ThreadCpuNs();
-    result = run();
+    try {
+      result = run();
+    } catch (...) {
+      failure = std::current_exception();
+    }
     machineCpuNs_ = ThreadCpuNs() - cpuStart;
     done.store(true);
   });
@@ -169,6 +193,7 @@ machine::RunResult SdlWindowHost::Run(const std::function<machine::RunResult()>&
     SleepUntil(wakeAt, kPausedPollNs);
   }
   machineThread.join();
+  if (failure) std::rethrow_exception(failure);
   return result;
 }
 
@@ -181,6 +206,9 @@ void SdlWindowHost::PollEvents(bool keysToMachine) {
     stats_.InDriver(cpuStart);
   }
   if (keysToMachine) keyPresses_ += events_.keyPresses;
+  // The final screen ends at a key, paused or not: the pause is over, and
+  // the machine takes the key at its next retrace.
+  if (keysToMachine && events_.keyPresses > 0 && paused_ && lingering_.load()) TogglePause();
   if (events_.closed) Close();
   stale_ = stale_ || events_.stale;
   events_.stale = false;
@@ -206,7 +234,8 @@ void SdlWindowHost::HandleHostKeys() {
           if (key == HostKey::kLouder) volume_.Louder();
           if (key == HostKey::kSofter) volume_.Softer();
           if (key == HostKey::kMute) volume_.ToggleMute();
-          level = volume_.Describe();
+          // A level of a sound nobody hears would be a promise.
+          level = audio_.IsOpen() ? volume_.Describe() : "no sound device";
         }
         ShowMessage(level);
         break;
@@ -266,7 +295,7 @@ void SdlWindowHost::SaveScreenshot() {
   std::string names;
   const HeldFrame* shown = video_.Shown();
   if (shown == nullptr || !video_.Capture(vga, window, error) ||
-      !SaveScreenshots(".", shown->time, vga, window, names, error)) {
+      !SaveScreenshots(screenshotDir_, shown->time, vga, window, names, error)) {
     Say("screenshot: " + error);
     ShowMessage("screenshot failed");
   } else {
@@ -416,7 +445,7 @@ std::unique_ptr<WindowHost> WindowHost::Open(bool fullscreen, const WindowSettin
   // Ctrl+C is the program's to handle: it stops the run and the host's
   // end still runs.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  auto host = std::make_unique<SdlWindowHost>();
+  auto host = std::make_unique<SdlWindowHost>(settings);
   if (!host->OpenVideo(fullscreen, settings, error)) return nullptr;
   host->OpenAudio(audioWarning);
   return host;

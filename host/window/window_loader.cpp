@@ -8,9 +8,9 @@
 namespace host {
 
 WindowRunEnd RunInWindowModule(const machine::MachineConfig& config, bool fullscreen,
-                               const WindowSettings& settings, machine::VirtualTime lingerNs,
+                               const WindowSettings& settings, machine::VirtualTime lingerNs, bool stdoutAsText,
                                const std::atomic<bool>& stop, const std::vector<uint8_t>* song) {
-  using Run = void (*)(const machine::MachineConfig*, bool, const WindowSettings*, machine::VirtualTime,
+  using Run = void (*)(const machine::MachineConfig*, bool, const WindowSettings*, machine::VirtualTime, bool,
                        const std::atomic<bool>*, const std::vector<uint8_t>*, WindowRunEnd*);
   std::string error;
   auto run = reinterpret_cast<Run>(HostModuleEntry("window", "SammalkuuRunInWindow", error));
@@ -20,7 +20,7 @@ WindowRunEnd RunInWindowModule(const machine::MachineConfig& config, bool fullsc
     end.hostError = true;
     return end;
   }
-  run(&config, fullscreen, &settings, lingerNs, &stop, song, &end);
+  run(&config, fullscreen, &settings, lingerNs, stdoutAsText, &stop, song, &end);
   return end;
 }
 

@@ -16,7 +16,7 @@ namespace host {
 // RunInWindow (window_run.h) in the module; a module that cannot be loaded
 // is a host error, said on stderr like the window's own.
 WindowRunEnd RunInWindowModule(const machine::MachineConfig& config, bool fullscreen,
-                               const WindowSettings& settings, machine::VirtualTime lingerNs,
+                               const WindowSettings& settings, machine::VirtualTime lingerNs, bool stdoutAsText,
                                const std::atomic<bool>& stop, const std::vector<uint8_t>* song = nullptr);
 
 // What host::SpeakerHost is: the card's sound on the speakers in real time,

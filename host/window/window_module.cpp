@@ -12,9 +12,9 @@ extern "C" {
 
 __attribute__((visibility("default"))) void SammalkuuRunInWindow(
     const machine::MachineConfig* config, bool fullscreen, const host::WindowSettings* settings,
-    machine::VirtualTime lingerNs, const std::atomic<bool>* stop, const std::vector<uint8_t>* song,
+    machine::VirtualTime lingerNs, bool stdoutAsText, const std::atomic<bool>* stop, const std::vector<uint8_t>* song,
     host::WindowRunEnd* end) {
-  *end = host::RunInWindow(*config, fullscreen, *settings, lingerNs, *stop, song);
+  *end = host::RunInWindow(*config, fullscreen, *settings, lingerNs, stdoutAsText, *stop, song);
 }
 
 __attribute__((visibility("default"))) machine::HostSink* SammalkuuOpenSpeakers(

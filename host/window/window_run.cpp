@@ -13,7 +13,7 @@
 namespace host {
 
 WindowRunEnd RunInWindow(const machine::MachineConfig& config, bool fullscreen, const WindowSettings& settings,
-                         machine::VirtualTime lingerNs, const std::atomic<bool>& stop,
+                         machine::VirtualTime lingerNs, bool stdoutAsText, const std::atomic<bool>& stop,
                          const std::vector<uint8_t>* song) {
   const auto say = [](const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", kProgramName.data(), message.c_str());
@@ -28,7 +28,7 @@ WindowRunEnd RunInWindow(const machine::MachineConfig& config, bool fullscreen, 
     return end;
   }
   if (!audioWarning.empty()) say(audioWarning);
-  ConsoleHost console(stdout, &stop);
+  ConsoleHost console(stdout, &stop, stdoutAsText);
   FanOutSink sink{&console, window.get()};
   end.result = window->Run([&] { return RunPresentation(config, sink, lingerNs, song); });
   if (!end.result.stoppedByHost) window->Drain();

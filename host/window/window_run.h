@@ -19,10 +19,12 @@ struct WindowRunEnd {
 };
 
 // Messages go to stderr as the program's own. stop: set by a signal.
-// lingerNs: how long the final screen stands after the program ends. song:
-// the MOD song in place of the built-in one, or nullptr (RunPresentation).
+// lingerNs: how long the final screen stands after the program ends.
+// stdoutAsText: standard output gets the DOS bytes as UTF-8 text
+// (ConsoleHost). song: the MOD song in place of the built-in one, or
+// nullptr (RunPresentation).
 WindowRunEnd RunInWindow(const machine::MachineConfig& config, bool fullscreen, const WindowSettings& settings,
-                         machine::VirtualTime lingerNs, const std::atomic<bool>& stop,
+                         machine::VirtualTime lingerNs, bool stdoutAsText, const std::atomic<bool>& stop,
                          const std::vector<uint8_t>* song = nullptr);
 
 }  // namespace host

@@ -36,6 +36,12 @@ _sammalkuu() {
     --window-scale)
       mapfile -t COMPREPLY < <(compgen -W "$(echo {1..12})" -- "$cur")
       return ;;
+    --volume)
+      mapfile -t COMPREPLY < <(compgen -W "-12 -9 -6 -3 0 +3 +6" -- "$cur")
+      return ;;
+    --charset)
+      mapfile -t COMPREPLY < <(compgen -W "cp437 utf-8 auto" -- "$cur")
+      return ;;
     --aspect)
       mapfile -t COMPREPLY < <(compgen -W "4:3 16:10" -- "$cur")
       return ;;
@@ -70,7 +76,7 @@ _sammalkuu() {
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(_sammalkuu_files "$cur" mod)
       return ;;
-    --frames)
+    --frames | --screenshot-dir)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return ;;
@@ -78,8 +84,10 @@ _sammalkuu() {
       return ;;
   esac
 
-  local options="--headless --fullscreen --linger --scaling --scanlines --window-scale --machine --heap-kb --clock --gus-port --gus-memory-kb --song
-    --record --record-size --aspect --crf --chroma --fps --lossless --preset --audio-bitrate --frames --screenshot
+  local options="--headless --fullscreen --linger --scaling --scanlines --window-scale --volume --screenshot-dir
+    --machine --heap-kb --clock --gus-port --gus-memory-kb --song
+    --record --record-size --aspect --crf --chroma --fps --lossless --preset --audio-bitrate --frames --overwrite
+    --screenshot --charset --no-config
     -h --help -V --version"
   mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 }

@@ -83,6 +83,17 @@ inline int LoadPair(const uint8_t* memory, uint32_t address) {
   return pair;
 }
 
+// _mm_insert_epi16 (pinsrw) for a byte pair, which fits the 16-bit lane.
+// The intrinsic's unoptimised form is a macro that narrows its int argument
+// in the caller's code, which -Wconversion refuses in a Debug build; the
+// builtin behind it takes the lane's own type, and optimised builds get the
+// same instructions as from the intrinsic.
+template <int lane>
+inline __m128i InsertPair(__m128i v, int pair) {
+  return reinterpret_cast<__m128i>(
+      __builtin_ia32_vec_set_v8hi(reinterpret_cast<__v8hi>(v), static_cast<short>(pair), lane));
+}
+
 // Four samples a step: the byte pairs put into the low halves of four 32-bit
 // lanes, the arithmetic in those lanes. (s1 - s0) x fraction is one 16 x
 // 16-bit multiply-add per lane, the high halves being 0.
@@ -91,9 +102,9 @@ inline __m128i FourValues(const uint8_t* memory, uint32_t address, uint32_t step
   const uint32_t a2 = a1 + step;
   const uint32_t a3 = a2 + step;
   __m128i pairs = _mm_cvtsi32_si128(LoadPair(memory, address));
-  pairs = _mm_insert_epi16(pairs, LoadPair(memory, a1), 2);
-  pairs = _mm_insert_epi16(pairs, LoadPair(memory, a2), 4);
-  pairs = _mm_insert_epi16(pairs, LoadPair(memory, a3), 6);
+  pairs = InsertPair<2>(pairs, LoadPair(memory, a1));
+  pairs = InsertPair<4>(pairs, LoadPair(memory, a2));
+  pairs = InsertPair<6>(pairs, LoadPair(memory, a3));
   const __m128i fractions =
       _mm_and_si128(_mm_srli_epi32(fine, 1), _mm_set1_epi32(static_cast<int32_t>(kGf1AddressFractionMask)));
   const __m128i s0 = _mm_srai_epi32(_mm_slli_epi32(pairs, 24), 24);
@@ -151,12 +162,12 @@ __attribute__((target("avx2,fma"))) void MixRunAvx2(const uint8_t* memory, uint3
   for (; j + 8 <= n; j += 8, address += 8 * step) {
     __m128i low = _mm_cvtsi32_si128(LoadPair(memory, address));
     __m128i high = _mm_cvtsi32_si128(LoadPair(memory, address + 4 * step));
-    low = _mm_insert_epi16(low, LoadPair(memory, address + step), 1);
-    high = _mm_insert_epi16(high, LoadPair(memory, address + 5 * step), 1);
-    low = _mm_insert_epi16(low, LoadPair(memory, address + 2 * step), 2);
-    high = _mm_insert_epi16(high, LoadPair(memory, address + 6 * step), 2);
-    low = _mm_insert_epi16(low, LoadPair(memory, address + 3 * step), 3);
-    high = _mm_insert_epi16(high, LoadPair(memory, address + 7 * step), 3);
+    low = InsertPair<1>(low, LoadPair(memory, address + step));
+    high = InsertPair<1>(high, LoadPair(memory, address + 5 * step));
+    low = InsertPair<2>(low, LoadPair(memory, address + 2 * step));
+    high = InsertPair<2>(high, LoadPair(memory, address + 6 * step));
+    low = InsertPair<3>(low, LoadPair(memory, address + 3 * step));
+    high = InsertPair<3>(high, LoadPair(memory, address + 7 * step));
     const __m256i samples = _mm256_cvtepi8_epi16(_mm_unpacklo_epi64(low, high));
     const __m256i fractions = _mm256_and_si256(_mm256_srli_epi32(fine, 1), fractionMask);
     fine = _mm256_add_epi32(fine, eightSteps);

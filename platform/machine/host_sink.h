@@ -70,6 +70,9 @@ class HostSink {
   // raises IRQ 1; requests that the program has not yet taken merge in the
   // PIC, as they would behind a real keyboard controller.
   virtual uint32_t TakeKeyPresses() { return 0; }
+  // The program has ended and its final screen begins to stand
+  // (Machine::Linger), which the next key press ends.
+  virtual void OnLinger() {}
 };
 
 }  // namespace machine

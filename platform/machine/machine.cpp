@@ -106,7 +106,7 @@ void Machine::Impl::DeliverInterrupts() {
   }
 }
 
-void Machine::Impl::SkipReadsAlike(uint16_t port, uint8_t mask, VirtualTime at) {
+void Machine::Impl::TakeUnchangedReadsAtOnce(uint16_t port, uint8_t mask, VirtualTime at) {
   // A request that a delivery point would take at once (raised from outside
   // the run) ends the poll at the first read after it, as spinning would.
   if (interruptFlag && pic.HasDeliverableRequest()) return;
@@ -208,20 +208,21 @@ void Machine::Idle(VirtualTime duration) {
 }
 // Idles a frame at a time, so that a key press ends it at the retrace that
 // brought it.
-bool Machine::Linger(VirtualTime duration) {
+IdleEnd Machine::IdleUntilKeyPress(VirtualTime duration) {
   CurrentMachine current(*this);
   Impl& state = *impl_;
   const uint64_t pressesBefore = state.keyPresses;
   const VirtualTime end = state.Now() + duration;
+  state.host.OnLinger();
   try {
     while (state.Now() < end && state.keyPresses == pressesBefore) {
       state.Idle(std::min(end, state.vga.Timing().NextRetraceNs() + 1) - state.Now());
     }
   } catch (const HostStop&) {
-    return false;
+    return IdleEnd::kStoppedByHost;
   }
   state.SyncAudio(state.Now());
-  return state.keyPresses == pressesBefore;
+  return state.keyPresses == pressesBefore ? IdleEnd::kStoodItsTime : IdleEnd::kKeyPressed;
 }
 void Machine::RaiseIrq(uint8_t irq) {
   assert(irq < 8);

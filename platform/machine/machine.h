@@ -38,6 +38,9 @@ struct MachineConfig {
   bool collapsePolls = true;
 };
 
+// How Machine::IdleUntilKeyPress ended.
+enum class IdleEnd { kStoodItsTime, kKeyPressed, kStoppedByHost };
+
 class Machine {
  public:
   Machine(const MachineConfig& config, HostSink& host);
@@ -75,9 +78,8 @@ class Machine {
 
   // After a program has ended: the final screen stands for duration as
   // idle time passes, frames and sound going on. A key press (the host's
-  // TakeKeyPresses) or a host that asks to stop ends it early; it returns
-  // false then.
-  bool Linger(VirtualTime duration);
+  // TakeKeyPresses) or a host that asks to stop ends it early; it says which.
+  IdleEnd IdleUntilKeyPress(VirtualTime duration);
 
   // A rising edge on the PIC's input line irq (0..7), delivered at the next
   // delivery point. For tests; a host's key presses come in through

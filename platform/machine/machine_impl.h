@@ -98,7 +98,7 @@ struct Machine::Impl {
       const uint8_t value = bus.ReadByte(port, at);
       if (tracePorts) host.OnPortAccess(PortAccess{at, port, value, 8, false});
       const bool done = (value & mask) == want;
-      if (!done && collapsePolls) SkipReadsAlike(port, mask, at);
+      if (!done && collapsePolls) TakeUnchangedReadsAtOnce(port, mask, at);
       Advance(portAccessNs);
       DeliveryPoint();
       if (done) return value;
@@ -106,7 +106,7 @@ struct Machine::Impl {
   }
   // The reads after the one at time at that find the bits in mask as it did,
   // with no event due and no interrupt to take after any of them.
-  void SkipReadsAlike(uint16_t port, uint8_t mask, VirtualTime at);
+  void TakeUnchangedReadsAtOnce(uint16_t port, uint8_t mask, VirtualTime at);
 
   uint16_t InWord(uint16_t port) {
     const VirtualTime at = Now();
@@ -169,7 +169,7 @@ struct Machine::Impl {
   const bool tracePorts;         // hand every port access to the host
   const bool seesPictures;       // the host looks at the frames' pixels
   const uint32_t portAccessNs;   // one bus cycle
-  const bool collapsePolls;      // SkipReadsAlike on (off: every read is a host call)
+  const bool collapsePolls;      // TakeUnchangedReadsAtOnce on (off: every read is a host call)
 
   VirtualClock clock;
   bool interruptFlag = true;                   // the processor's IF

@@ -101,6 +101,8 @@ TEST(AssetGeneratorsTest, BadSourcesStopTheBuildWithAClearMessage) {
   WriteFile(dir + "cut_figure.txt", "ramp fur 101 4 0,10,0 20,60,20\npicture first\n"
                                     "figure 0\n  circle 3,40 6 ramp=fur\nendfigure\n");
   WriteFile(dir + "flat_pixels.txt", "colour 1 63,63,63\naspect 0\n");
+  WriteFile(dir + "wide_dither.txt", "ramp g 40 2 0,0,0 9,9,9\npicture second\nfigure background\n"
+                                     "  rect 0,0 9,9 ramp=g dither=2\nendfigure\n");
   WriteFile(dir + "bad_note.txt", "channels 6\norder 0\npattern 0\n"
                                   "00 | H-2 01 ... | | | | | |\n");
   WriteFile(dir + "kick.txt", "instrument 1 kick\n  length 200\n  osc sine freq 60\nend\n");
@@ -121,6 +123,8 @@ TEST(AssetGeneratorsTest, BadSourcesStopTheBuildWithAClearMessage) {
        "cut_figure.txt:4: figure 0 is cut by its rectangle"},
       {std::string(SAMMALKUU_PICGEN) + " " + dir + "flat_pixels.txt " + dir + "a.rix " + dir + "b.rix",
        "flat_pixels.txt:2: a pixel's aspect is 0.25..4"},
+      {std::string(SAMMALKUU_PICGEN) + " " + dir + "wide_dither.txt " + dir + "a.rix " + dir + "b.rix",
+       "wide_dither.txt:4: dither= is on, off or a share 0..1"},
       {std::string(SAMMALKUU_SONGGEN) + " " + dir + "bad_note.txt " + dir + "kick.txt " + dir + "s.mod",
        "bad_note.txt:4: 'H-2' is no note"},
       {std::string(SAMMALKUU_PICGEN) + " " + dir + "missing.txt " + dir + "a.rix " + dir + "b.rix",
@@ -162,6 +166,52 @@ TEST(AssetGeneratorsTest, AspectDrawsShapesRoundOnTheScreen) {
   EXPECT_EQ(right - left + 1, 60);
   EXPECT_EQ(bottom - top + 1, 50);
   EXPECT_EQ((top + bottom + 1) / 2, 50) << "the centre is 36 / 1.2 rows below the origin";
+}
+
+// A gradient across two entries: by default each column takes the nearer
+// entry, so it bands once; a seam dithers only the middle share of the step;
+// dither=on mixes the entries all the way across.
+TEST(AssetGeneratorsTest, DitherIsOnlyWhereAShapeAsksForIt) {
+  const std::string dir = ScratchDir();
+  WriteFile(dir + "seams.txt",
+            "ramp g 40 2 10,10,10 60,60,60\npicture second\nfigure background\n"
+            "  rect 0,0 160,24 ramp=g shade=horizontal\n"
+            "  rect 0,40 160,64 ramp=g shade=horizontal dither=0.5\n"
+            "  rect 0,80 160,104 ramp=g shade=horizontal dither=on\nendfigure\n");
+  Outcome outcome = RunTool(std::string(SAMMALKUU_PICGEN) + " " + dir + "seams.txt " + dir + "a.rix " + dir +
+                            "b.rix");
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+  std::vector<uint8_t> picture = ReadFile(dir + "b.rix");
+  ASSERT_EQ(picture.size(), 64778u);
+  auto at = [&](int x, int y) { return picture[778 + static_cast<size_t>(y * 320 + x)]; };
+  // The pattern repeats every 4 x 4 pixels: a block of it holds both entries
+  // wherever the step is dithered.
+  struct Band {
+    int top;
+    int mixedAtLeast, mixedAtMost;  // of the 40 blocks across
+  };
+  const Band kBands[] = {{4, 0, 1}, {44, 16, 21}, {84, 36, 40}};
+  for (const Band& band : kBands) {
+    SCOPED_TRACE(testing::Message() << "band from row " << band.top);
+    int mixed = 0, switches = 0;
+    for (int block = 0; block < 40; ++block) {
+      bool low = false, high = false;
+      for (int y = band.top; y < band.top + 16; ++y) {
+        for (int x = block * 4; x < block * 4 + 4; ++x) {
+          ASSERT_TRUE(at(x, y) == 40 || at(x, y) == 41) << x << "," << y;
+          low |= at(x, y) == 40;
+          high |= at(x, y) == 41;
+        }
+      }
+      mixed += low && high;
+    }
+    for (int x = 1; x < 160; ++x) switches += at(x, band.top) != at(x - 1, band.top);
+    EXPECT_GE(mixed, band.mixedAtLeast);
+    EXPECT_LE(mixed, band.mixedAtMost);
+    if (band.mixedAtMost <= 1) {
+      EXPECT_EQ(switches, 1) << "one clean band edge";
+    }
+  }
 }
 
 TEST(AssetGeneratorsTest, EveryToolAnswersHelpAndVersion) {

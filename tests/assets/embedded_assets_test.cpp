@@ -21,6 +21,22 @@ std::vector<uint8_t> ReadFile(const char* path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// Calls visit for every pixel that joins (x, y) through pixels that belong,
+// each once; four neighbours join.
+template <typename Belongs, typename Visit>
+void VisitJoined(int x, int y, Belongs belongs, Visit visit) {
+  std::vector<bool> seen(64000, false);
+  std::vector<std::pair<int, int>> todo = {{x, y}};
+  while (!todo.empty()) {
+    auto [px, py] = todo.back();
+    todo.pop_back();
+    if (!belongs(px, py) || seen[static_cast<size_t>(py * 320 + px)]) continue;
+    seen[static_cast<size_t>(py * 320 + px)] = true;
+    visit(px, py);
+    todo.insert(todo.end(), {{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}});
+  }
+}
+
 class EmbeddedPicturesTest : public testing::Test {
  protected:
   void SetUp() override { RestoreEmbeddedAssets(); }
@@ -147,27 +163,24 @@ TEST_F(EmbeddedPicturesTest, TheMoonIsRoundOnTheScreen) {
   };
   // The disc is the moon's pixels joined to its topmost one; the moon's path
   // on the lake wears the same colours but lies apart.
-  std::vector<std::pair<int, int>> todo;
-  for (int y = kBackgroundRect.y1; y < kBackgroundRect.y2 && todo.empty(); ++y) {
-    for (int x = kBackgroundRect.x1; x < kBackgroundRect.x2 && todo.empty(); ++x) {
-      if (isMoon(x, y)) todo.emplace_back(x, y);
+  int startX = -1, startY = -1;
+  for (int y = kBackgroundRect.y1; y < kBackgroundRect.y2 && startX < 0; ++y) {
+    for (int x = kBackgroundRect.x1; x < kBackgroundRect.x2 && startX < 0; ++x) {
+      if (isMoon(x, y)) {
+        startX = x;
+        startY = y;
+      }
     }
   }
-  ASSERT_FALSE(todo.empty());
-  std::vector<bool> seen(64000, false);
+  ASSERT_GE(startX, 0);
   int left = 320, right = -1, top = 200, bottom = -1, pixels = 0;
-  while (!todo.empty()) {
-    auto [x, y] = todo.back();
-    todo.pop_back();
-    if (!isMoon(x, y) || seen[static_cast<size_t>(y * 320 + x)]) continue;
-    seen[static_cast<size_t>(y * 320 + x)] = true;
+  VisitJoined(startX, startY, isMoon, [&](int x, int y) {
     ++pixels;
     left = std::min(left, x);
     right = std::max(right, x);
     top = std::min(top, y);
     bottom = std::max(bottom, y);
-    todo.insert(todo.end(), {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}});
-  }
+  });
   const double width = right - left + 1;
   const double shownHeight = (bottom - top + 1) * 1.2;
   EXPECT_NEAR(shownHeight / width, 1.0, 0.03) << width << " wide, " << bottom - top + 1 << " rows";
@@ -176,18 +189,28 @@ TEST_F(EmbeddedPicturesTest, TheMoonIsRoundOnTheScreen) {
   EXPECT_GT(pixels, width * (bottom - top + 1) * 0.7);
 }
 
-// Pictures and stage positions meet: the dancers who stand in front of the
-// picture stand on its meadow, all on one line, whichever form the row shows.
-TEST_F(EmbeddedPicturesTest, TheStandingDancersFeetMeetTheMeadow) {
-  struct Stand {
-    int rect;
-    int x, y;  // where the scene draws it
-  };
-  // Stage 1's small dancer at 110 and the pair of the last stage, 60 and 170.
-  const Stand kStands[] = {{0, 110, 50}, {0, 60, 50}, {1, 170, 20}, {2, 170, 17}};
-  constexpr int kPictureX = 50, kPictureY = 10;  // where the scene puts the background
+// Where the scene puts the background, and where it holds the figures still
+// in front of it: stage 1's small dancer at 110 (bobbing up by 4), the pair
+// of the last stage at 60 and 170 in either form, and the heart over them.
+constexpr int kPictureX = 50, kPictureY = 10;
+struct Stand {
+  int rect;
+  int x, y;
+  bool onItsFeet;  // a standing form, not the leap or the heart
+};
+constexpr Stand kStands[] = {{0, 110, 50, true}, {0, 110, 46, false}, {0, 60, 50, true},
+                             {3, 60, 40, false}, {1, 170, 20, true},  {2, 170, 17, true},
+                             {4, 125, 60, false}};
+
+// The frame is part of the stage: its lower rail is a deep sill on which the
+// dancers stand before the picture, all on one line, whichever form the row
+// shows.
+TEST_F(EmbeddedPicturesTest, TheStandingDancersStandOnTheFramesSill) {
+  const test::RampEntries frame = test::SceneRamp("frame");
+  ASSERT_GT(frame.count, 0);
   std::vector<int> feet;
   for (const Stand& s : kStands) {
+    if (!s.onItsFeet) continue;
     SCOPED_TRACE(testing::Message() << "rectangle " << s.rect << " at " << s.x);
     const SpriteRect& r = kSpriteLayout[s.rect].rect;
     int lowest = -1;
@@ -199,19 +222,122 @@ TEST_F(EmbeddedPicturesTest, TheStandingDancersFeetMeetTheMeadow) {
     ASSERT_GE(lowest, 0);
     const int screenRow = s.y + lowest - r.y1;
     feet.push_back(screenRow);
-    // Under every pixel of the lowest row, and a few rows below, lies ground
-    // of the picture: not the sky, not the frame's edge, not the empty screen.
+    // Under every pixel of the lowest row, and a row below, lies the sill.
     for (int x = r.x1; x < r.x2; ++x) {
       if (PixelAt(SourcePicture::kFirst, x, lowest) == 0) continue;
-      for (int below = 1; below <= 3; ++below) {
+      for (int below = 0; below <= 1; ++below) {
         const int px = s.x + x - r.x1 - kPictureX, py = screenRow + below - kPictureY;
-        ASSERT_TRUE(px >= 8 && px < kBackgroundRect.x2 - 8 && py < kBackgroundRect.y2 - 6)
-            << "a foot hangs off the meadow at screen " << px + kPictureX << "," << screenRow;
-        EXPECT_NE(PixelAt(SourcePicture::kSecond, px, py), 0);
+        ASSERT_TRUE(px >= 0 && px < kBackgroundRect.x2 && py < kBackgroundRect.y2)
+            << "a foot off the picture at screen " << px + kPictureX << "," << screenRow;
+        EXPECT_TRUE(frame.Holds(PixelAt(SourcePicture::kSecond, px, py)))
+            << "no sill under the foot at screen " << px + kPictureX << "," << screenRow + below;
       }
     }
   }
   EXPECT_EQ(*std::min_element(feet.begin(), feet.end()), *std::max_element(feet.begin(), feet.end()));
+}
+
+// Where the scene holds the figures still they stand within the frame's
+// opening: nothing of them reaches over the posts or the empty screen.
+TEST_F(EmbeddedPicturesTest, TheFiguresThatStandStillStayInsideTheFrame) {
+  // The opening: the first and last columns of the middle row that are not
+  // the frame's wood.
+  const test::RampEntries frame = test::SceneRamp("frame");
+  ASSERT_GT(frame.count, 0);
+  const int middle = (kBackgroundRect.y1 + kBackgroundRect.y2) / 2;
+  int left = kBackgroundRect.x1, right = kBackgroundRect.x2 - 1;
+  while (left < right && frame.Holds(PixelAt(SourcePicture::kSecond, left, middle))) ++left;
+  while (right > left && frame.Holds(PixelAt(SourcePicture::kSecond, right, middle))) --right;
+  ASSERT_GT(left, kBackgroundRect.x1) << "a post on the left";
+  ASSERT_LT(right, kBackgroundRect.x2 - 1) << "a post on the right";
+  int top = kBackgroundRect.y1;
+  while (frame.Holds(PixelAt(SourcePicture::kSecond, (left + right) / 2, top))) ++top;
+  for (const Stand& s : kStands) {
+    SCOPED_TRACE(testing::Message() << "rectangle " << s.rect << " at " << s.x << "," << s.y);
+    const SpriteRect& r = kSpriteLayout[s.rect].rect;
+    for (int y = r.y1; y < r.y2; ++y) {
+      for (int x = r.x1; x < r.x2; ++x) {
+        if (PixelAt(kSpriteLayout[s.rect].picture, x, y) == 0) continue;
+        const int px = s.x + x - r.x1 - kPictureX, py = s.y + y - r.y1 - kPictureY;
+        ASSERT_TRUE(px >= left && px <= right && py >= top && py < kBackgroundRect.y2)
+            << "over the frame or beyond it at screen " << px + kPictureX << "," << py + kPictureY;
+      }
+    }
+  }
+}
+
+// The cottage is drawn whole, with nothing white on it: the monitor shows no
+// pixel of 255, 255, 255 anywhere in its columns, and none of its own pixels
+// (walls, roof, chimney, windows and trim) comes near white.
+TEST_F(EmbeddedPicturesTest, TheCottageHasNoWhiteLine) {
+  const std::vector<test::RampEntries> parts = {test::SceneRamp("cottage"), test::SceneRamp("trim"),
+                                                test::SceneRamp("stone"), test::SceneRamp("candle")};
+  for (const test::RampEntries& part : parts) ASSERT_GT(part.count, 0);
+  auto isCottage = [&](int x, int y) {
+    if (x < kBackgroundRect.x1 || x >= kBackgroundRect.x2 || y < kBackgroundRect.y1 || y >= kBackgroundRect.y2) {
+      return false;
+    }
+    const uint8_t c = PixelAt(SourcePicture::kSecond, x, y);
+    return std::any_of(parts.begin(), parts.end(), [c](const test::RampEntries& r) { return r.Holds(c); });
+  };
+  // The walls are the column with the most cottage red, from its top; the
+  // cottage is what joins them. The lingonberries lie apart, below.
+  const test::RampEntries walls = parts[0];
+  int wallColumn = -1, wallRows = 0, wallRow = -1;
+  for (int x = kBackgroundRect.x1; x < kBackgroundRect.x2; ++x) {
+    int rows = 0, first = -1;
+    for (int y = kBackgroundRect.y1; y < kBackgroundRect.y2; ++y) {
+      if (walls.Holds(PixelAt(SourcePicture::kSecond, x, y))) {
+        ++rows;
+        if (first < 0) first = y;
+      }
+    }
+    if (rows > wallRows) {
+      wallRows = rows;
+      wallColumn = x;
+      wallRow = first;
+    }
+  }
+  ASSERT_GT(wallRows, 10) << "a cottage with walls";
+  int left = 320, right = -1, pixels = 0;
+  VisitJoined(wallColumn, wallRow, isCottage, [&](int x, int y) {
+    ++pixels;
+    left = std::min(left, x);
+    right = std::max(right, x);
+    const uint8_t* rgb = secondPicture + kRixPaletteOffset + 3 * PixelAt(SourcePicture::kSecond, x, y);
+    EXPECT_FALSE(rgb[0] >= 56 && rgb[1] >= 56 && rgb[2] >= 56) << "near white at " << x << "," << y;
+  });
+  EXPECT_GT(pixels, 300);
+  EXPECT_LT(right - left, 60) << "the cottage, not the whole hill";
+  for (int x = left; x <= right; ++x) {
+    for (int y = kBackgroundRect.y1; y < kBackgroundRect.y2; ++y) {
+      const uint8_t* rgb = secondPicture + kRixPaletteOffset + 3 * PixelAt(SourcePicture::kSecond, x, y);
+      EXPECT_FALSE(rgb[0] == 63 && rgb[1] == 63 && rgb[2] == 63) << "white at " << x << "," << y;
+    }
+  }
+}
+
+// Gradients are shown in bands of their own colours, not in a screen
+// pattern: a pixel that differs from both neighbours in both directions,
+// while each pair agrees, is what ordered dithering leaves everywhere
+// (about one painted pixel in ten where hills and lake were dithered).
+TEST_F(EmbeddedPicturesTest, TheArtBandsItsGradientsInsteadOfDitheringThem) {
+  for (SourcePicture picture : {SourcePicture::kFirst, SourcePicture::kSecond}) {
+    SCOPED_TRACE(picture == SourcePicture::kFirst ? "first picture" : "second picture");
+    int lone = 0, painted = 0;
+    for (int y = 1; y < 199; ++y) {
+      for (int x = 1; x < 319; ++x) {
+        const uint8_t c = PixelAt(picture, x, y);
+        const uint8_t l = PixelAt(picture, x - 1, y), r = PixelAt(picture, x + 1, y);
+        const uint8_t u = PixelAt(picture, x, y - 1), d = PixelAt(picture, x, y + 1);
+        if (c == 0 || l == 0 || r == 0 || u == 0 || d == 0) continue;  // stars and edges
+        ++painted;
+        lone += l == r && l != c && u == d && u != c;
+      }
+    }
+    ASSERT_GT(painted, 10000);
+    EXPECT_LT(lone * 50, painted) << lone << " lone pixels of " << painted;
+  }
 }
 
 // Only the sky lets a dancer who passes behind the picture show through: no

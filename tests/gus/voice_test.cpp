@@ -8,7 +8,7 @@
 
 #include "gus/gf1.h"
 #include "gus/gus_trace.h"
-#include "host/core/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "platform/cpu.h"
 #include "platform/machine/gf1_card.h"
 #include "platform/machine/machine.h"

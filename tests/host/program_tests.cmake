@@ -3,7 +3,7 @@
 set(SAMMALKUU_RUN_PROGRAM ${CMAKE_CURRENT_LIST_DIR}/run_program.cmake)
 
 function(sammalkuu_program_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 test "" "CODE;STDOUT;STDERR;STDOUT_FILE" "ARGS;UNSET;EMPTY")
+  cmake_parse_arguments(PARSE_ARGV 1 test "" "CODE;STDOUT;STDERR;STDOUT_FILE" "ARGS;UNSET;EMPTY;ENV")
   set(checks -DEXPECT_CODE=${test_CODE})
   if(DEFINED test_STDOUT)
     list(APPEND checks "-DEXPECT_STDOUT=${test_STDOUT}")
@@ -21,6 +21,7 @@ function(sammalkuu_program_test name)
   foreach(variable IN LISTS test_EMPTY)
     list(APPEND environment ${variable}=)
   endforeach()
+  list(APPEND environment ${test_ENV})
   string(REPLACE ";" "|" arguments "${test_ARGS}")
   add_test(NAME program.${name}
     COMMAND ${CMAKE_COMMAND} -E env ${environment}
@@ -51,6 +52,9 @@ sammalkuu_program_test(heap_without_song ARGS --headless --clock 12:00:00 --heap
 if(TARGET sammalkuu_window)
   sammalkuu_program_test(no_display CODE 1 UNSET DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
     STDERR "^sammalkuu: cannot open a window[^\n]*--headless[^\n]*\n$")
+  # A display that cannot be reached is named, not just "x11 not available".
+  sammalkuu_program_test(unreachable_display CODE 1 UNSET WAYLAND_DISPLAY SDL_VIDEODRIVER ENV DISPLAY=:999999
+    STDERR "^sammalkuu: cannot open a window: no display found \\(cannot reach the X display ':999999'[^\n]*--headless[^\n]*\n$")
   # An empty driver name is no name: not a run on a driver that draws nowhere.
   sammalkuu_program_test(no_display_empty_driver CODE 1 UNSET DISPLAY WAYLAND_DISPLAY EMPTY SDL_VIDEODRIVER
     ARGS --linger 0 STDERR "^sammalkuu: cannot open a window[^\n]*--headless[^\n]*\n$")
@@ -58,6 +62,37 @@ endif()
 # The credits: eight lines with CR LF ends.
 sammalkuu_program_test(headless_run ARGS --headless --clock 12:34:56 CODE 0
   STDOUT "^([^\n]*\r\n)([^\n]*\r\n)([^\n]*\r\n)([^\n]*\r\n)([^\n]*\r\n)([^\n]*\r\n)([^\n]*\r\n)([^\n]*\r\n)$")
+# Standard output in a pipe: the DOS bytes unless asked for text, which is
+# UTF-8 with LF line ends (a '.' is one byte: 0x84 in code page 437).
+sammalkuu_program_test(credits_bytes_in_a_pipe ARGS --headless --clock 12:00:00 CODE 0
+  STDOUT "^\r\nsammalkuu vallitta - syd.mell.\r\nloving code by zuvo\r\n")
+sammalkuu_program_test(credits_cp437_in_a_pipe ARGS --headless --clock 12:00:00 --charset cp437 CODE 0
+  STDOUT "^\r\nsammalkuu vallitta - syd.mell.\r\nloving code by zuvo\r\n")
+sammalkuu_program_test(credits_utf8_in_a_pipe ARGS --headless --clock 12:00:00 --charset=utf-8 CODE 0
+  STDOUT "^\nsammalkuu vallitta - sydämellä\nloving code by zuvo\n[^\r]*tes loves kopu\n\n$")
+
+# The settings file: where it is looked for, a bad line named by file and
+# line before the run, --no-config, and a file that cannot be read. Each
+# case gets its own XDG_CONFIG_HOME (or HOME) under the build directory.
+set(settings ${PROJECT_BINARY_DIR}/test-settings)
+file(WRITE ${settings}/bad/sammalkuu/sammalkuu.conf "# the window\nscaling = blurry\n")
+file(WRITE ${settings}/good/sammalkuu/sammalkuu.conf "scaling = nearest\nvolume = -6\nfullscreen\nlinger = 0\n")
+file(WRITE ${settings}/home/.config/sammalkuu/sammalkuu.conf "volume = -99\n")
+file(MAKE_DIRECTORY ${settings}/unreadable/sammalkuu/sammalkuu.conf)
+sammalkuu_program_test(settings_bad_line ARGS --headless --clock 12:00:00 CODE 2 ENV XDG_CONFIG_HOME=${settings}/bad
+  STDERR "^sammalkuu: [^\n]*/test-settings/bad/sammalkuu/sammalkuu.conf:2: scaling wants sharp, nearest or smooth, not 'blurry'\n$")
+sammalkuu_program_test(settings_left_unread ARGS --headless --clock 12:00:00 --no-config CODE 0
+  ENV XDG_CONFIG_HOME=${settings}/bad STDOUT "tes loves kopu\r\n\r\n$")
+sammalkuu_program_test(settings_help_despite_a_bad_line ARGS --help CODE 0 ENV XDG_CONFIG_HOME=${settings}/bad
+  STDOUT "^Usage: sammalkuu")
+sammalkuu_program_test(settings_under_home_by_default ARGS --headless CODE 2 UNSET XDG_CONFIG_HOME
+  ENV HOME=${settings}/home STDERR "^sammalkuu: [^\n]*/test-settings/home/.config/sammalkuu/sammalkuu.conf:1: volume wants")
+# Window settings in the file do not stop a headless run.
+sammalkuu_program_test(settings_window_ones_headless ARGS --headless --clock 12:00:00 CODE 0
+  ENV XDG_CONFIG_HOME=${settings}/good STDERR "^$")
+sammalkuu_program_test(settings_unreadable ARGS --headless CODE 1 ENV XDG_CONFIG_HOME=${settings}/unreadable
+  STDERR "^sammalkuu: cannot read [^\n]*sammalkuu.conf: not a regular file \\(--no-config runs without it\\)\n$")
+
 # Another song in place of the built-in one: the whole run and its credits;
 # a song that cannot be read stops before the run with one line.
 sammalkuu_program_test(headless_song ARGS --headless --clock 12:00:00 --song=${PROJECT_BINARY_DIR}/assets/sammalkuu.mod
@@ -71,8 +106,13 @@ sammalkuu_program_test(headless_small_heap ARGS --headless --heap-kb 64 CODE 203
 if(TARGET sammalkuu_recorder)
   find_program(SAMMALKUU_FFMPEG ffmpeg)
   if(SAMMALKUU_FFMPEG)
-    foreach(case IN ITEMS two_runs_one_name fifo_read_by_ffmpeg fifo_without_reader_then_sigterm
-                          sigint sigterm sighup sigquit second_sigint)
+    set(cases two_runs_one_name fifo_read_by_ffmpeg fifo_without_reader_then_sigterm fifo_reader_stalls
+              sigint sigterm sighup sigquit second_sigint sigkill linger_sigterm file_size_limit frames_twice)
+    # The sanitizers reserve far more address space than ulimit -v leaves.
+    if(NOT SAMMALKUU_SANITIZE)
+      list(APPEND cases frames_without_threads)
+    endif()
+    foreach(case IN LISTS cases)
       add_test(NAME program.recording.${case}
         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/record/recording_processes.sh
           $<TARGET_FILE:sammalkuu> ${SAMMALKUU_FFMPEG} ${case})
@@ -110,3 +150,9 @@ if(TARGET sammalkuu_recorder AND TARGET sammalkuu_window)  # sammalkuu-mod is bu
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/loaded_libraries.sh $<TARGET_FILE:sammalkuu>
       $<TARGET_FILE:sammalkuu-mod> ${PROJECT_BINARY_DIR}/assets/sammalkuu.mod)
 endif()
+
+# The runs above read no settings file but their own: a person's
+# ~/.config/sammalkuu/sammalkuu.conf must not change what they check. A
+# test that sets XDG_CONFIG_HOME itself, or unsets it, still does.
+get_property(sammalkuu_program_tests DIRECTORY PROPERTY TESTS)
+set_property(TEST ${sammalkuu_program_tests} APPEND PROPERTY ENVIRONMENT XDG_CONFIG_HOME=${settings}/none)

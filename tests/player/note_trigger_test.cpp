@@ -13,6 +13,7 @@ uint16_t Freq(uint16_t period) { return frequencyTable[period]; }
 uint16_t Vol(uint8_t volume) { return static_cast<uint16_t>(volumeTable[volume] * 16); }
 
 constexpr int32_t kOneShotEnd = kOneShotAddress + 1000;
+constexpr int kNone = -1;
 
 TEST_F(NoteTrigger, NoteWithInstrumentOnAFreshChannel) {
   // Instrument 3 has finetune 5: note 13 plays row 5's period, 413.
@@ -73,6 +74,48 @@ TEST_F(NoteTrigger, TonePortamentoWithANoteOnlyMovesTheTarget) {
   EXPECT_EQ(channels[1].targetPeriod, 214);
   // Both slides go on from the current period.
   EXPECT_EQ(Ticks(1), (std::vector<VoiceOp>{Frequency(1, Freq(412)), Frequency(2, Freq(412))}));
+}
+
+// 5xy is a tone portamento too: its note is a target to slide to, not a note
+// to start. Over the row the pitch moves from 428 toward note 25's 214 by
+// the portamento speed (16), 3xx from tick 1, 5xy from tick 0 beside its
+// volume slide (5x1: down by one a tick).
+TEST_F(NoteTrigger, PortamentoEffectsWithANoteSlideTowardIt) {
+  const struct {
+    uint8_t effect;
+    uint8_t param;
+    std::vector<int> frequencies;  // per tick of the row, -1 for none
+    std::vector<int> volumes;
+  } cases[] = {
+      {3, 0x10,
+       {kNone, Freq(412), Freq(396), Freq(380), Freq(364), Freq(348)},
+       {Vol(40), kNone, kNone, kNone, kNone, kNone}},
+      {5, 0x01,
+       {Freq(412), Freq(396), Freq(380), Freq(364), Freq(348), Freq(332)},
+       {Vol(39), Vol(38), Vol(37), Vol(36), Vol(35), Vol(34)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "effect " << int(c.effect));
+    tick = 0;
+    currentRow = nextRow = 0;
+    Put(0, 0, NoteCell(13, 1));
+    Put(1, 0, NoteCell(25, 0, c.effect, c.param));
+    Ticks(6);
+    channels[0].portaSpeed = 16;
+    std::vector<int> frequencies, volumes;
+    for (int t = 0; t < 6; ++t) {
+      const std::vector<VoiceOp> ops = Ticks(1);
+      for (const VoiceOp& op : ops) EXPECT_FALSE(op.kind == VoiceOp::kStart) << "tick " << t << ": " << op;
+      const std::vector<uint16_t> f = Values(ops, VoiceOp::kFrequency, 1);
+      const std::vector<uint16_t> v = Values(ops, VoiceOp::kVolume, 1);
+      frequencies.push_back(f.empty() ? kNone : f.back());
+      volumes.push_back(v.empty() ? kNone : v.back());
+    }
+    EXPECT_EQ(frequencies, c.frequencies);
+    EXPECT_EQ(volumes, c.volumes);
+    EXPECT_EQ(channels[0].targetPeriod, 214);
+    EXPECT_EQ(channels[0].note, 25);
+  }
 }
 
 TEST_F(NoteTrigger, SampleOffsetStartsBehindTheSamplesStart) {

@@ -250,6 +250,46 @@ TEST_F(RowEffects, SampleOffsetWithoutANote) {
   EXPECT_EQ(channels[0].param, 3);
 }
 
+// 904 is byte 1024: the last byte of a 1025-byte sample, and the first byte
+// behind a 1024- or 1023-byte one. Without a note the sounding voice moves
+// (row effect); with a note it starts there (note trigger): the same limit
+// on both paths, for a one-shot sample and a looping one (loop 200..800).
+TEST_F(RowEffects, SampleOffsetAtTheSamplesLength) {
+  constexpr int32_t a = 0x9000;
+  const struct {
+    uint16_t length;
+    bool looping;
+    bool withNote;
+    std::vector<VoiceOp> ops;
+  } cases[] = {
+      {1025, false, false, {Position(1, a + 1024)}},
+      {1024, false, false, {Stop(1), Position(1, a - 1)}},
+      {1023, false, false, {Stop(1), Position(1, a - 1)}},
+      {1025, true, false, {Position(1, a + 1024)}},
+      {1024, true, false, {Position(1, a + 200)}},
+      {1023, true, false, {Position(1, a + 200)}},
+      {1025, false, true, {Pan(1, 3), Start(1, 0, a + 1024, a + 1024, a + 1025, Freq(428), Vol(64))}},
+      {1024, false, true, {Stop(1), Position(1, a - 1)}},
+      {1023, false, true, {Stop(1), Position(1, a - 1)}},
+      {1025, true, true, {Pan(1, 3), Start(1, 8, a + 1024, a + 200, a + 800, Freq(428), Vol(64))}},
+      {1024, true, true, {Pan(1, 3), Start(1, 8, a + 200, a + 200, a + 800, Freq(428), Vol(64))}},
+      {1023, true, true, {Pan(1, 3), Start(1, 8, a + 200, a + 200, a + 800, Freq(428), Vol(64))}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "length " << c.length << (c.looping ? ", looping" : ", one-shot")
+                                    << (c.withNote ? ", with a note" : ", without a note"));
+    tick = 0;
+    currentRow = nextRow = 0;
+    SetInstrument(4, a, c.length, 200, c.looping ? 800 : 0, 64, 0);
+    channels[0].instrument = 4;
+    channels[0].period = 428;
+    channels[0].volume = 64;
+    Put(0, 0, c.withNote ? NoteCell(13, 4, 9, 4) : EffectCell(9, 4));
+    EXPECT_EQ(Ticks(1), c.ops);
+    EXPECT_EQ(channels[0].effect, 9);
+  }
+}
+
 TEST_F(RowEffects, TheTriggersOffsetSkipsTheRowEffectOnce) {
   Put(0, 0, NoteCell(13, 2, 9, 3));
   const std::vector<VoiceOp> ops = Ticks(1);

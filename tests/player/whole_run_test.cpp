@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "demo/tick_hook.h"
-#include "host/core/memory_host.h"
 #include "host/core/runner.h"
+#include "host/memory/memory_host.h"
 #include "platform/machine/machine.h"
 #include "player/player_clock.h"
 #include "player/player_state.h"

@@ -16,13 +16,13 @@ SongRunResult RunSong(const uint8_t* song, size_t size, const SongRunOptions& op
   config.gusMemoryBytes = options.gusMemoryBytes;
   machine::Machine pc(config, host);
   const std::vector<uint8_t> bytes(song, song + size);
-  host::SessionSettings settings;
+  ModPlaySettings settings;
   settings.song = &bytes;
   settings.stopAfterOnePass = false;
   settings.maxTicks = options.ticks;
   settings.playUnplayable = true;
   settings.takeFrameBuffers = options.takeFrameBuffers;
-  host::SessionOutcome outcome;
+  ModPlayOutcome outcome;
   host::RunSongSession(pc, settings, outcome);
   return {outcome.loadError, outcome.ticksPlayed, outcome.heapBytesHeldAfterUnload, outcome.timerVectorRestored};
 }

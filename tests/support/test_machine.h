@@ -1,7 +1,7 @@
 // A fresh emulated PC with the in-memory host, made current for the test.
 #pragma once
 
-#include "host/core/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "platform/machine/machine.h"
 
 namespace test {

@@ -5,7 +5,7 @@
 //
 // Usage: node page_test.mjs SITE_DIR REFERENCE_PROGRAM OUT_DIR
 //   SITE_DIR           build-web/
-//   REFERENCE_PROGRAM  build-web-native/tools/web_reference/sammalkuu-web-reference
+//   REFERENCE_PROGRAM  build-web-native/host/web_reference/sammalkuu-web-reference
 //   OUT_DIR            where the screenshots, the song fixture and the figures go
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -111,6 +111,15 @@ const builtInSongPath = path.resolve(path.dirname(referenceProgram), '../../asse
 // Nine channels: more than the player drives.
 const badSongPath = path.join(outDir, 'nine-channels.mod');
 fs.writeFileSync(badSongPath, smallSong('9CHN'));
+// 300 MB that the disk does not hold (a sparse file): the page must refuse
+// it by its size, never read it. And an empty song, which the native program
+// plays as a song of nothing.
+const hugePath = path.join(outDir, 'huge.mod');
+fs.writeFileSync(hugePath, '');
+fs.truncateSync(hugePath, 300 * 1024 * 1024);
+const emptyPath = path.join(outDir, 'empty.mod');
+fs.writeFileSync(emptyPath, '');
+const nativeEmpty = reference(['--with-song', emptyPath, '--clock', kClock]);
 
 const { server, origin } = await startServer(siteDir);
 const chromium = await launchChromium();
@@ -237,9 +246,35 @@ try {
     compareDigests('presentation with the song', await page.evaluate(() => sammalkuuTest.digest()), native);
   }
 
+  // A file far above the player's limit: refused at once by its size, and
+  // the run's memory does not grow for it.
+  const heapBefore = await page.evaluate(() => sammalkuuTest.heapBytes());
+  const chosenAt = Date.now();
+  await input.uploadFile(hugePath);
+  const sizeRefused = await waitFor(page, () => /is 314572800 bytes: the player holds songs of at most 65535 bytes/
+    .test(document.getElementById('message').textContent), 5_000, 'a 300 MB file is refused');
+  const refusedMs = Date.now() - chosenAt;
+  const heapAfter = await page.evaluate(() => sammalkuuTest.heapBytes());
+  if (sizeRefused) check('a 300 MB file is refused by its size within a second', refusedMs < 1000, `${refusedMs} ms`);
+  check('the run\'s memory does not grow for it', heapAfter === heapBefore, `${heapBefore} bytes, then ${heapAfter}`);
+
+  // An empty song: the player refuses to play it alone, and the
+  // presentation with it is the native program's with the same empty song.
+  await input.uploadFile(emptyPath);
+  await waitFor(page, () => sammalkuuTest.state() === 'failed', 10_000, 'the empty song alone is refused');
+  await page.click('#playDemoSong');
+  await waitFor(page, () => sammalkuuTest.state() === 'running', 10_000, 'the presentation with the empty song starts');
+  const withEmptyEnded = await waitFor(page, () => sammalkuuTest.state() === 'ended', 120_000,
+                                       'the presentation with the empty song ends');
+  if (withEmptyEnded) {
+    compareDigests('presentation with an empty song', await page.evaluate(() => sammalkuuTest.digest()), nativeEmpty);
+  }
+
   // Options from the address: a bad value is refused in the program's own
-  // words, and no value can bring in an option of its own.
-  for (const [address, want] of [['clock=25:00:00', /--clock/], ['clock=12:00:00%20--record%20x.wav', /one plain word/]]) {
+  // words, no value can bring in an option of its own, and an option given
+  // twice is refused as the program refuses it.
+  for (const [address, want] of [['clock=25:00:00', /--clock/], ['clock=12:00:00%20--record%20x.wav', /one plain word/],
+                                 ['clock=12:00:00&clock=13:00:00', /--clock is given more than once/]]) {
     await page.goto(`${origin}?${encodeURIComponent(address)}#autostart&${address}`);
     const refused = await waitFor(page, () => window.sammalkuuTest && sammalkuuTest.state() === 'failed', 10_000,
                                   `the address ${address} is refused`);
@@ -275,6 +310,7 @@ try {
 } finally {
   await chromium.close();
   server.kill();
+  fs.rmSync(hugePath, { force: true });
 }
 
 const sizes = {};

@@ -16,4 +16,4 @@ esac
 bash scripts/build-web.sh "$@"
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 node --test tests/web/feeder_test.mjs
-node tests/web/page_test.mjs build-web build-web-native/tools/web_reference/sammalkuu-web-reference build-web-test
+node tests/web/page_test.mjs build-web build-web-native/host/web_reference/sammalkuu-web-reference build-web-test

@@ -21,7 +21,7 @@
 #include "demo/program_image.h"
 #include "demo/screen.h"
 #include "demo/tick_hook.h"
-#include "host/core/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "platform/machine/pic8259.h"
 #include "platform/machine/vga.h"
 #include "platform/bios.h"

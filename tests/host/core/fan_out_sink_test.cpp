@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "host/core/memory_host.h"
+#include "host/memory/memory_host.h"
 
 namespace host {
 namespace {

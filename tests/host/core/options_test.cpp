@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -206,9 +208,26 @@ TEST(OptionsTest, AcceptsEveryOptionInBothSpellings) {
       {{"--linger", "0"}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 0u); }},
       {{"--linger=2.5", "--record", "a.mkv"}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 2'500'000'000u); }},
       {{"--linger", "3600"}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 3'600'000'000'000u); }},
+      // Seconds as sammalkuu-mod takes them: the point may start the number.
+      {{"--linger", ".5"}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 500'000'000u); }},
+      {{"--screenshot", ".25=a.png"},
+       [](const Options& o) { EXPECT_EQ(o.recording.screenshots.at(0).time, 250'000'000u); }},
+      {{"--frames", "d", "--overwrite"}, [](const Options& o) { EXPECT_TRUE(o.recording.overwriteFrames); }},
+      {{"--frames", "d"}, [](const Options& o) { EXPECT_FALSE(o.recording.overwriteFrames); }},
       {{"--song=my song.mod", "--headless"}, [](const Options& o) { EXPECT_EQ(o.songPath, "my song.mod"); }},
       {{"--headless", "--headless"}, [](const Options& o) { EXPECT_FALSE(o.Windowed()); }},
       {{"--gus-port", "none", "--record=-a.wav"}, [](const Options& o) { EXPECT_EQ(o.recording.mediaPath, "-a.wav"); }},
+      // The volume's range, both ends; a negative number is a value.
+      {{}, [](const Options& o) { EXPECT_EQ(o.window.volumeDb, 0); }},
+      {{"--volume", "-6"}, [](const Options& o) { EXPECT_EQ(o.window.volumeDb, -6); }},
+      {{"--volume", "-45"}, [](const Options& o) { EXPECT_EQ(o.window.volumeDb, -45); }},
+      {{"--volume=+12"}, [](const Options& o) { EXPECT_EQ(o.window.volumeDb, 12); }},
+      {{"--volume", "12"}, [](const Options& o) { EXPECT_EQ(o.window.volumeDb, 12); }},
+      {{"--volume", "-0"}, [](const Options& o) { EXPECT_EQ(o.window.volumeDb, 0); }},
+      {{"--volume", "-7"}, [](const Options& o) { EXPECT_EQ(o.window.volumeDb, -7); }},
+      {{"--screenshot-dir", "shots/today"}, [](const Options& o) { EXPECT_EQ(o.window.screenshotDir, "shots/today"); }},
+      {{"--screenshot-dir=-odd"}, [](const Options& o) { EXPECT_EQ(o.window.screenshotDir, "-odd"); }},
+      {{"--headless", "--no-config"}, [](const Options& o) { EXPECT_FALSE(o.Windowed()); }},
   };
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -303,7 +322,23 @@ TEST(OptionsTest, ABadCommandLineGivesOneLineAndAPointerToTheHelpAndExitCode2) {
       {{"--fullscreen", "--frames", "d"}, "--fullscreen needs the window"},
       {{"--bogus", "--help"}, "unknown option '--bogus'"},
       {{"--linger=-1"}, "--linger wants seconds from 0 to 3600"},
-      {{"--linger", "-1"}, "--linger needs a value"},
+      {{"--linger", "-1"}, "--linger wants seconds from 0 to 3600 (fraction allowed), not '-1'"},
+      {{"--volume", "-46"}, "--volume wants a whole number of dB from -45 to +12, not '-46'"},
+      {{"--volume", "13"}, "--volume wants"},
+      {{"--volume", "+13"}, "--volume wants"},
+      {{"--volume", "-6dB"}, "--volume wants"},
+      {{"--volume", "-1.5"}, "--volume wants"},
+      {{"--volume", "+-3"}, "--volume wants"},
+      {{"--volume", "99999999999999999999999"}, "--volume wants"},
+      {{"--volume="}, "--volume wants"},
+      {{"--volume", "--6"}, "--volume needs a value"},
+      {{"--volume", "-3", "--volume", "-6"}, "--volume is given more than once"},
+      {{"--volume", "-6", "--headless"}, "--volume needs the window"},
+      {{"--screenshot-dir="}, "--screenshot-dir wants a directory"},
+      {{"--screenshot-dir", "d", "--record", "a.wav"}, "--screenshot-dir needs the window"},
+      {{"--charset", "latin1"}, "--charset wants cp437, utf-8 or auto, not 'latin1'"},
+      {{"--charset", "UTF-8"}, "--charset wants"},
+      {{"--no-config=yes"}, "--no-config takes no value"},
       {{"--linger", "3600.5"}, "--linger"},
       {{"--linger", "five"}, "--linger"},
       {{"--linger", "5", "--headless"}, "--linger needs the window or a recording"},
@@ -332,6 +367,12 @@ TEST(OptionsTest, ABadCommandLineGivesOneLineAndAPointerToTheHelpAndExitCode2) {
       {{"--record", "a.mp4", "--audio-bitrate", "384k"}, "--audio-bitrate wants"},
       {{"--record", "a.mp4", "--audio-bitrate", "513"}, "--audio-bitrate wants"},
       {{"--window-scale", "2", "--screenshot", "1=a.png"}, "--window-scale needs the window"},
+      {{"--linger", "."}, "--linger wants seconds"},
+      {{"--overwrite"}, "--overwrite needs --frames"},
+      {{"--record", "a.wav", "--overwrite"}, "--overwrite needs --frames"},
+      // A value's control bytes reach the terminal escaped, never as they are.
+      {{"--machine", "\x01\x1b[2J"}, "unknown machine '\\x01\\x1B[2J'"},
+      {{"--record", "\x9b" "1m.avi"}, "not '\\x9B1m.avi'"},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -348,6 +389,215 @@ TEST(OptionsTest, ABadCommandLineGivesOneLineAndAPointerToTheHelpAndExitCode2) {
   }
 }
 
+TEST(OptionsTest, CharsetChoosesTextOrBytesWhateverStandardOutputIs) {
+  struct Case {
+    std::string_view value;
+    bool onTerminal;
+    bool intoPipe;
+  };
+  for (const Case& c : {Case{"auto", true, false}, Case{"utf-8", true, true}, Case{"cp437", false, false}}) {
+    SCOPED_TRACE(c.value);
+    const CommandLine line = Parse({"--headless", "--charset", c.value});
+    ASSERT_TRUE(line.run) << line.stderrText;
+    EXPECT_EQ(line.options.StdoutAsText(true), c.onTerminal);
+    EXPECT_EQ(line.options.StdoutAsText(false), c.intoPipe);
+  }
+  EXPECT_FALSE(Parse({}).options.StdoutAsText(false));  // the default is auto
+}
+
+CommandLine ParseWith(std::string_view settings, std::vector<std::string_view> args) {
+  const ConfigText config{"/home/u/.config/sammalkuu/sammalkuu.conf", std::string(settings), "/home/u"};
+  return ParseCommandLine(args, &config);
+}
+
+TEST(OptionsTest, TheSettingsFileSetsWhatTheCommandLineDoesNotSay) {
+  const std::string_view settings =
+      "scaling = nearest\nvolume = -6\nscanlines\nwindow-scale = 2\nlinger = 1.5\n"
+      "screenshot-dir = ~/shots\nrecord-size = 640x480\n";
+  CommandLine line = ParseWith(settings, {});
+  ASSERT_TRUE(line.run) << line.stderrText;
+  EXPECT_EQ(line.options.window.scaling, Scaling::kNearest);
+  EXPECT_EQ(line.options.window.volumeDb, -6);
+  EXPECT_TRUE(line.options.window.scanlines);
+  EXPECT_EQ(line.options.window.windowScale, 2);
+  EXPECT_EQ(line.options.LingerNs(), 1'500'000'000u);
+  EXPECT_EQ(line.options.window.screenshotDir, "/home/u/shots");
+  EXPECT_FALSE(line.options.fullscreen);
+
+  // The command line wins, value by value.
+  line = ParseWith(settings, {"--scaling", "smooth", "--volume=-12", "--linger", "0"});
+  ASSERT_TRUE(line.run) << line.stderrText;
+  EXPECT_EQ(line.options.window.scaling, Scaling::kSmooth);
+  EXPECT_EQ(line.options.window.volumeDb, -12);
+  EXPECT_EQ(line.options.LingerNs(), 0u);
+  EXPECT_EQ(line.options.window.windowScale, 2);
+
+  // Window settings do not stop a headless run or a recording, and the
+  // video's size waits for a video.
+  line = ParseWith(std::string(settings) + "fullscreen\n", {"--headless"});
+  ASSERT_TRUE(line.run) << line.stderrText;
+  EXPECT_FALSE(line.options.Windowed());
+  line = ParseWith(settings, {"--record", "a.mkv"});
+  ASSERT_TRUE(line.run) << line.stderrText;
+  EXPECT_EQ(line.options.recording.videoWidth, 640);
+  EXPECT_EQ(line.options.recording.videoHeight, 480);
+  line = ParseWith(settings, {"--record", "a.mkv", "--record-size", "1920x1080"});
+  ASSERT_TRUE(line.run) << line.stderrText;
+  EXPECT_EQ(line.options.recording.videoWidth, 1920);
+  // A preset, given now, before the file's size; the file's scanlines are
+  // the window's and leave the recorded picture alone.
+  line = ParseWith(settings, {"--record", "a.mp4", "--preset", "web"});
+  ASSERT_TRUE(line.run) << line.stderrText;
+  EXPECT_EQ(line.options.recording.videoWidth, 2880);
+  EXPECT_FALSE(line.options.recording.scanlines);
+
+  // A switch alone, or with yes or no.
+  EXPECT_TRUE(ParseWith("fullscreen = yes\n", {}).options.fullscreen);
+  EXPECT_FALSE(ParseWith("fullscreen = no\nscanlines = off\n", {}).options.window.scanlines);
+  EXPECT_TRUE(ParseWith("fullscreen\n", {}).options.fullscreen);
+}
+
+TEST(OptionsTest, ABadSettingIsOneLineNamingTheFileAndTheLineAndExitCode2) {
+  const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+      {"scaling = blurry\n", ":1: scaling wants sharp, nearest or smooth, not 'blurry'"},
+      {"# volume\n\nvolume = -60\n", ":3: volume wants a whole number of dB from -45 to +12, not '-60'"},
+      {"volume\n", ":1: volume needs a value: volume = VALUE"},
+      {"volume =\n", ":1: volume wants"},
+      {"colour = green\n", ":1: unknown setting 'colour'"},
+      {"--scaling = nearest\n", ":1: unknown setting '--scaling' (names go without the dashes)"},
+      {"clock = 12:00:00\n", ":1: clock is for the command line only, not the settings file"},
+      {"headless\n", ":1: headless is for the command line only"},
+      {"no-config\n", ":1: no-config is for the command line only"},
+      {"fullscreen = maybe\n", ":1: fullscreen is a switch: alone on its line, or = yes or no, not 'maybe'"},
+      {"record-size = 640x481\n", ":1: record-size wants WIDTHxHEIGHT"},
+      {"linger = 9999\n", ":1: linger wants seconds from 0 to 3600"},
+      {"screenshot-dir =\n", ":1: screenshot-dir wants a directory"},
+      {"scaling = a\nscaling = b\n", ":2: scaling is set twice (also on line 1)"},
+  };
+  for (const auto& [settings, reason] : cases) {
+    SCOPED_TRACE(settings);
+    const CommandLine line = ParseWith(settings, {"--headless"});
+    EXPECT_FALSE(line.run);
+    EXPECT_EQ(line.exitCode, kExitUsage);
+    EXPECT_TRUE(line.stderrText.starts_with("sammalkuu: /home/u/.config/sammalkuu/sammalkuu.conf" + std::string(reason)))
+        << line.stderrText;
+    EXPECT_EQ(std::count(line.stderrText.begin(), line.stderrText.end(), '\n'), 1) << line.stderrText;
+  }
+  // The command line's own mistakes, --help and --version come first.
+  EXPECT_NE(ParseWith("scaling = blurry\n", {"--bogus"}).stderrText.find("unknown option '--bogus'"),
+            std::string::npos);
+  EXPECT_EQ(ParseWith("scaling = blurry\n", {"--help"}).exitCode, 0);
+  EXPECT_EQ(ParseWith("volume = -6\nvolume = -3\n", {"--version"}).exitCode, 0);
+}
+
+TEST(OptionsTest, NoConfigAsAWordOfItsOwn) {
+  const auto wanted = [](std::vector<std::string_view> args) { return ConfigWanted(args); };
+  EXPECT_TRUE(wanted({}));
+  EXPECT_TRUE(wanted({"--headless", "--song=--no-config"}));
+  EXPECT_FALSE(wanted({"--headless", "--no-config"}));
+  EXPECT_FALSE(wanted({"--no-config", "--bogus"}));
+}
+
+// Every value that --help names as accepted (each listed value, each end of
+// each range) as the option reads it, and beside them the near misses, each
+// refused with a line that names the option. `context` holds the other
+// words a value needs (a video for the video's options).
+struct OptionValues {
+  std::string_view option;
+  std::vector<std::string_view> context;
+  std::function<int64_t(const Options&)> read;
+  std::vector<std::pair<std::string_view, int64_t>> accepted;
+  std::vector<std::string_view> refused;
+};
+
+TEST(OptionsTest, EveryValueTheHelpNamesIsTakenAndItsNearMissesAreNot) {
+  constexpr int64_t kSecond = 1'000'000'000;
+  const auto port = [](const Options& o) { return o.gusPort ? int64_t{*o.gusPort} : -1; };
+  const auto videoSize = [](const Options& o) {
+    return int64_t{o.recording.videoWidth} * 10000 + o.recording.videoHeight;
+  };
+  const auto screenshot = [](const Options& o) {
+    return static_cast<int64_t>(o.recording.screenshots.at(0).time);
+  };
+  const OptionValues options[] = {
+      {"--linger", {}, [](const Options& o) { return static_cast<int64_t>(o.LingerNs()); },
+       {{"0", 0}, {"3600", 3600 * kSecond}, {"3600.000000000", 3600 * kSecond}, {"0.000000001", 1}},
+       {"3600.000000001", "3601", "", "0.0000000001"}},
+      {"--scaling", {}, [](const Options& o) { return int64_t{static_cast<int>(o.window.scaling)}; },
+       {{"sharp", static_cast<int>(Scaling::kSharp)}, {"nearest", static_cast<int>(Scaling::kNearest)},
+        {"smooth", static_cast<int>(Scaling::kSmooth)}},
+       {"sharper", "near", ""}},
+      {"--window-scale", {}, [](const Options& o) { return int64_t{o.window.windowScale}; },
+       {{"1", 1}, {"12", 12}},
+       {"0", "13", "01x", ""}},
+      {"--machine", {}, [](const Options& o) { return int64_t{o.profile == &machine::kProfile386}; },
+       {{"486", 0}, {"386", 1}},
+       {"586", "286", "48", ""}},
+      {"--heap-kb", {}, [](const Options& o) { return int64_t{o.MachineConfig({}).heapBytes}; },
+       {{"0", 0}, {"640", 640 * 1024}},
+       {"641", "1024", ""}},
+      {"--clock", {},
+       [](const Options& o) {
+         const DosTime t = o.MachineConfig({}).startTime;
+         return int64_t{t.hour} * 3600 + t.minute * 60 + t.second;
+       },
+       {{"00:00:00", 0}, {"23:59:59", 86399}},
+       {"24:00:00", "23:60:00", "23:59:60", "00:00:0", "00:00:000"}},
+      {"--gus-port", {}, port,
+       {{"0x210", 0x210}, {"0x220", 0x220}, {"0x230", 0x230}, {"0x240", 0x240}, {"0x250", 0x250},
+        {"0x260", 0x260}, {"0x270", 0x270}, {"none", -1}},
+       {"0x200", "0x20f", "0x211", "0x26f", "0x271", "0x280", "0x1220", "None", ""}},
+      {"--gus-memory-kb", {}, [](const Options& o) { return int64_t{o.MachineConfig({}).gusMemoryBytes}; },
+       {{"256", 256 * 1024}, {"512", 512 * 1024}, {"768", 768 * 1024}, {"1024", 1024 * 1024}},
+       {"255", "257", "511", "513", "767", "769", "1000", "1023", "1025", "128", "0", ""}},
+      {"--record", {}, [](const Options& o) { return int64_t{o.Recording()}; },
+       {{"a.mkv", 1}, {"a.MP4", 1}, {"d/a.wav", 1}},
+       {".mkv", ".mp4", ".wav", "d/.mp4", "a.mkv.txt", "a.mk", "a.wave", ""}},
+      {"--record-size", {"--record", "a.mkv"}, videoSize,
+       {{"64x64", 640064}, {"7680x4320", 76804320}, {"7680x64", 76800064}, {"64x4320", 644320}},
+       {"62x64", "64x62", "65x64", "64x65", "7682x4320", "7680x4322", "64x", "x64", "64x64x64"}},
+      {"--aspect", {"--record", "a.mkv"}, [](const Options& o) { return int64_t{static_cast<int>(o.recording.aspect)}; },
+       {{"4:3", static_cast<int>(PictureAspect::k4x3)}, {"16:10", static_cast<int>(PictureAspect::k16x10)}},
+       {"16:9", "4:3:", "16:1", ""}},
+      {"--crf", {"--record", "a.mkv"}, [](const Options& o) { return int64_t{o.recording.crf}; },
+       {{"0", 0}, {"51", 51}},
+       {"52", "510", ""}},
+      {"--chroma", {"--record", "a.mp4"}, [](const Options& o) { return int64_t{static_cast<int>(o.recording.chroma)}; },
+       {{"420", static_cast<int>(ChromaFormat::k420)}, {"444", static_cast<int>(ChromaFormat::k444)}},
+       {"422", "4200", "44", ""}},
+      {"--fps", {"--record", "a.mkv"}, [](const Options& o) { return int64_t{static_cast<int>(o.recording.rate)}; },
+       {{"70.086", static_cast<int>(VideoRate::kVga)}, {"60", static_cast<int>(VideoRate::k60)},
+        {"50", static_cast<int>(VideoRate::k50)}},
+       {"70.08", "70.0860", "70", "59", "61", "60.0", "49", "51", ""}},
+      {"--screenshot", {}, screenshot,
+       {{"0=a.png", 0}, {"86400=a.png", 86400 * kSecond}, {"5=d/a.PNG", 5 * kSecond}},
+       {"86400.000000001=a.png", "5=.png", "5=d/.png", "5=a.png.jpg", "5=a.pn", "5=a.png/"}},
+  };
+  for (const OptionValues& o : options) {
+    for (const auto& [value, expected] : o.accepted) {
+      std::vector<std::string_view> args = o.context;
+      args.push_back(o.option);
+      args.push_back(value);
+      SCOPED_TRACE(::testing::PrintToString(args));
+      const CommandLine line = Parse(args);
+      ASSERT_TRUE(line.run) << line.stderrText;
+      EXPECT_EQ(o.read(line.options), expected);
+    }
+    for (const std::string_view value : o.refused) {
+      std::vector<std::string_view> args = o.context;
+      const std::string word = std::string(o.option) + "=" + std::string(value);
+      args.push_back(word);
+      SCOPED_TRACE(::testing::PrintToString(args));
+      const CommandLine line = Parse(args);
+      EXPECT_FALSE(line.run);
+      EXPECT_EQ(line.exitCode, kExitUsage);
+      // The line names the option ("unknown machine" the machine).
+      const std::string first = line.stderrText.substr(0, line.stderrText.find('\n'));
+      EXPECT_NE(first.find(o.option.substr(2)), std::string::npos) << first;
+    }
+  }
+}
+
 TEST(OptionsTest, HelpAndVersionPrintToStdoutAndExit0) {
   const CommandLine help = Parse({"--headless", "--help", "--bogus"});
   EXPECT_FALSE(help.run);
@@ -358,8 +608,8 @@ TEST(OptionsTest, HelpAndVersionPrintToStdoutAndExit0) {
   for (std::string_view option : {"--headless", "--fullscreen", "--machine", "--heap-kb", "--clock", "--gus-port",
                                   "--gus-memory-kb", "--record", "--record-size", "--aspect", "--crf", "--chroma",
                                   "--fps", "--frames", "--screenshot", "--scaling", "--scanlines", "--window-scale",
-                                  "--lossless", "--preset", "--audio-bitrate",
-                                  "--help", "--version"}) {
+                                  "--lossless", "--preset", "--audio-bitrate", "--volume", "--screenshot-dir",
+                                  "--charset", "--no-config", "--help", "--version"}) {
     EXPECT_NE(help.stdoutText.find(" " + std::string(option) + " "), std::string::npos) << option;
   }
 

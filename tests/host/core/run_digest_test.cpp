@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "host/core/memory_host.h"
 #include "host/core/runner.h"
+#include "host/memory/memory_host.h"
 
 namespace host {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/core/memory_host.h"
 #include "host/core/options.h"
 #include "host/core/runner.h"
+#include "host/memory/memory_host.h"
 
 namespace host {
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "demo/demo_sequence.h"
-#include "host/core/memory_host.h"
 #include "host/core/options.h"
+#include "host/core/presentation_song_notes.h"
+#include "host/memory/memory_host.h"
 #include "platform/machine/vga_font.h"
-#include "host/core/song_run_notes.h"
 #include "support/mod_builder.h"
 
 namespace host {
@@ -174,12 +174,17 @@ TEST(RunnerTest, ASongTheLoaderRefusesGivesASilentScene) {
   EXPECT_EQ(RunPresentation(config, host, 0, &nine).exitCode, 0);
   EXPECT_TRUE(host.Stdout().ends_with("tes loves kopu\r\n\r\n"));
   EXPECT_EQ(SoundingSeconds(host), 0);
+  // An empty file is a song of nothing, never the built-in song.
+  const std::vector<uint8_t> empty;
+  MemoryHost emptyHost;
+  EXPECT_EQ(RunPresentation(config, emptyHost, 0, &empty).exitCode, 0);
+  EXPECT_EQ(SoundingSeconds(emptyHost), 0);
 
-  const std::vector<std::string> notes = SongRunNotes(config, nine);
+  const std::vector<std::string> notes = PresentationSongNotes(config, nine);
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_NE(notes[0].find("names more than 8 channels"), std::string::npos) << notes[0];
   EXPECT_NE(notes[0].find("the scene runs without its song"), std::string::npos);
-  EXPECT_TRUE(SongRunNotes(config, SteadySong(3, 125)).empty());
+  EXPECT_TRUE(PresentationSongNotes(config, SteadySong(3, 125)).empty());
 
   // Five samples that the header makes 60000 bytes long, on a 256 KB card.
   test::ModBuilder wide("M.K.");
@@ -188,7 +193,7 @@ TEST(RunnerTest, ASongTheLoaderRefusesGivesASilentScene) {
   wideBytes.resize(4000);
   machine::MachineConfig smallCard = config;
   smallCard.gusMemoryBytes = 256 * 1024;
-  const std::vector<std::string> cardNotes = SongRunNotes(smallCard, wideBytes);
+  const std::vector<std::string> cardNotes = PresentationSongNotes(smallCard, wideBytes);
   ASSERT_EQ(cardNotes.size(), 1u);
   EXPECT_NE(cardNotes[0].find("bytes are missing; the samples past the card's end"), std::string::npos)
       << cardNotes[0];
@@ -198,7 +203,7 @@ TEST(RunnerTest, ASongThatNeverReachesRow62IsNamedBeforeTheRun) {
   const CommandLine line = ParseCommandLine(std::vector<std::string_view>{"--clock", "12:00:00"});
   test::ModBuilder song("M.K.");
   song.Orders({0}).Cell(0, 40, 0, {.effect = 0xD});
-  const std::vector<std::string> notes = SongRunNotes(line.options.MachineConfig({}), song.Build());
+  const std::vector<std::string> notes = PresentationSongNotes(line.options.MachineConfig({}), song.Build());
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_NE(notes[0].find("may never end"), std::string::npos) << notes[0];
 }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "assets/embedded_assets.h"
-#include "host/core/memory_host.h"
 #include "host/core/runner.h"
+#include "host/memory/memory_host.h"
 #include "modload/loader.h"
 #include "modload/mod_format.h"
 
@@ -37,20 +37,21 @@ TEST(SongHeapTest, TheNeededHeapIsExactlyWhatTheLoaderTakes) {
 
 TEST(SongHeapTest, TheNoteComesOnlyBetweenTheFrameBuffersAndTheSong) {
   const uint32_t neededKb = (HeapBytesForSong(songBlob, songBlobSize) + 1023) / 1024;
-  EXPECT_EQ(HeapNote(512), "");
-  EXPECT_EQ(HeapNote(neededKb), "");
-  EXPECT_EQ(HeapNote(64), "");  // the run ends for want of a frame buffer, and says so itself
-  const std::string note = HeapNote(neededKb - 1);
+  EXPECT_EQ(HeapShortageNote(512), "");
+  EXPECT_EQ(HeapShortageNote(neededKb), "");
+  EXPECT_EQ(HeapShortageNote(64), "");  // the run ends for want of a frame buffer, and says so itself
+  const std::string note = HeapShortageNote(neededKb - 1);
   EXPECT_TRUE(note.starts_with("sammalkuu: note: --heap-kb " + std::to_string(neededKb - 1) + " ")) << note;
   EXPECT_NE(note.find("silent"), std::string::npos);
   EXPECT_NE(note.find(std::to_string(neededKb) + " KB"), std::string::npos);
   EXPECT_EQ(note.find('\n'), std::string::npos);
-  EXPECT_NE(HeapNote(125), "");  // 128000 bytes: both frame buffers and nothing more
+  EXPECT_NE(HeapShortageNote(125), "");  // 128000 bytes: both frame buffers and nothing more
 }
 
 // Songs the loader sees otherwise: the untagged 15-instrument layout reads
-// its order list elsewhere, and a bad entry stops the load before any block.
-TEST(SongHeapTest, OrderListsOfBothLayoutsAndARefusedOne) {
+// its order list elsewhere, and a bad entry or a tag of more than 8 channels
+// stops the load before any block.
+TEST(SongHeapTest, OrderListsOfBothLayoutsAndRefusedOnes) {
   constexpr uint32_t kBuffers = 128000;
   std::vector<uint8_t> tagged(kModHeaderBytes, 0);
   std::memcpy(&tagged[kModTagOffset], "M.K.", 4);
@@ -60,6 +61,10 @@ TEST(SongHeapTest, OrderListsOfBothLayoutsAndARefusedOne) {
   std::vector<uint8_t> untagged(kModHeaderBytes15, 0);
   untagged[kModOrderListOffset15 + 3] = 2;
   EXPECT_EQ(HeapBytesForSong(untagged.data(), static_cast<uint32_t>(untagged.size())), kBuffers + 3 * 3072);
+
+  std::vector<uint8_t> nine = tagged;
+  std::memcpy(&nine[kModTagOffset], "9CHN", 4);
+  EXPECT_EQ(HeapBytesForSong(nine.data(), static_cast<uint32_t>(nine.size())), kBuffers);
 
   tagged[kModOrderListOffset31] = 128;
   EXPECT_EQ(HeapBytesForSong(tagged.data(), static_cast<uint32_t>(tagged.size())), kBuffers);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "host/core/memory_host.h"
+#include "host/core/song_text.h"
+#include "host/memory/memory_host.h"
 #include "support/mod_builder.h"
-#include "tools/sammalkuu_mod/song_text.h"
 
 namespace {
 
@@ -31,19 +31,19 @@ test::ModBuilder SquareSong() {
 
 struct SongRun {
   host::MemoryHost memory;
-  host::SessionOutcome outcome;
-  std::vector<host::RowStart> rows;
+  ModPlayOutcome outcome;
+  std::vector<RowStart> rows;
 
-  explicit SongRun(const std::vector<uint8_t>& song, machine::VirtualTime limit = host::kMaxSongTime) {
+  explicit SongRun(const std::vector<uint8_t>& song, machine::VirtualTime limit = kMaxSongTime) {
     host::SongAudioSink sink(memory, outcome);
     machine::MachineConfig config;
     config.startTime = {0, 0, 0, 0};
     machine::Machine pc(config, sink);
     machine::CurrentMachine current(pc);
-    host::SessionSettings settings;
+    ModPlaySettings settings;
     settings.song = &song;
     settings.maxSongTime = limit;
-    settings.onRow = [this](const host::RowStart& row) { rows.push_back(row); };
+    settings.onRow = [this](const RowStart& row) { rows.push_back(row); };
     host::RunSongSession(pc, settings, outcome);
   }
 
@@ -76,7 +76,7 @@ TEST(SongSession, LoopedSquarePlaysAtThePitchOfItsNote) {
       .Cell(0, 21, 0, {.period = 428})
       .Cell(0, 42, 0, {.period = 214});
   const SongRun run(song.Build());
-  ASSERT_EQ(run.outcome.stop, host::StopReason::kOnePass);
+  ASSERT_EQ(run.outcome.stop, StopReason::kOnePass);
   // 32-byte cycle; the voice steps frequency / 1024 bytes per output sample.
   const size_t rowFrames = 44100 * 6 / 50;  // speed 6 at 50 ticks a second
   const struct {
@@ -95,7 +95,7 @@ TEST(SongSession, OnePassStopsWhenTheSongComesBackToAPlayedRow) {
   test::ModBuilder song = SquareSong();
   song.Orders({0, 1}).Cell(0, 0, 0, {.period = 428, .instrument = 1});
   const SongRun run(song.Build());
-  EXPECT_EQ(run.outcome.stop, host::StopReason::kOnePass);
+  EXPECT_EQ(run.outcome.stop, StopReason::kOnePass);
   EXPECT_EQ(run.outcome.rowsPlayed, 128u);
   ASSERT_EQ(run.rows.size(), 128u);
   // Two patterns of 64 rows at 6 ticks a row; the first tick comes when the
@@ -113,11 +113,11 @@ TEST(SongSession, AHaltingRowEndsThePassOneTickLaterAndIsTraced) {
   song.Orders({0, 1}).Cell(0, 0, 0, {.period = 428, .instrument = 1});
   song.Cell(0, 5, 2, {.effect = 0xF, .param = 0});
   const SongRun run(song.Build());
-  EXPECT_EQ(run.outcome.stop, host::StopReason::kHalted);
+  EXPECT_EQ(run.outcome.stop, StopReason::kHalted);
   EXPECT_EQ(run.outcome.rowsPlayed, 6u);
   ASSERT_EQ(run.rows.size(), 6u);
   EXPECT_EQ(run.rows[5].row, 5);
-  EXPECT_NE(modtool::TraceLine(run.rows[5]).find("--- .. F00"), std::string::npos);
+  EXPECT_NE(host::TraceLine(run.rows[5]).find("--- .. F00"), std::string::npos);
   const double tickNs = 1e9 * 23863 / 1193182;
   const double songNs = double(run.outcome.stopTime - run.outcome.startTime);
   EXPECT_NEAR(songNs - double(run.rows[0].songTime), (5 * 6 + 1) * tickNs, 1e4);
@@ -128,7 +128,7 @@ TEST(SongSession, SecondsLimitCutsTheSongThere) {
   test::ModBuilder song = SquareSong();
   song.Orders({0}).Cell(0, 0, 0, {.period = 428, .instrument = 1});
   const SongRun run(song.Build(), 2 * kNanosecondsPerSecond + 500'000'000);
-  EXPECT_EQ(run.outcome.stop, host::StopReason::kTimeLimit);
+  EXPECT_EQ(run.outcome.stop, StopReason::kTimeLimit);
   EXPECT_NEAR(double(run.Frames()), 2.5 * 44100, 2);
 }
 
@@ -207,11 +207,11 @@ TEST(SongSession, TraceShowsBreaksAndJumpsAsTheSequencerMakesThem) {
   // Entry 3 plays through, then the song wraps to entry 0 row 0: one pass.
   EXPECT_EQ(run.rows.size(), 7u + 63u);
 
-  const std::string first = modtool::TraceLine(run.rows[0]);
+  const std::string first = host::TraceLine(run.rows[0]);
   EXPECT_NE(first.find("order   0  pattern   0  row  0  speed  6  tempo 125"), std::string::npos) << first;
   EXPECT_NE(first.find("| C-2 01 ... | --- .. ..."), std::string::npos) << first;
-  EXPECT_NE(modtool::TraceLine(run.rows[2]).find("--- .. D05"), std::string::npos);
-  EXPECT_NE(modtool::TraceLine(run.rows[5]).find("--- .. B03"), std::string::npos);
+  EXPECT_NE(host::TraceLine(run.rows[2]).find("--- .. D05"), std::string::npos);
+  EXPECT_NE(host::TraceLine(run.rows[5]).find("--- .. B03"), std::string::npos);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ TEST(FrameFiles, EveryFrameUnderItsNumberAsItsOwnPng) {
   std::string error;
   {
     FrameFiles files(scratch.path.string());
+    ASSERT_TRUE(files.Start(error)) << error;
     for (const machine::VgaFrame& frame : frames) ASSERT_TRUE(files.Add(frame, error)) << error;
     ASSERT_TRUE(files.Finish(error)) << error;
   }
@@ -57,6 +58,7 @@ TEST(FrameFiles, AFailedWriteIsReportedOnce) {
   std::vector<uint8_t> pixels(64000, 0), palette(768, 0);
   FrameFiles files((scratch.path / "gone").string());
   std::string error;
+  ASSERT_TRUE(files.Start(error)) << error;
   bool added = true;
   for (uint64_t n = 0; n < 100 && added; ++n) {
     pixels[n] = 1;

@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "host/record/file_calls.h"
 #include "host/record/recorder.h"
 #include "host/record/record_readers.h"
 #include "host/record/synthetic_run.h"
@@ -76,6 +78,7 @@ TEST(OutputFileLinks, PlantedLinksAreReplacedAsNamesAndTheirTargetsKeepTheirByte
     host::RecordingRequest request;
     request.mediaPath = (out / media).string();
     request.framesDir = (out / "frames").string();
+    request.overwriteFrames = true;  // the planted 000000.png is a frame's name: removed as a name
     request.screenshots.push_back({test::RetraceTime(2), (out / "shot.png").string()});
     request.videoWidth = 64;
     request.videoHeight = 64;
@@ -101,9 +104,21 @@ TEST(OutputFileLinks, PlantedLinksAreReplacedAsNamesAndTheirTargetsKeepTheirByte
   }
 }
 
-// Two runs to one name each write a file of their own; the last to finish
-// wins whole, and no temporary file is left by either.
-TEST(OutputFile, TwoWritersToOneNameEachWriteTheirOwnFile) {
+// The two ways a file is made: unnamed until it is complete, or, where the
+// file system refuses that, under a temporary name of its own.
+class OutputFileKinds : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { host::record::PretendUnnamedFilesRefused(GetParam()); }
+  void TearDown() override { host::record::PretendUnnamedFilesRefused(false); }
+  bool Named() const { return GetParam(); }
+};
+INSTANTIATE_TEST_SUITE_P(UnnamedOrNamed, OutputFileKinds, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Named" : "Unnamed"; });
+
+// Two runs to one name each write a file of their own, which nobody sees
+// until it is complete; the last to finish wins whole, and no temporary
+// file is left by either.
+TEST_P(OutputFileKinds, TwoWritersToOneNameEachWriteTheirOwnFile) {
   const test::ScratchDir scratch("two");
   const std::string path = (scratch.path / "same.wav").string();
   OutputFile first, second;
@@ -113,7 +128,7 @@ TEST(OutputFile, TwoWritersToOneNameEachWriteTheirOwnFile) {
   ASSERT_TRUE(WriteTo(first, "the first run, longer than the second"));
   ASSERT_TRUE(WriteTo(second, "the second run"));
   const std::vector<std::string> pending = FilesIn(scratch.path);
-  ASSERT_EQ(pending.size(), 2u);
+  EXPECT_EQ(pending.size(), Named() ? 2u : 0u);
   EXPECT_EQ(std::count(pending.begin(), pending.end(), "same.wav"), 0);
 
   ASSERT_TRUE(second.Commit(error)) << error;
@@ -121,6 +136,115 @@ TEST(OutputFile, TwoWritersToOneNameEachWriteTheirOwnFile) {
   ASSERT_TRUE(first.Commit(error)) << error;
   EXPECT_EQ(test::ReadBytes(path), "the first run, longer than the second");
   EXPECT_EQ(FilesIn(scratch.path), std::vector<std::string>{"same.wav"});
+}
+
+// The order that makes a file survive a crash whole: its data synced
+// before any name points at it, the directory synced after the name is
+// there. A new name is the unnamed file's first and only one; a name that
+// is taken is replaced by a rename, after the old file's mode is copied.
+TEST_P(OutputFileKinds, TheDataIsSyncedBeforeItsNameAndTheDirectoryAfter) {
+  using host::record::FileCall;
+  const test::ScratchDir scratch("order");
+  const std::string path = (scratch.path / "out.wav").string();
+  for (const bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "replacing a file" : "a new name");
+    if (replacing) WriteText(path, "old");
+    host::record::TraceFileCalls(true);
+    OutputFile file;
+    std::string error;
+    ASSERT_TRUE(file.Prepare(path, OutputTarget::kSeekable, error)) << error;
+    const int fd = file.Open(error);
+    ASSERT_TRUE(host::record::WriteAll(fd, reinterpret_cast<const uint8_t*>("new"), 3));
+    ASSERT_TRUE(file.Commit(error)) << error;
+    std::vector<FileCall> calls;
+    std::vector<std::string> names;
+    for (const host::record::FileCallRecord& r : host::record::TracedFileCalls()) {
+      calls.push_back(r.call);
+      names.push_back(r.name);
+    }
+    host::record::TraceFileCalls(false);
+    std::vector<FileCall> expected = {Named() ? FileCall::kCreateNamed : FileCall::kCreateUnnamed, FileCall::kWrite};
+    if (replacing) expected.push_back(FileCall::kKeepMode);
+    expected.push_back(FileCall::kSyncData);
+    if (Named() || replacing) {
+      if (!Named()) expected.push_back(FileCall::kLink);
+      expected.push_back(FileCall::kRename);
+    } else {
+      expected.push_back(FileCall::kLink);
+    }
+    expected.push_back(FileCall::kSyncDirectory);
+    EXPECT_EQ(calls, expected);
+    // The name made first: the final one itself only where it was free.
+    const auto first = std::find_if(calls.begin(), calls.end(),
+                                    [](FileCall c) { return c == FileCall::kCreateNamed || c == FileCall::kLink; });
+    ASSERT_NE(first, calls.end());
+    const std::string& made = names[static_cast<size_t>(first - calls.begin())];
+    if (Named() || replacing) {
+      EXPECT_TRUE(made.starts_with("out.wav.") && made.ends_with(".part")) << made;
+    } else {
+      EXPECT_EQ(made, "out.wav");
+    }
+    EXPECT_EQ(test::ReadBytes(path), "new");
+    EXPECT_EQ(FilesIn(scratch.path), std::vector<std::string>{"out.wav"});
+  }
+}
+
+// A file replaced keeps its permissions (never a set-ID bit); a new one
+// gets the usual 0644 less the umask. A hard link to the old file is not
+// followed: it keeps the old file, and the name gets the new one.
+TEST_P(OutputFileKinds, AReplacedFileKeepsItsModeAndANewOneHasTheUsual) {
+  const test::ScratchDir scratch("mode");
+  const mode_t umaskBefore = umask(022);
+  const struct {
+    const char* name;
+    int oldMode;  // -1: no file there before
+    mode_t newMode;
+  } cases[] = {{"private.wav", 0600, 0600}, {"group.wav", 0640, 0640}, {"program.wav", 04755, 0755},
+               {"fresh.wav", -1, 0644}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = scratch.path / c.name;
+    if (c.oldMode >= 0) {
+      WriteText(path, "old");
+      ASSERT_EQ(chmod(path.c_str(), static_cast<mode_t>(c.oldMode)), 0);
+    }
+    std::string error;
+    ASSERT_TRUE(host::record::WriteWholeFile(path.string(), OutputTarget::kAnything,
+                                             reinterpret_cast<const uint8_t*>("new"), 3, error)) << error;
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.newMode);
+  }
+  umask(umaskBefore);
+
+  const fs::path linked = scratch.path / "linked.wav";
+  WriteText(scratch.path / "private.wav", "old");
+  fs::create_hard_link(scratch.path / "private.wav", linked);
+  std::string error;
+  ASSERT_TRUE(host::record::WriteWholeFile((scratch.path / "private.wav").string(), OutputTarget::kAnything,
+                                           reinterpret_cast<const uint8_t*>("new"), 3, error)) << error;
+  EXPECT_EQ(test::ReadBytes(linked.string()), "old");
+  EXPECT_EQ(test::ReadBytes((scratch.path / "private.wav").string()), "new");
+}
+
+// What a signal handler calls before the process ends at once: the named
+// files not finished go, the finished stay; unnamed ones were never seen.
+TEST_P(OutputFileKinds, RemovingTheUnfinishedKeepsTheFinished) {
+  const test::ScratchDir scratch("unfinished");
+  const fs::path& dir = scratch.path;
+  OutputFile done, pending, dropped;
+  std::string error;
+  ASSERT_TRUE(done.Prepare((dir / "done.wav").string(), OutputTarget::kSeekable, error));
+  ASSERT_TRUE(pending.Prepare((dir / "pending.wav").string(), OutputTarget::kSeekable, error));
+  ASSERT_TRUE(dropped.Prepare((dir / "dropped.wav").string(), OutputTarget::kSeekable, error));
+  EXPECT_EQ(pending.Unnamed(), !Named());
+  ASSERT_TRUE(WriteTo(done, "done"));
+  ASSERT_TRUE(done.Commit(error));
+  dropped.Discard();
+  EXPECT_EQ(FilesIn(dir).size(), Named() ? 2u : 1u);
+  host::record::RemoveUnfinishedFiles();
+  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"done.wav"});
+  EXPECT_EQ(test::ReadBytes((dir / "done.wav").string()), "done");
 }
 
 TEST(OutputFile, NamesOfEveryValidLengthAndDirectoriesInTheWay) {
@@ -156,6 +280,30 @@ TEST(OutputFile, NamesOfEveryValidLengthAndDirectoriesInTheWay) {
     }
   }
   EXPECT_EQ(FilesIn(dir).size(), 5u);  // the three written and the two directories
+}
+
+// A path of any length the system takes is written, however long the
+// temporary name beside it would be; a longer one is refused for its length.
+TEST(OutputFile, PathsUpToTheSystemsLimit) {
+  const test::ScratchDir scratch("long");
+  constexpr size_t kLongestPath = PATH_MAX - 1;
+  fs::path dir = scratch.path;
+  while (dir.string().size() + 1 + 200 + 1 + 100 < kLongestPath - 11) dir /= std::string(200, 'd');
+  fs::create_directories(dir);
+  for (const size_t length : {kLongestPath - 10, kLongestPath}) {
+    const size_t nameLength = length - dir.string().size() - 1;
+    const std::string path = (dir / (std::string(nameLength - 4, 'n') + ".png")).string();
+    ASSERT_EQ(path.size(), length);
+    std::string error;
+    EXPECT_TRUE(host::record::WriteWholeFile(path, OutputTarget::kAnything, reinterpret_cast<const uint8_t*>("png"),
+                                             3, error)) << error;
+  }
+  const std::string tooLong = (dir / std::string(kLongestPath + 1 - dir.string().size() - 1, 'x')).string();
+  ASSERT_EQ(tooLong.size(), kLongestPath + 1);
+  std::string error;
+  EXPECT_FALSE(host::record::WriteWholeFile(tooLong, OutputTarget::kAnything, reinterpret_cast<const uint8_t*>("png"),
+                                            3, error));
+  EXPECT_NE(error.find("File name too long"), std::string::npos) << error;
 }
 
 // A FIFO is not opened by the checks before the run (its reader would see an
@@ -200,24 +348,6 @@ TEST(OutputFile, FifoIsOpenedOnlyToWriteAndNeverAskedToRewind) {
   struct stat info {};
   ASSERT_EQ(lstat((dir / "p.mkv").c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
-}
-
-// What a signal handler calls before the process ends at once.
-TEST(OutputFile, RemovingTheUnfinishedKeepsTheFinished) {
-  const test::ScratchDir scratch("unfinished");
-  const fs::path& dir = scratch.path;
-  OutputFile done, pending, dropped;
-  std::string error;
-  ASSERT_TRUE(done.Prepare((dir / "done.wav").string(), OutputTarget::kSeekable, error));
-  ASSERT_TRUE(pending.Prepare((dir / "pending.wav").string(), OutputTarget::kSeekable, error));
-  ASSERT_TRUE(dropped.Prepare((dir / "dropped.wav").string(), OutputTarget::kSeekable, error));
-  ASSERT_TRUE(WriteTo(done, "done"));
-  ASSERT_TRUE(done.Commit(error));
-  dropped.Discard();
-  EXPECT_EQ(FilesIn(dir).size(), 2u);
-  host::record::RemoveUnfinishedFiles();
-  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"done.wav"});
-  EXPECT_EQ(test::ReadBytes((dir / "done.wav").string()), "done");
 }
 
 }  // namespace

@@ -375,6 +375,51 @@ TEST(RecorderErrors, PathsThatCannotBeWrittenAreRefusedAtOpen) {
   EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"d.mp4", "plain"}));
 }
 
+// A folder of frames from an earlier run is refused, or, with the run's
+// leave, emptied of them first, so that it ends with this run's frames and
+// whatever else it held; a second run cannot write into a folder that one is
+// writing; a folder made for a run that could not start is removed again.
+TEST(RecorderFrames, AFolderHoldsOneRunsFramesOnly) {
+  const test::ScratchDir scratch("frames-folder");
+  const fs::path frames = scratch.path / "frames";
+  fs::create_directory(frames);
+  const std::vector<std::string> stale = {"000000.png", "000007.png", "1234567.png", "000003.png.AbCd1234.part"};
+  const std::vector<std::string> others = {"1234.png", "000001.png.bak", "notes.txt", "000002.png.x.part"};
+  for (const std::string& name : stale) std::ofstream((frames / name).string()) << "stale";
+  for (const std::string& name : others) std::ofstream((frames / name).string()) << "keep";
+  RecordingRequest request;
+  request.framesDir = frames.string();
+
+  std::string error;
+  EXPECT_EQ(Recorder::Open(request, error), nullptr);
+  EXPECT_EQ(error, "cannot write frames to " + frames.string() +
+                       ": it holds frames of an earlier run (000000.png and 3 more); --overwrite removes them first");
+  EXPECT_EQ(FilesIn(frames).size(), stale.size() + others.size());
+
+  request.overwriteFrames = true;
+  {
+    std::unique_ptr<Recorder> first = OpenOrFail(request);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Recorder::Open(request, error), nullptr) << "a second run while the first writes";
+    EXPECT_EQ(error, "cannot write frames to " + frames.string() + ": another run is writing its frames there");
+    test::SyntheticRun run;
+    run.frames = 3;
+    run.Feed(*first);
+    ASSERT_TRUE(first->Finish(error)) << error;
+  }
+  std::vector<std::string> expected = others;
+  for (const char* name : {"000000.png", "000001.png", "000002.png"}) expected.push_back(name);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FilesIn(frames), expected);
+  EXPECT_EQ(OpenOrFail(request) != nullptr, true) << "the lock goes with its run";
+
+  RecordingRequest failing;
+  failing.framesDir = (scratch.path / "made").string();
+  failing.screenshots.push_back({0, (scratch.path / "no" / "s.png").string()});
+  EXPECT_EQ(Recorder::Open(failing, error), nullptr);
+  EXPECT_FALSE(fs::exists(scratch.path / "made"));
+}
+
 TEST(RecorderErrors, FullDiskStopsTheRunWithOneLine) {
   struct Case {
     const char* what;

@@ -1,14 +1,16 @@
 #!/bin/bash
 # The recorder's files under real processes: two runs to one name, a FIFO
-# as the output, and the signals that end a run. Every case ends with no
-# temporary file left and any file it left decoding without one error.
+# as the output, the signals that end a run (SIGKILL too), the limits a
+# shell can set (ulimit -f, ulimit -v), and two runs into one frames folder.
+# Every case ends with no temporary file left and any file it left decoding
+# without one error.
 #   recording_processes.sh PROGRAM FFMPEG CASE
 set -u
 set -m  # background runs get the signals a terminal would send them
 program=$1
 ffmpeg=$2
 case=$3
-work=$(mktemp -d "${TMPDIR:-/tmp}/sammalkuu-$case.XXXXXX")
+work=$(realpath "$(mktemp -d "${TMPDIR:-/tmp}/sammalkuu-$case.XXXXXX")")
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
@@ -27,14 +29,30 @@ no_temporary_left() {
   left=$(compgen -G "*.part")
   [ -z "$left" ] || fail "left behind: $left"
 }
-# Waits until the run has begun writing its file: its signal handlers are
-# in place by then, however slowly a busy machine started it.
-wait_for_temporary() {
+# Waits until the run is writing its output (unnamed, it shows in /proc as
+# its directory's "#inode (deleted)"; named, as NAME.XXXXXXXX.part): its
+# signal handlers are in place by then, however slowly a busy machine
+# started it. (The logs in the directory are open from before the program.)
+wait_for_output() {
+  local fd
   for _ in $(seq 500); do
-    compgen -G "$1.*.part" >/dev/null && return 0
+    for fd in /proc/"$1"/fd/*; do
+      case $(readlink "$fd" 2>/dev/null) in "$work"/*"#"*" (deleted)" | "$work"/*.part) return 0 ;; esac
+    done
     sleep 0.02
   done
-  fail "no temporary file for $1 appeared"
+  fail "the run opened no file in $work"
+}
+# Nothing in the directory but the given names (the logs aside).
+only_left() {
+  local name left=""
+  for name in *; do
+    [ -e "$name" ] || continue
+    case " $* " in *" $name "*) continue ;; esac
+    case $name in *.txt) continue ;; esac
+    left="$left $name"
+  done
+  [ -z "$left" ] || fail "left behind:$left"
 }
 # Small pictures keep a whole run to a few seconds.
 record=(--clock 12:00:00 --record-size 320x240)
@@ -78,7 +96,7 @@ case $case in
     signal=${case#sig}
     "$program" "${record[@]}" --record run.mkv >/dev/null 2>run.txt &
     run=$!
-    wait_for_temporary run.mkv
+    wait_for_output $run
     kill -"${signal^^}" $run
     wait $run
     code=$?
@@ -94,7 +112,7 @@ case $case in
     # the finishing long enough for the second to arrive in it.
     "$program" --clock 12:00:00 --record run.mkv >/dev/null 2>run.txt &
     run=$!
-    wait_for_temporary run.mkv
+    wait_for_output $run
     sleep 0.2
     kill -INT $run
     sleep 0.01
@@ -102,8 +120,116 @@ case $case in
     wait $run
     code=$?
     [ $code -eq 130 ] || fail "exit status $code, not 130"
-    [ -e run.mkv ] && decodes run.mkv
+    # Ended at once, it says so; otherwise it had finished the file.
+    if [ -e run.mkv ]; then
+      decodes run.mkv
+    else
+      grep -q "^sammalkuu: stopped at once by a second signal$" run.txt || fail "the immediate exit said nothing"
+    fi
     no_temporary_left
+    ;;
+  sigkill)
+    # Killed at any moment, before its files are complete or while they
+    # are finished, a run leaves nothing: they had no name yet.
+    for format in wav mkv; do
+      words=(--clock 12:00:00 --record "run.$format" --frames frames)
+      [ $format = mkv ] && words+=(--record-size 320x240)
+      for delay in 0 0.1 0.4 1; do
+        "$program" "${words[@]}" >/dev/null 2>run.txt &
+        run=$!
+        wait_for_output $run
+        sleep $delay
+        kill -KILL $run 2>/dev/null
+        wait $run
+        if [ -e "run.$format" ]; then
+          decodes "run.$format"  # complete before the kill came
+          rm "run.$format"
+        fi
+        compgen -G "frames/*.part" >/dev/null && fail "a frame's temporary file is left after $delay s"
+        rm -rf frames
+        only_left
+      done
+    done
+    ;;
+  linger_sigterm)
+    # Stopped in the final screen's time, as before it: 128 + the signal,
+    # and the recording so far finished.
+    "$program" --clock 12:00:00 --linger 3600 --record l.wav >out.txt 2>run.txt &
+    run=$!
+    for _ in $(seq 500); do
+      grep -q "kopu" out.txt && break  # the credits: the presentation has ended
+      sleep 0.02
+    done
+    kill -TERM $run
+    wait $run
+    code=$?
+    [ $code -eq 143 ] || fail "exit status $code, not 143"
+    grep -q "stopped early" run.txt || fail "the run was not stopped"
+    decodes l.wav
+    only_left l.wav
+    ;;
+  file_size_limit)
+    # Past ulimit -f: one line naming the limit, status 1, and no file.
+    for name in out.wav out.mkv; do
+      words=(--clock 12:00:00 --record $name)
+      [ $name = out.mkv ] && words+=(--record-size 320x240)
+      (ulimit -f 1000; "$program" "${words[@]}" >/dev/null 2>run.txt)
+      code=$?
+      [ $code -eq 1 ] || fail "$name: exit status $code, not 1"
+      grep -q "^sammalkuu: writing $name: file size limit reached" run.txt || fail "$name: the limit is not named"
+      only_left
+    done
+    ;;
+  frames_without_threads)
+    # Too little address space for the frame writers' threads: one line,
+    # status 1, and the folder it made is gone again.
+    (ulimit -v 50000; "$program" --clock 12:00:00 --frames d >/dev/null 2>run.txt)
+    code=$?
+    [ $code -eq 1 ] || fail "exit status $code, not 1"
+    [ "$(wc -l <run.txt)" -eq 1 ] && grep -q "^sammalkuu: cannot write frames to d: cannot start its writers" run.txt ||
+      fail "not the one line about the writers"
+    only_left
+    ;;
+  frames_twice)
+    # The second run into a folder of frames is refused; with --overwrite
+    # the folder holds the frames of one run, its own.
+    "$program" --clock 12:00:00 --frames d >/dev/null 2>run.txt || fail "the first run failed"
+    first=$(ls d | wc -l)
+    "$program" --clock 23:00:00 --frames d >/dev/null 2>run.txt
+    code=$?
+    [ $code -eq 1 ] || fail "the second run: exit status $code, not 1"
+    [ "$(wc -l <run.txt)" -eq 1 ] && grep -q "^sammalkuu: cannot write frames to d: it holds frames of an earlier run (000000.png and" run.txt ||
+      fail "not the one line about the earlier frames"
+    "$program" --clock 12:00:00 --linger 1 --frames d --overwrite >/dev/null 2>run.txt ||
+      fail "the run with --overwrite failed"
+    second=$(ls d | wc -l)
+    [ "$second" -lt "$first" ] || fail "the folder holds $second frames after the shorter run, $first before"
+    [ -e "d/$(printf %06d $((second - 1))).png" ] && [ ! -e "d/$(printf %06d "$second").png" ] ||
+      fail "the frames are not those of one run"
+    # Two at once: the second is refused while the first writes.
+    "$program" --clock 12:00:00 --frames e >/dev/null 2>first.txt &
+    run=$!
+    wait_for_output $run
+    "$program" --clock 12:00:00 --frames e --overwrite >/dev/null 2>second.txt
+    code=$?
+    wait $run || fail "the first run failed"
+    [ $code -eq 1 ] && grep -q "another run is writing its frames there" second.txt || fail "the runs were not kept apart"
+    ;;
+  fifo_reader_stalls)
+    # A reader that stops reading cannot keep the program past Ctrl+C.
+    mkfifo pipe.mkv
+    exec 3<>pipe.mkv  # holds the FIFO open for reading, and never reads
+    "$program" "${record[@]}" --record pipe.mkv >/dev/null 2>run.txt &
+    run=$!
+    sleep 1
+    kill -INT $run
+    for _ in $(seq 100); do kill -0 $run 2>/dev/null || break; sleep 0.05; done
+    kill -0 $run 2>/dev/null && { kill -KILL $run; fail "still running 5 s after Ctrl+C"; }
+    wait $run
+    code=$?
+    exec 3>&-
+    [ $code -eq 130 ] || fail "exit status $code, not 130"
+    grep -q "reader was not reading" run.txt || fail "the stall is not named"
     ;;
   *)
     fail "no such case"

@@ -13,8 +13,8 @@ extern "C" {
 #include "demo/demo_sequence.h"
 #include "demo/program_image.h"
 #include "host/core/fan_out_sink.h"
-#include "host/core/memory_host.h"
 #include "host/core/options.h"
+#include "host/memory/memory_host.h"
 #include "host/record/frame_copy.h"
 #include "host/record/frame_scaler.h"
 #include "host/record/record_readers.h"
@@ -28,6 +28,7 @@ using host::Recorder;
 using host::RecordingRequest;
 
 constexpr double kFrameSeconds = 359200.0 / 25175000.0;
+constexpr double kTickSeconds = 23863.0 / 1193182.0;  // the song's tick at tempo 125
 constexpr machine::VirtualTime kLingerNs = 5'000'000'000;
 
 // What the test needs of each displayed frame besides the memory host's
@@ -55,23 +56,27 @@ struct RecordedRun {
   machine::VirtualTime end = 0;
   std::string error;
   bool finished = false;
+  uint64_t videoFrames = 0;
 };
 
-void RunRecorded(const RecordingRequest& request, RecordedRun& run) {
+// also: one more sink beside the recorder, or nullptr.
+void RunRecorded(const RecordingRequest& request, RecordedRun& run, machine::HostSink* also = nullptr) {
   std::unique_ptr<Recorder> recorder = Recorder::Open(request, run.error);
   ASSERT_NE(recorder, nullptr) << run.error;
   host::FanOutSink sink{&run.memory, &run.notes, recorder.get()};
+  if (also != nullptr) sink.Add(*also);
   machine::Machine pc(test::DefaultTestConfig(), sink);
   machine::CurrentMachine current(pc);
   const machine::RunResult result = machine::RunProgram(pc, LoadProgramImage, Main, "SAMMALKUU");
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_FALSE(result.stoppedByHost);
   // As the program records it: the credits' screen stands at the end.
-  EXPECT_TRUE(pc.Linger(kLingerNs));
+  EXPECT_EQ(pc.IdleUntilKeyPress(kLingerNs), machine::IdleEnd::kStoodItsTime);
   run.end = pc.Now();
   EXPECT_EQ(recorder->FramesWritten(), run.memory.Frames().size());
   run.finished = recorder->Finish(run.error);
   EXPECT_TRUE(run.finished) << run.error;
+  run.videoFrames = recorder->VideoFrames();
 }
 
 // The first frame of the scene: after the background's fades, in which
@@ -231,14 +236,19 @@ TEST(WholeRunRecording, VideoHasEveryRetraceAndSoundInSync) {
   EXPECT_NEAR(media.video.endSeconds, length, kFrameSeconds + 0.0005);
   EXPECT_NEAR(media.audio.endSeconds, length, kFrameSeconds + 0.0005);
 
-  // In the run: the song's first sound comes within a frame of the scene's
-  // first picture, and nothing is heard before it.
+  // In the run: the song's first sound is its first tick, one tick after
+  // the start of playback, which follows the scene's first colours within a
+  // frame; so it comes after the scene's first picture and no later than a
+  // tick and a frame. Where in the frame it lands follows the song's loading
+  // time, which is the song's size. Nothing is heard before it.
   const size_t scene = SceneStart(run);
   ASSERT_LT(scene, frames);
   const double sceneSeconds = static_cast<double>(run.memory.Frames()[scene].time) * 1e-9;
   const size_t audible = FirstAudible(run.memory.Audio());
   ASSERT_LT(audible, run.memory.Audio().size() / 2);
-  EXPECT_NEAR(static_cast<double>(audible) / 44100.0, sceneSeconds, kFrameSeconds);
+  const double audibleSeconds = static_cast<double>(audible) / 44100.0;
+  EXPECT_GT(audibleSeconds, sceneSeconds);
+  EXPECT_LT(audibleSeconds, sceneSeconds + kTickSeconds + kFrameSeconds);
 
   // In the file, as a player decodes it: the same frame and the same sample
   // at the same times.
@@ -305,17 +315,11 @@ TEST(WholeRunRecording, LosslessVideoIsEveryScaledPictureAndTheWavsSound) {
   request.videoWidth = lossless::ScaledPictures::kWidth;
   request.videoHeight = lossless::ScaledPictures::kHeight;
   request.lossless = true;
-  std::string error;
-  std::unique_ptr<Recorder> recorder = Recorder::Open(request, error);
-  ASSERT_NE(recorder, nullptr) << error;
   lossless::ScaledPictures expected;
-  host::FanOutSink sink{&expected, recorder.get()};
-  machine::Machine pc(test::DefaultTestConfig(), sink);
-  machine::CurrentMachine current(pc);
-  EXPECT_EQ(machine::RunProgram(pc, LoadProgramImage, Main, "SAMMALKUU").exitCode, 0);
-  EXPECT_TRUE(pc.Linger(kLingerNs));
-  ASSERT_TRUE(recorder->Finish(error)) << error;
-  EXPECT_EQ(recorder->VideoFrames(), expected.hashes.size());
+  RecordedRun run;
+  ASSERT_NO_FATAL_FAILURE(RunRecorded(request, run, &expected));
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.videoFrames, expected.hashes.size());
 
   size_t decodedFrames = 0, differing = 0;
   const test::DecodedMedia decoded = test::DecodeMedia(request.mediaPath, true, [&](const std::vector<uint8_t>& rgb) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -104,11 +105,29 @@ TEST_F(ScreenshotFilesTest, BothPicturesAtTheirSizesAndNothingReplaced) {
   EXPECT_EQ(fs::file_size(dir_ / "sammalkuu-020.000-3-window.png"), 4u);
 }
 
-TEST_F(ScreenshotFilesTest, AMissingDirectoryIsAnErrorWithItsName) {
+// --screenshot-dir may name a directory still to be made; one that cannot
+// be (a file on the way) is an error that names it.
+TEST_F(ScreenshotFilesTest, AMissingDirectoryIsMadeWithItsParents) {
   std::string names, error;
-  EXPECT_FALSE(SaveScreenshots((dir_ / "absent").string(), 0, Picture(320, 200, 0), Picture(4, 3, 0), names, error));
-  EXPECT_NE(error.find("absent/sammalkuu-000.000.png"), std::string::npos) << error;
-  EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+  const fs::path nested = dir_ / "shots" / "today";
+  ASSERT_TRUE(SaveScreenshots(nested.string(), 0, Picture(320, 200, 0), Picture(4, 3, 0), names, error)) << error;
+  EXPECT_TRUE(fs::is_regular_file(nested / "sammalkuu-000.000.png"));
+  EXPECT_TRUE(fs::is_regular_file(nested / "sammalkuu-000.000-window.png"));
+
+  std::ofstream(dir_ / "file") << "x";
+  EXPECT_FALSE(SaveScreenshots((dir_ / "file" / "sub").string(), 0, Picture(320, 200, 0), Picture(4, 3, 0), names,
+                               error));
+  EXPECT_NE(error.find((dir_ / "file").string() + " is not a directory"), std::string::npos) << error;
+
+  fs::create_directories(dir_ / "locked");
+  fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  if (::geteuid() != 0) {  // root writes anywhere
+    EXPECT_FALSE(SaveScreenshots((dir_ / "locked" / "sub").string(), 0, Picture(320, 200, 0), Picture(4, 3, 0),
+                                 names, error));
+    EXPECT_NE(error.find("cannot make the directory " + (dir_ / "locked" / "sub").string()), std::string::npos)
+        << error;
+  }
+  fs::permissions(dir_ / "locked", fs::perms::owner_all);
 }
 
 }  // namespace

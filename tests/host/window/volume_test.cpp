@@ -34,6 +34,17 @@ TEST(VolumeTest, StepsOf3DbBetweenItsLimits) {
   EXPECT_EQ(Scaled(volume, {1000, 20000, -20000}), (std::vector<int16_t>{3981, 32767, -32768}));
 }
 
+// --volume: the keys go on from the level the run started at.
+TEST(VolumeTest, StartsAtItsGivenLevelWithinTheLimits) {
+  Volume volume(-7);
+  EXPECT_EQ(volume.Describe(), "volume -7 dB");
+  EXPECT_EQ(Scaled(volume, {1000}), (std::vector<int16_t>{447}));
+  volume.Louder();
+  EXPECT_EQ(volume.LevelDb(), -4);
+  EXPECT_EQ(Volume(Volume::kHighestDb + 1).LevelDb(), Volume::kHighestDb);
+  EXPECT_EQ(Volume(-100).LevelDb(), Volume::kLowestDb);
+}
+
 TEST(VolumeTest, MuteSilencesAndAStepEndsIt) {
   Volume volume;
   volume.Softer();

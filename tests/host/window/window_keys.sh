@@ -2,9 +2,12 @@
 # The window's keys on a virtual display, as a user presses them: with a
 # window manager (openbox), F11 makes the window the screen's size and back,
 # Space pauses (the picture holds still and the run ends that much later),
-# F12 writes both screenshots, sharp scaling gives every VGA row one height,
-# and Esc ends the run at once with the status of an early end. Without a
-# window manager, --fullscreen shows the whole picture letterboxed.
+# F12 writes both screenshots where the settings file says, sharp scaling
+# gives every VGA row one height, Esc ends the run at once with the status
+# of an early end, and a window destroyed from outside ends it as closing
+# does. Without a window manager, --fullscreen shows the whole picture
+# letterboxed, and on the credits the "paused" overlay leaves the text
+# alone and a key ends the final screen.
 #
 # usage: window_keys.sh PROGRAM
 # Installs what it needs from Debian where missing (as root, or with sudo).
@@ -33,6 +36,9 @@ cleanup() {
 }
 trap cleanup EXIT
 cd "$work"
+# The runs read this settings file, not the person's.
+export XDG_CONFIG_HOME=$work/config
+mkdir -p "$XDG_CONFIG_HOME/sammalkuu"
 
 fail() {
   echo "window keys: $*" >&2
@@ -76,8 +82,9 @@ pids+=($!)
 sleep 1
 
 echo "window keys: F11, Space, F12 and the end of a whole run, with a window manager"
+printf 'window-scale = 3\nscreenshot-dir = shots/sub  # made when missing\n' > "$XDG_CONFIG_HOME/sammalkuu/sammalkuu.conf"
 started=$(date +%s.%N)
-run --window-scale 3
+run
 id=$(window_id)
 wait_for_size "$id" 960x720
 sleep 8
@@ -97,14 +104,14 @@ import -window root paused-2.png
 cmp -s paused-1.png paused-2.png || fail "the picture moved while paused"
 xdotool key --window "$id" F12
 sleep 0.5
-shots=(sammalkuu-*[0-9].png)
-[ -f "${shots[0]}" ] || fail "F12 wrote no screenshot"
+shots=(shots/sub/sammalkuu-*[0-9].png)
+[ -f "${shots[0]}" ] || fail "F12 wrote no screenshot into the settings' screenshot-dir"
 vga=${shots[0]}
 window=${vga%.png}-window.png
 [ -f "$window" ] || fail "F12 wrote $vga but not $window"
 [ "$(identify -format %wx%h "$vga")" = 320x200 ] || fail "$vga is not 320 x 200"
 [ "$(identify -format %wx%h "$window")" = 960x720 ] || fail "$window is not 960 x 720"
-grep -q "screenshot: ./$vga and ./$window" stderr.txt || fail "stderr does not name the screenshots"
+grep -q "screenshot: $vga and $window" stderr.txt || fail "stderr does not name the screenshots"
 python3 "$here/row_heights.py" "$vga" "$window" || fail "the VGA rows are not all of one height"
 sleep 1
 xdotool key --window "$id" space
@@ -126,6 +133,8 @@ print(f"window keys: run of {length:.1f} s paused {pause:.1f} s ended {late:+.2f
 sys.exit(0 if -1.0 < late < 2.0 else 1)
 PY
 
+rm "$XDG_CONFIG_HOME/sammalkuu/sammalkuu.conf"
+
 echo "window keys: Esc ends the run at once"
 run
 id=$(window_id)
@@ -136,6 +145,20 @@ status=0
 wait "$app" || status=$?
 [ "$status" -eq 130 ] || fail "Esc ended the run with status $status, not 130"
 python3 -c "import sys, time; sys.exit(0 if time.time() - $pressed < 1.5 else 1)" || fail "Esc took too long"
+
+# xdotool windowclose destroys the window, which no close request precedes.
+window_destroyed() {
+  run
+  id=$(window_id)
+  sleep 3
+  xdotool windowclose "$id"
+  status=0
+  wait "$app" || status=$?
+  [ "$status" -eq 0 ] || fail "the window destroyed from outside ($1) ended the run with $status: $(cat stderr.txt)"
+  ! grep -q "X Error" stderr.txt || fail "the window destroyed from outside ($1) gave an X error: $(cat stderr.txt)"
+}
+echo "window keys: the window destroyed from outside, with a window manager"
+window_destroyed "with a window manager"
 
 echo "window keys: --fullscreen without a window manager"
 kill "${pids[@]}" 2>/dev/null || true
@@ -160,13 +183,44 @@ for bar in 1280x32+0+0 1280x32+0+992; do
   mean=$(convert screen.png -crop "$bar" +repage -format '%[fx:mean]' info:)
   python3 -c "import sys; sys.exit(0 if $mean < 0.001 else 1)" || fail "the bar at $bar is not black"
 done
-# The overlay ("paused") covers the top left: the picture is compared below
-# its first 40 VGA rows (192 screen rows at 4.8 a row).
-convert screen.png -crop 1280x768+0+224 +repage -filter box -resize '320x160!' picture.png
-convert "$shot" -crop 320x160+0+40 +repage expected.png
+# The overlay ("paused") covers the bottom left: the picture is compared
+# above its last 40 VGA rows (192 screen rows at 4.8 a row).
+convert screen.png -crop 1280x768+0+32 +repage -filter box -resize '320x160!' picture.png
+convert "$shot" -crop 320x160+0+0 +repage expected.png
 # compare's status says only whether the two differ at all.
 difference=$({ compare -metric RMSE picture.png expected.png null: 2>&1 || true; } | sed 's/.*(\(.*\))/\1/')
 python3 -c "import sys; sys.exit(0 if $difference < 0.05 else 1)" ||
   fail "the full screen picture is not the whole VGA picture (RMSE $difference)"
 echo "window keys: full screen picture against the VGA's: RMSE $difference"
+
+echo "window keys: the window destroyed from outside, without a window manager"
+window_destroyed "without a window manager"
+
+echo "window keys: paused on the credits, the overlay leaves the text alone and a key ends the final screen"
+run --window-scale 2 --linger 120
+id=$(window_id)
+for _ in $(seq 600); do
+  [ "$(grep -c $'\r$' stdout.txt || true)" -eq 8 ] && break
+  sleep 0.1
+done
+[ "$(grep -c $'\r$' stdout.txt || true)" -eq 8 ] || fail "the credits did not come"
+sleep 1
+import -window "$id" credits.png
+xdotool key --window "$id" space
+sleep 1
+import -window "$id" credits-paused.png
+# The first lines of the credits (the window's top fifth, 5 of the text
+# screen's 25 rows) are the same with the overlay as without it; the
+# overlay itself is below them.
+for image in credits credits-paused; do convert "$image.png" -crop 640x96+0+0 +repage "$image-top.ppm"; done
+cmp -s credits-top.ppm credits-paused-top.ppm || fail "the paused overlay covers the first lines of the credits"
+for image in credits credits-paused; do convert "$image.png" -crop 320x96+0+384 +repage "$image-corner.ppm"; done
+! cmp -s credits-corner.ppm credits-paused-corner.ppm || fail "no paused overlay in the bottom corner"
+xdotool key --window "$id" a
+pressed=$(date +%s.%N)
+status=0
+wait "$app" || status=$?
+[ "$status" -eq 0 ] || fail "a key during a paused linger ended the run with $status"
+python3 -c "import sys, time; sys.exit(0 if time.time() - $pressed < 2.0 else 1)" ||
+  fail "a key during a paused linger did not end it"
 echo "window keys: passed"

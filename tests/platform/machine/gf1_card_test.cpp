@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -469,6 +470,96 @@ TEST_F(Gf1CardTest, VoicesSumWithSaturation) {
   RenderTo(from + 1);
   EXPECT_EQ(sink.Left(from), 32767);
   EXPECT_EQ(sink.Right(from), -32768);
+}
+
+// The mixed sums (values x 2^25) as 16-bit samples, by integer arithmetic:
+// to nearest, a half up, then saturated.
+int16_t RoundedSample(int64_t sum) {
+  const int64_t sample = (sum + (int64_t{1} << 24)) >> 25;
+  return static_cast<int16_t>(std::clamp<int64_t>(sample, INT16_MIN, INT16_MAX));
+}
+
+// The sample a voice puts out at a 20.9 address: the byte there and the next,
+// linearly, x 512.
+int64_t VoiceValue(const Gf1Card& card, uint32_t address) {
+  const uint32_t byte = address >> kGf1AddressFractionBits;
+  const int64_t s0 = static_cast<int8_t>(card.PeekMemory(byte));
+  const int64_t s1 = static_cast<int8_t>(card.PeekMemory(byte + 1));
+  return s0 * 512 + (s1 - s0) * (address & kGf1AddressFractionMask);
+}
+
+// Every mixing loop, and both ways of putting the sums out (vector code for
+// pairs of samples, plain code for a single one), give the samples that
+// integer arithmetic gives from the voices' addresses and gains. At gain 0.5
+// (volume 0xF000) a quarter of the interpolated values end on an exact half
+// of the output's step, of either sign; the other volumes and pans leave
+// every other remainder, and two loud voices on the right saturate it.
+TEST_F(Gf1CardTest, EveryMixingPathRoundsAndSaturatesAlike) {
+  uint32_t seed = 7;
+  for (uint32_t i = 0; i < 8192; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    Poke(i, static_cast<uint8_t>(seed >> 24));
+  }
+  PowerUp();
+  StartVoice(1, kGf1ControlLoop, 100, 100, 3100, 1001, 0xF000, 0);
+  StartVoice(2, kGf1ControlLoop, 4000, 4000, 7000, 2047, 0xF000, 15);
+  StartVoice(3, kGf1ControlLoop, 0, 0, 8000, 777, 0xE9B0, 7);
+  StartVoice(5, kGf1ControlLoop, 500, 500, 7500, 1536, 0xFFF0, 15);
+  StartVoice(6, kGf1ControlLoop, 800, 800, 7900, 3333, 0xFFF0, 15);
+  RestVoice(4, (5000u << kGf1AddressFractionBits) | 0x0AB, 0xF000, 0);
+  RenderTo(NextFrame());
+  const Gf1Card start = card;
+  const uint64_t from = start.FramesRendered();
+  constexpr uint32_t kBlocks[] = {1, 3, 17, 260, 701, 1018};
+  constexpr uint32_t kFrames = 2000;
+
+  for (const Gf1MixCode code : {Gf1MixCode::kPlain, Gf1MixCode::kSse2, Gf1MixCode::kAvx2}) {
+    if (!Gf1MixCodeAvailable(code)) continue;
+    SCOPED_TRACE(testing::Message() << "mixing code " << static_cast<int>(code));
+    UseGf1MixCode(code);
+    Gf1Card single = start;
+    Gf1Card blocks = start;
+    CaptureSink singleOut, blocksOut;
+    std::vector<int16_t> want;
+    int halvesUp = 0, halvesDown = 0, saturated = 0;
+    for (uint64_t k = 0; k < kFrames; ++k) {
+      int64_t left = 0, right = 0;
+      for (uint8_t v = 0; v < single.ActiveVoices(); ++v) {
+        const Gf1Voice& voice = single.PeekVoice(v);
+        const int64_t value = VoiceValue(single, voice.position);
+        left += value * voice.gainLeft;
+        right += value * voice.gainRight;
+      }
+      const int64_t half = int64_t{1} << 24;
+      if ((left & ((half << 1) - 1)) == half) ++(left > 0 ? halvesUp : halvesDown);
+      if (std::abs((right + half) >> 25) > INT16_MAX) ++saturated;
+      want.push_back(RoundedSample(left));
+      want.push_back(RoundedSample(right));
+      // One sample a render: the plain code puts it out.
+      single.RenderUntil(FrameTime(from + k + 1));
+      single.FlushOutput(singleOut);
+    }
+    uint64_t done = from;
+    for (const uint32_t frames : kBlocks) {
+      done += frames;
+      blocks.RenderUntil(FrameTime(done));
+      blocks.FlushOutput(blocksOut);
+    }
+    ASSERT_EQ(done, from + kFrames);
+    ASSERT_GT(halvesUp, 0);
+    ASSERT_GT(halvesDown, 0);
+    ASSERT_GT(saturated, 0);
+    for (const auto& [how, got] : {std::pair{"a sample a render", &singleOut.samples},
+                                   std::pair{"in blocks", &blocksOut.samples}}) {
+      ASSERT_EQ(got->size(), want.size()) << how;
+      const auto [differs, wanted] = std::mismatch(got->begin(), got->end(), want.begin());
+      if (differs == got->end()) continue;
+      const auto at = differs - got->begin();
+      ADD_FAILURE() << how << ": frame " << at / 2 << (at % 2 == 0 ? " left " : " right ") << *differs
+                    << ", not " << *wanted;
+    }
+  }
+  UseGf1MixCode(BestGf1MixCode());
 }
 
 // A host that does not listen gets the blocks' frames without samples, and

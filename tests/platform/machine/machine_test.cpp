@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/core/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "platform/block_memory.h"
 #include "platform/bios.h"
 #include "platform/cpu.h"
@@ -279,14 +279,14 @@ TEST(LingerTest, TheScreenStandsUntilItsTimeAKeyOrTheHostEndsIt) {
     const char* what;
     int keyAt;
     int stopAt;
-    bool stoodTheWholeTime;
+    machine::IdleEnd end;
     int frames;
   };
   const Case kCases[] = {
-      {"the whole second", -1, -1, true, 70},
-      {"a key at the tenth retrace", 10, -1, false, 10},
-      {"a key at the first", 1, -1, false, 1},
-      {"the window closed", -1, 20, false, 20},
+      {"the whole second", -1, -1, machine::IdleEnd::kStoodItsTime, 70},
+      {"a key at the tenth retrace", 10, -1, machine::IdleEnd::kKeyPressed, 10},
+      {"a key at the first", 1, -1, machine::IdleEnd::kKeyPressed, 1},
+      {"the window closed", -1, 20, machine::IdleEnd::kStoppedByHost, 20},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -298,9 +298,9 @@ TEST(LingerTest, TheScreenStandsUntilItsTimeAKeyOrTheHostEndsIt) {
       DosSetVector(0x09, &CountKeyboard);
     }
     keyboardInterrupts = 0;
-    EXPECT_EQ(pc.Linger(kNanosecondsPerSecond), c.stoodTheWholeTime);
+    EXPECT_EQ(pc.IdleUntilKeyPress(kNanosecondsPerSecond), c.end);
     EXPECT_EQ(host.frames, c.frames);
-    if (c.stoodTheWholeTime) {
+    if (c.end == machine::IdleEnd::kStoodItsTime) {
       EXPECT_EQ(pc.Now(), kNanosecondsPerSecond);
     } else {
       EXPECT_LT(pc.Now(), host.lastFrameTime + 20'000'000) << "it ends at the retrace that brought the end";
