@@ -293,9 +293,9 @@ bool MediaWriter::OpenAudio(MediaContainer container, int audioKbps, std::string
   if (!flac) {
     audioEncoder_->bit_rate = int64_t{audioKbps} * 1000;
     // FFmpeg's own AAC encoder: its default search (two loops) spends only
-    // about 300 kbit/s of 384 on this music (measured), and by its author's
+    // about 310 kbit/s of 384 on this music (measured), and by its author's
     // word sounds worse than the fast search at high rates; the fast one
-    // spends 380 to 410 kbit/s of 384 during the music.
+    // spends 385 kbit/s over the music (360 to 410 in any one second).
     av_dict_set(&options, "aac_coder", "fast", 0);
   }
   if (format_->oformat->flags & AVFMT_GLOBALHEADER) audioEncoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
