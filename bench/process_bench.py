@@ -13,6 +13,7 @@ sammalkuu-core-probe says how many new processes got a core of their own.
 """
 import json
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -40,12 +41,13 @@ def run(argv):
 
 
 def run_with_threads(argv):
-    """(wall s, cpu s, {tid: (thread name, cpu s)}, pid) of one whole run: the
+    """(wall s, cpu s, {tid: (thread name, cpu s)}, pid, virtual s recorded) of one whole run: the
     threads' processor times are read from /proc while the run lasts, the last
     reading of each thread kept (at most one poll, 20 ms, before its end)."""
     ticks = os.sysconf("SC_CLK_TCK")
     start = time.perf_counter()
-    child = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # stderr kept for the summary line, a few bytes (no progress off a terminal).
+    child = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     threads = {}
     while True:
         pid, status, usage = os.wait4(child.pid, os.WNOHANG)
@@ -64,7 +66,9 @@ def run_with_threads(argv):
     wall = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit("process_bench: %s failed" % " ".join(argv))
-    return wall, usage.ru_utime + usage.ru_stime, threads, str(child.pid)
+    summary = child.stderr.read()
+    recorded = re.search(r"recorded ([0-9.]+) s", summary)
+    return wall, usage.ru_utime + usage.ru_stime, threads, str(child.pid), float(recorded.group(1)) if recorded else 0.0
 
 
 def peak_rss_kb(argv):
@@ -170,6 +174,7 @@ results["record_video"] = {
     "encoder_s": statistics.median(t[1] for t in split),
     "x264_thread_s": statistics.median(t[2] for t in split),
     "runs": len(video_runs),
+    "virtual_s": video_runs[0][4],
     "rss_kb": peak_rss_kb(argv),
 }
 results["record_video_probe"] = {

@@ -77,7 +77,7 @@ for key, what in (("start_sammalkuu", "process start, `sammalkuu --version`"),
     r = proc[key]
     rows.append((what, "%.1f ms, %d shared libraries, %.1f MB RSS" % (r["wall_s"] * 1000, r["libraries"], r["rss_kb"] / 1024), "-"))
 r = proc["record_video"]
-video_s = 47.1
+video_s = r["virtual_s"]
 rows.append(("`sammalkuu --record run.mkv` (whole run, %.1f s: 1440x1080 H.264 and FLAC, the defaults), median of %d"
              % (video_s, r["runs"]),
              "%.2f s, %s (fastest run %.2f s) on %.1f cores, %.0f MB peak RSS; of its CPU time: x264's feeding thread "
