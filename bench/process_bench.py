@@ -100,7 +100,7 @@ def probe_core():
 
 results = {"peers": {}}
 
-# The presentation, headless, as the README's table has it; started once the
+# The presentation, headless, as docs/BENCHMARKS.md's table has it; started once the
 # recordings of the suite before are on the disk, whose writeback would
 # otherwise take processor time from these runs.
 os.sync()

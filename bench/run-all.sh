@@ -8,7 +8,7 @@
 # three), then bench/process_bench.py: whole processes as a user starts them
 # (the headless presentation, the start of both programs, song renders of
 # made-up 4-channel songs against openmpt123 and xmp in turns). Prints a
-# Markdown table for the README. Needs python3 and ldd; the peers are
+# Markdown table for docs/BENCHMARKS.md. Needs python3 and ldd; the peers are
 # Debian's packages (apt-get install openmpt123 xmp) and are left out when
 # they are not installed.
 set -euo pipefail
