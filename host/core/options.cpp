@@ -1,6 +1,7 @@
 #include "host/core/options.h"
 
 #include "host/core/printable_text.h"
+#include "host/core/recording_choices.h"
 #include "host/core/seconds_text.h"
 
 #include <algorithm>
@@ -180,6 +181,21 @@ ChromaFormat ParseChroma(std::string_view value) {
   throw UsageError{"--chroma wants 420 or 444, not " + Quoted(value)};
 }
 
+RecordingPreset ParsePreset(std::string_view value) {
+  if (value == "web") return RecordingPreset::kWeb;
+  if (value == "archive") return RecordingPreset::kArchive;
+  throw UsageError{"--preset wants web or archive, not " + Quoted(value)};
+}
+
+int ParseAudioKbps(std::string_view value) {
+  const std::optional<uint64_t> kbps = AllDigits(value) ? ParseUnsigned(value) : std::nullopt;
+  if (!kbps || *kbps < static_cast<uint64_t>(kMinAudioKbps) || *kbps > static_cast<uint64_t>(kMaxAudioKbps)) {
+    throw UsageError{"--audio-bitrate wants kbit/s as a whole number from " + std::to_string(kMinAudioKbps) + " to " +
+                     std::to_string(kMaxAudioKbps) + ", not " + Quoted(value)};
+  }
+  return static_cast<int>(*kbps);
+}
+
 VideoRate ParseFps(std::string_view value) {
   if (value == "70.086") return VideoRate::kVga;
   if (value == "60") return VideoRate::k60;
@@ -260,7 +276,7 @@ Charset ParseCharset(std::string_view value) {
   throw UsageError{"--charset wants cp437, utf-8 or auto, not " + Quoted(value)};
 }
 
-enum class Flag { kHelp, kVersion, kHeadless, kFullscreen, kScanlines, kNoConfig, kOverwrite };
+enum class Flag { kHelp, kVersion, kHeadless, kFullscreen, kScanlines, kNoConfig, kOverwrite, kLossless };
 
 struct Switch {
   std::string_view name;
@@ -276,6 +292,7 @@ constexpr Switch kSwitches[] = {
     {"--scanlines", Flag::kScanlines},
     {"--no-config", Flag::kNoConfig},
     {"--overwrite", Flag::kOverwrite},
+    {"--lossless", Flag::kLossless},
 };
 
 using ValueHandler = void (*)(std::string_view value, Options& options);
@@ -304,6 +321,8 @@ constexpr ValueOption kValueOptions[] = {
     {"--crf", [](std::string_view v, Options& o) { o.recording.crf = ParseCrf(v); }},
     {"--chroma", [](std::string_view v, Options& o) { o.recording.chroma = ParseChroma(v); }},
     {"--fps", [](std::string_view v, Options& o) { o.recording.rate = ParseFps(v); }},
+    {"--preset", [](std::string_view v, Options& o) { o.preset = ParsePreset(v); }},
+    {"--audio-bitrate", [](std::string_view v, Options& o) { o.recording.audioKbps = ParseAudioKbps(v); }},
     {"--frames",
      [](std::string_view v, Options& o) {
        if (v.empty()) throw UsageError{"--frames wants a directory"};
@@ -418,7 +437,8 @@ bool LooksLikeOption(std::string_view word) {
 bool RecordsVideo(const RecordingRequest& request) { return IsVideo(MediaKindOf(request.mediaPath)); }
 
 // The options that only shape a video file.
-constexpr std::string_view kVideoOptions[] = {"--record-size", "--aspect", "--crf", "--chroma", "--fps"};
+constexpr std::string_view kVideoOptions[] = {"--record-size", "--aspect", "--crf",          "--chroma",
+                                              "--fps",         "--preset", "--audio-bitrate"};
 
 }  // namespace
 
@@ -470,8 +490,11 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, const Confi
   // The file's error waits for the command line's: --help still helps, and
   // a mistake typed now is named before an old one in the file.
   std::string configError;
+  bool sizeInFile = false;  // the settings file's record-size stands unless a preset or the command line says
   if (ConfigFile settings; config != nullptr &&
                             ParseConfigText(config->path, config->text, config->home, settings, configError)) {
+    sizeInFile = std::any_of(settings.entries.begin(), settings.entries.end(),
+                             [](const ConfigEntry& entry) { return entry.name == "record-size"; });
     try {
       ApplyConfig(settings, options);
     } catch (const UsageError& error) {
@@ -494,9 +517,16 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, const Confi
           case Flag::kVersion: result.stdoutText = VersionText(); return result;
           case Flag::kHeadless: options.headless = true; break;
           case Flag::kFullscreen: options.fullscreen = true; fullscreenAsked = true; break;
-          case Flag::kScanlines: options.window.scanlines = true; windowAsked = word; break;
+          case Flag::kScanlines:
+            options.window.scanlines = true;
+            given.push_back(word);
+            break;
           case Flag::kNoConfig: break;  // ConfigWanted
           case Flag::kOverwrite: options.recording.overwriteFrames = true; break;
+          case Flag::kLossless:
+            options.recording.lossless = true;
+            given.push_back(word);
+            break;
         }
         continue;
       }
@@ -545,6 +575,12 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, const Confi
     }
     if (!windowAsked.empty() && !options.Windowed()) {
       throw UsageError{std::string(windowAsked) + " needs the window (not with --headless or recording)"};
+    }
+    RecordingChoices choices = RecordingChoicesOf(options.preset, given);
+    choices.sizeInFile = sizeInFile;
+    if (const std::string problem = CompleteRecording(choices, options.Windowed(), options.recording);
+        !problem.empty()) {
+      throw UsageError{problem};
     }
   } catch (const UsageError& error) {
     result.exitCode = kExitUsage;
@@ -603,8 +639,12 @@ std::string UsageText() {
          "                           600, 0 for no limit; the final screen not counted),\n"
          "                           with exit status 4\n"
          "  --scaling MODE           sharp (default: whole pixels, then smoothed to 4:3),\n"
-         "                           nearest (whole multiples only) or smooth\n"
-         "  --scanlines              darken every other screen line, as a VGA monitor did\n"
+         "                           nearest (whole multiples only, centred: across and\n"
+         "                           down the pair closest to 4:3 that fits, so 5 x 6 at\n"
+         "                           1600 x 1200, 2 x 3 in 960 x 720) or smooth\n"
+         "  --scanlines              each VGA row as a CRT's scan line, bright in its middle\n"
+         "                           and dark at its edges (200-line pictures of 600 screen\n"
+         "                           rows or more); with a video, in its picture\n"
          "  --window-scale N         first window size, N x 320 x 240 (1 to 12; default:\n"
          "                           the largest that fits in 80% of the desktop)\n"
          "  --volume DB              the window's sound level at the start, -45 to +12 dB\n"
@@ -627,8 +667,9 @@ std::string UsageText() {
          "  --record FILE            video with sound (.mkv, .mp4) or sound alone (.wav);\n"
          "                           twice for a video and a .wav\n"
          "  --record-size WxH        the video's picture size, even, 64x64 to 7680x4320\n"
-         "                           (default 1440x1080); the picture keeps its shape,\n"
-         "                           with black bars where the size is wider or taller\n"
+         "                           (default 1440x1080, 1728x1080 with --aspect 16:10);\n"
+         "                           the picture keeps its shape, with black bars where\n"
+         "                           the size is wider or taller\n"
          "  --aspect 4:3|16:10       the picture's shape: 4:3 as on the monitor (default),\n"
          "                           or 16:10 with square pixels\n"
          "  --crf N                  x264's quality, 0 (lossless) to 51, lower is better\n"
@@ -637,6 +678,15 @@ std::string UsageText() {
          "                           or per pixel (x264's High 4:4:4 profile)\n"
          "  --fps 70.086|60|50       every VGA frame (default), or the frame on display\n"
          "                           at each instant of a 60 or 50 fps camera\n"
+         "  --lossless               every decoded pixel exactly the scaled picture's\n"
+         "                           (RGB, lossless H.264) and the sound in FLAC; .mkv\n"
+         "  --preset web|archive     web, for video sites: 2880x2160 (3456x2160 at\n"
+         "                           16:10), 60 fps, CRF " + std::to_string(kWebCrf) + ", AAC at 384 kbit/s in .mp4;\n"
+         "                           archive: --lossless at 1600x1200 (1920x1200 at\n"
+         "                           16:10), every VGA frame, .mkv; options given beside\n"
+         "                           a preset replace its values\n"
+         "  --audio-bitrate KBITS    the .mp4's AAC sound, 64 to 512 kbit/s (default " +
+         std::to_string(kDefaultAudioKbps) + ")\n"
          "  --frames DIR             every displayed frame as DIR/NNNNNN.png\n"
          "  --overwrite              let --frames replace the frames of an earlier run in\n"
          "                           DIR (they are removed first)\n"

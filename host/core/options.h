@@ -54,6 +54,7 @@ struct Options {
   std::optional<uint16_t> gusPort = 0x220;  // none: no card installed
   uint32_t gusMemoryKb = 1024;
   RecordingRequest recording;
+  RecordingPreset preset = RecordingPreset::kNone;  // already applied to recording
   std::optional<machine::VirtualTime> linger;  // none: the default
   std::optional<machine::VirtualTime> maxRun;  // --max-seconds; none: the default, 0: no limit
   std::string songPath;  // a MOD song in place of the built-in one; empty: the built-in song

@@ -215,7 +215,16 @@ int RunRecording(const machine::MachineConfig& config, const host::RecordingRequ
   const host::LimitedRun run = host::RunPresentationWithin(config, sink, lingerNs, song, limitNs);
   const bool finished = recorder->Finish(error);
   watch.ClearLine();
-  std::string summary = host::SummaryLine(console.LastFrameTime(), console.Frames(), watch.ElapsedNs());
+  host::RecordingSummary written;
+  written.done = console.LastFrameTime();
+  written.wallNs = watch.ElapsedNs();
+  written.video = host::IsVideo(host::MediaKindOf(request.mediaPath));
+  written.videoFrames = recorder->VideoFrames();
+  written.rate = request.rate;
+  written.wav = host::MediaKindOf(request.mediaPath) == host::MediaKind::kWav || !request.soundPath.empty();
+  written.frameFiles = request.framesDir.empty() ? 0 : recorder->FramesWritten();
+  written.screenshots = request.screenshots.size();
+  std::string summary = host::SummaryLine(written);
   if (run.result.stoppedByHost && host::ReceivedStopSignal() != 0) summary += "; stopped early";
   Complain(summary);
   if (!finished) Complain(error);

@@ -53,6 +53,12 @@ _sammalkuu() {
       return ;;
     --crf)
       return ;;
+    --preset)
+      mapfile -t COMPREPLY < <(compgen -W "web archive" -- "$cur")
+      return ;;
+    --audio-bitrate)
+      mapfile -t COMPREPLY < <(compgen -W "192 256 320 384 512" -- "$cur")
+      return ;;
     --gus-memory-kb)
       mapfile -t COMPREPLY < <(compgen -W "256 512 768 1024" -- "$cur")
       return ;;
@@ -78,9 +84,10 @@ _sammalkuu() {
       return ;;
   esac
 
-  local options="--headless --fullscreen --linger --max-seconds --scaling --scanlines --window-scale --volume
-    --screenshot-dir --machine --heap-kb --clock --gus-port --gus-memory-kb --song
-    --record --record-size --aspect --crf --chroma --fps --frames --overwrite --screenshot --charset --no-config
+  local options="--headless --fullscreen --linger --max-seconds --scaling --scanlines --window-scale --volume --screenshot-dir
+    --machine --heap-kb --clock --gus-port --gus-memory-kb --song
+    --record --record-size --aspect --crf --chroma --fps --lossless --preset --audio-bitrate --frames --overwrite
+    --screenshot --charset --no-config
     -h --help -V --version"
   mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 }

@@ -131,6 +131,29 @@ if(TARGET sammalkuu_recorder)
     message(STATUS "ffmpeg not found: the recording process tests are left out")
   endif()
 endif()
+
+# The pictures measured as they come out, with ImageMagick and python3: the
+# scanlines of a lossless recording decoded by ffmpeg, and on a virtual
+# display the window's nearest and scanline pictures through F12.
+find_program(SAMMALKUU_CONVERT convert)
+find_program(SAMMALKUU_IDENTIFY identify)
+find_program(SAMMALKUU_PYTHON3 python3)
+if(SAMMALKUU_CONVERT AND SAMMALKUU_IDENTIFY AND SAMMALKUU_PYTHON3)
+  if(TARGET sammalkuu_recorder AND SAMMALKUU_FFMPEG)
+    add_test(NAME program.recording.scanlines_in_a_lossless_video
+      COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/record/recorded_scanlines.sh $<TARGET_FILE:sammalkuu> ${SAMMALKUU_FFMPEG})
+    set_tests_properties(program.recording.scanlines_in_a_lossless_video PROPERTIES TIMEOUT 180)
+  endif()
+  find_program(SAMMALKUU_XVFB Xvfb)
+  find_program(SAMMALKUU_XDOTOOL xdotool)
+  if(TARGET sammalkuu_window AND SAMMALKUU_XVFB AND SAMMALKUU_XDOTOOL)
+    add_test(NAME program.window.nearest_and_scanline_pictures
+      COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window/window_pictures.sh $<TARGET_FILE:sammalkuu>)
+    set_tests_properties(program.window.nearest_and_scanline_pictures PROPERTIES TIMEOUT 120)
+  else()
+    message(STATUS "Xvfb or xdotool not found: the window picture test is left out")
+  endif()
+endif()
 if(TARGET sammalkuu_recorder AND TARGET sammalkuu_window)  # sammalkuu-mod is built
   add_test(NAME program.loads_no_window_video_or_sound_library
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/loaded_libraries.sh $<TARGET_FILE:sammalkuu>
