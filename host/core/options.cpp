@@ -219,6 +219,15 @@ machine::VirtualTime ParseLinger(std::string_view value) {
   return *time;
 }
 
+machine::VirtualTime ParseMaxSeconds(std::string_view value) {
+  const std::optional<machine::VirtualTime> time = ParseSecondsUpToADay(value);
+  if (!time) {
+    throw UsageError{"--max-seconds wants seconds of presentation time from 0 (no limit) to " +
+                     std::to_string(kMaxScreenshotSeconds) + " (fraction allowed), not " + Quoted(value)};
+  }
+  return *time;
+}
+
 RecordingRequest::Screenshot ParseScreenshot(std::string_view value) {
   const size_t equals = value.find('=');
   const std::optional<machine::VirtualTime> time =
@@ -322,6 +331,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--screenshot",
      [](std::string_view v, Options& o) { o.recording.screenshots.push_back(ParseScreenshot(v)); }},
     {"--linger", [](std::string_view v, Options& o) { o.linger = ParseLinger(v); }},
+    {"--max-seconds", [](std::string_view v, Options& o) { o.maxRun = ParseMaxSeconds(v); }},
     {"--song",
      [](std::string_view v, Options& o) {
        if (v.empty()) throw UsageError{"--song wants a MOD file"};
@@ -441,6 +451,11 @@ machine::VirtualTime Options::LingerNs() const {
   return linger.value_or(kDefaultLingerSeconds * machine::kNanosecondsPerSecond);
 }
 
+machine::VirtualTime Options::MaxRunNs() const {
+  if (Windowed()) return 0;
+  return maxRun.value_or(kDefaultMaxSeconds * machine::kNanosecondsPerSecond);
+}
+
 bool Options::StdoutAsText(bool outIsTerminal) const {
   switch (charset) {
     case Charset::kCp437: return false;
@@ -552,6 +567,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, const Confi
     if (lingerAsked && options.headless && !options.Recording()) {
       throw UsageError{"--linger needs the window or a recording (a headless run does not linger)"};
     }
+    if (options.maxRun && options.Windowed()) {
+      throw UsageError{"--max-seconds needs --headless or a recording (in the window the viewer ends the run)"};
+    }
     if (fullscreenAsked && !options.Windowed()) {
       throw UsageError{"--fullscreen needs the window (not with --headless or recording)"};
     }
@@ -616,6 +634,10 @@ std::string UsageText() {
          "  --linger SECONDS         keep the final screen (the credits) for that long after\n"
          "                           the program ends, 0 to close at once (default 5; a key\n"
          "                           ends it early); recordings include it\n"
+         "  --max-seconds N          stop a --headless run or a recording that has not\n"
+         "                           ended after N seconds of presentation time (default\n"
+         "                           600, 0 for no limit; the final screen not counted),\n"
+         "                           with exit status 4\n"
          "  --scaling MODE           sharp (default: whole pixels, then smoothed to 4:3),\n"
          "                           nearest (whole multiples only, centred: across and\n"
          "                           down the pair closest to 4:3 that fits, so 5 x 6 at\n"
@@ -697,8 +719,8 @@ std::string UsageText() {
          "Closing the window ends the run; Esc, Q and Ctrl+C end it early. Exit status:\n"
          "the presentation's own (0 at its end, 203 when its heap is too small, 101 when\n"
          "the credits could not be written), 1 for a host error, 2 for a bad command\n"
-         "line, 128 + the signal after Ctrl+C (130), SIGTERM, SIGHUP or SIGQUIT, and 130\n"
-         "after Esc or Q.\n";
+         "line, 4 when --max-seconds stopped a run that had not ended, 128 + the signal\n"
+         "after Ctrl+C (130), SIGTERM, SIGHUP or SIGQUIT, and 130 after Esc or Q.\n";
 }
 
 std::string VersionText() { return std::string(kProgramName) + " " SAMMALKUU_VERSION "\n"; }

@@ -5,6 +5,7 @@
 // through it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "modplay/modplay.h"
@@ -21,7 +22,9 @@ void RunSongSession(machine::Machine& pc, const ModPlaySettings& settings, ModPl
 // to hear: the rows keep the PIT's time whether or not a card mixes their
 // notes, and without the mixing the run is many times faster. How long a
 // song lasts, for sammalkuu-mod's info and play and the browser's player.
-ModPlayOutcome RunUnheard(machine::MachineConfig config, ModPlaySettings settings);
+// stop (a signal) ends the run at the next retrace; nullptr: never.
+ModPlayOutcome RunUnheard(machine::MachineConfig config, ModPlaySettings settings,
+                          const std::atomic<bool>* stop = nullptr);
 
 // A host in front of another that passes on only the song's own sound: the
 // card's output from the song's first tick until the song was stopped, timed

@@ -25,6 +25,10 @@ struct WindowSettings {
   int windowScale = 0;     // first window size in multiples of 320 x 240; 0 picks by the desktop
   int volumeDb = 0;        // the sound's level at the start; the keys go on from it
   std::string screenshotDir;  // where F12 writes; empty: the current directory
+  // A line for the viewer over the picture in the run's first seconds (a
+  // song whose scene will not end), at most 54 characters to fit the
+  // overlay at every window size; empty: none. Not from the command line.
+  std::string notice;
 };
 
 }  // namespace host

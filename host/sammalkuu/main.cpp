@@ -32,6 +32,7 @@
 #include "host/core/song_heap.h"
 #include "host/core/stop_signals.h"
 #include "host/core/wall_clock.h"
+#include "host/core/window_settings.h"
 #ifdef SAMMALKUU_HAVE_RECORDER
 #include "host/record/output_file.h"
 #include "host/record/recorder.h"
@@ -87,15 +88,39 @@ const std::vector<uint8_t>* song = nullptr;
 // Standard output gets the DOS bytes as text (--charset).
 bool stdoutAsText = false;
 
-int RunHeadless(const machine::MachineConfig& config) {
+// "600 s", "12.5 s": a time the user gave, as they wrote it.
+std::string SecondsText(machine::VirtualTime ns) {
+  std::string text = std::to_string(ns / machine::kNanosecondsPerSecond);
+  if (const uint64_t part = ns % machine::kNanosecondsPerSecond; part != 0) {
+    std::string digits = std::to_string(part + machine::kNanosecondsPerSecond).substr(1);
+    while (digits.back() == '0') digits.pop_back();
+    text += "." + digits;
+  }
+  return text + " s";
+}
+
+// The line that says why a run that nobody watches stopped before its end.
+void SayTimeLimit(machine::VirtualTime limitNs) {
+  Complain("stopped after " + SecondsText(limitNs) +
+           " of presentation time (--max-seconds): the presentation had not ended");
+}
+
+int RunHeadless(const machine::MachineConfig& config, machine::VirtualTime limitNs) {
   host::ConsoleHost console(stdout, &stopRequested, stdoutAsText);
-  return ExitStatus(host::RunPresentation(config, console, 0, song));
+  const host::LimitedRun run = host::RunPresentationWithin(config, console, 0, song, limitNs);
+  if (run.limitReached && SignalStatus() == 0) {
+    SayTimeLimit(limitNs);
+    return host::kExitTimeLimit;
+  }
+  return ExitStatus(run.result);
 }
 
 #ifdef SAMMALKUU_HAVE_WINDOW
 
-int RunWindowed(const machine::MachineConfig& config, const host::Options& options) {
-  const host::WindowRunEnd end = host::RunInWindowModule(config, options.fullscreen, options.window, options.LingerNs(),
+int RunWindowed(const machine::MachineConfig& config, const host::Options& options, const std::string& notice) {
+  host::WindowSettings window = options.window;
+  window.notice = notice;
+  const host::WindowRunEnd end = host::RunInWindowModule(config, options.fullscreen, window, options.LingerNs(),
                                                          stdoutAsText, stopRequested, song);
   if (end.hostError) return host::kExitHostError;
   // Esc and Q end the run early, as Ctrl+C does, and say so the same way.
@@ -105,7 +130,7 @@ int RunWindowed(const machine::MachineConfig& config, const host::Options& optio
 
 #else
 
-int RunWindowed(const machine::MachineConfig&, const host::Options&) {
+int RunWindowed(const machine::MachineConfig&, const host::Options&, const std::string&) {
   Complain("the window was not built (it needs the SDL2 development files); use --headless to run without one");
   return host::kExitHostError;
 }
@@ -163,11 +188,14 @@ class RecordingWatch final : public machine::HostSink {
 };
 
 int RunRecording(const machine::MachineConfig& config, const host::RecordingRequest& request,
-                 machine::VirtualTime lingerNs) {
+                 machine::VirtualTime lingerNs, machine::VirtualTime limitNs) {
   // The length first: a screenshot past the end is refused before anything
-  // is written, and the progress line can show how much is left.
+  // is written, and the progress line can show how much is left. A signal
+  // ends the pass, and the program, before any file exists.
   const bool lengthNeeded = RecordingWatch::Shown() || !request.screenshots.empty();
-  const machine::VirtualTime length = lengthNeeded ? host::RunLength(config, lingerNs, song) : 0;
+  const machine::VirtualTime length =
+      lengthNeeded ? host::RunLength(config, lingerNs, song, limitNs, &stopRequested) : 0;
+  if (const int status = SignalStatus(); status != 0) return status;
   if (!request.screenshots.empty()) {
     if (const std::string late = host::ScreenshotPastTheEnd(request, length); !late.empty()) {
       Complain(late);
@@ -184,7 +212,7 @@ int RunRecording(const machine::MachineConfig& config, const host::RecordingRequ
   host::ConsoleHost console(stdout, &stopRequested, stdoutAsText);
   RecordingWatch watch(*recorder, console, length);
   host::FanOutSink sink{&console, recorder.get(), &watch};
-  const machine::RunResult result = host::RunPresentation(config, sink, lingerNs, song);
+  const host::LimitedRun run = host::RunPresentationWithin(config, sink, lingerNs, song, limitNs);
   const bool finished = recorder->Finish(error);
   watch.ClearLine();
   host::RecordingSummary written;
@@ -197,16 +225,22 @@ int RunRecording(const machine::MachineConfig& config, const host::RecordingRequ
   written.frameFiles = request.framesDir.empty() ? 0 : recorder->FramesWritten();
   written.screenshots = request.screenshots.size();
   std::string summary = host::SummaryLine(written);
-  if (result.stoppedByHost && host::ReceivedStopSignal() != 0) summary += "; stopped early";
+  if (run.result.stoppedByHost && host::ReceivedStopSignal() != 0) summary += "; stopped early";
   Complain(summary);
   if (!finished) Complain(error);
   if (const int status = SignalStatus(); status != 0) return status;
-  return finished ? result.exitCode : host::kExitHostError;
+  if (!finished) return host::kExitHostError;
+  if (run.limitReached) {
+    SayTimeLimit(limitNs);
+    return host::kExitTimeLimit;
+  }
+  return run.result.exitCode;
 }
 
 #else
 
-int RunRecording(const machine::MachineConfig&, const host::RecordingRequest&, machine::VirtualTime) {
+int RunRecording(const machine::MachineConfig&, const host::RecordingRequest&, machine::VirtualTime,
+                 machine::VirtualTime) {
   Complain("recording support was not built (it needs the FFmpeg and libpng development files)");
   return host::kExitHostError;
 }
@@ -257,6 +291,7 @@ int Run(int argc, char** argv) {
   InstallSignalHandlers();
   const machine::MachineConfig config = options.MachineConfig(LocalTimeOfDay());
   std::vector<uint8_t> songBytes;
+  std::string windowNotice;
   if (!options.songPath.empty()) {
     std::string error;
     if (!host::ReadSongFile(options.songPath, songBytes, error)) {
@@ -265,12 +300,23 @@ int Run(int argc, char** argv) {
     }
     // The presentation plays whatever it is given, as it would have if
     // built with this song; the person is told first what it will make of it.
-    for (const std::string& note : host::PresentationSongNotes(config, songBytes)) Complain(options.songPath + ": " + note);
+    const host::PresentationSongNotes found = host::NotesOnPresentationSong(config, songBytes, &stopRequested);
+    if (found.interrupted) return SignalStatus();
+    for (const std::string& note : found.notes) Complain(options.songPath + ": " + note);
+    if (!found.sceneEnds) {
+      // What ends the run instead: the limit, or the viewer.
+      const machine::VirtualTime limitNs = options.MaxRunNs();
+      const std::string end = options.Windowed() ? "close the window or press Esc to end the run"
+                              : limitNs != 0     ? "the run stops after " + SecondsText(limitNs) + " (--max-seconds)"
+                                                 : "only a signal ends the run (--max-seconds 0)";
+      Complain(options.songPath + ": " + host::SceneNeverEndsText() + "; " + end);
+      windowNotice = "This song never ends the scene: close the window";
+    }
     song = &songBytes;
   }
-  if (options.Recording()) return RunRecording(config, options.recording, options.LingerNs());
-  if (options.headless) return RunHeadless(config);
-  return RunWindowed(config, options);
+  if (options.Recording()) return RunRecording(config, options.recording, options.LingerNs(), options.MaxRunNs());
+  if (options.headless) return RunHeadless(config, options.MaxRunNs());
+  return RunWindowed(config, options, windowNotice);
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ int RunPlay(const ModOptions& options, std::FILE* out, std::FILE* err) {
   machine::VirtualTime total = 0;
   if (statusLine) {
     const ModPlayOutcome dry = SilentRun(options, song);
+    // A signal ends the unheard run, and the command, at once.
+    if (dry.stop == StopReason::kHost) return InterruptedExitCode();
     total = dry.stopTime - dry.startTime;
   }
 

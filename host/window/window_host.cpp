@@ -48,6 +48,8 @@ constexpr int64_t kPausedPollNs = 15'000'000;
 constexpr int64_t kDrainLimitNs = 1'000'000'000;
 // A message of the host's stays this long over the picture.
 constexpr int64_t kMessageNs = 2'500'000'000;
+// The program's notice for the viewer, at the start of the run.
+constexpr int64_t kNoticeNs = 12'000'000'000;
 
 void SleepUntil(int64_t wallNs, int64_t mostNs = kMaxSleepNs) {
   const int64_t now = WallNs();
@@ -88,13 +90,15 @@ class SdlWindowHost final : public WindowHost {
   bool QuitByKey() const override { return quitByKey_; }
   void Drain() override;
 
+  // A line over the picture, for forNs of wall time.
+  void ShowMessage(std::string message, int64_t forNs = kMessageNs);
+
  private:
   // keysToMachine: keep the key presses for the machine; only while it runs.
   void PollEvents(bool keysToMachine = true);
   void HandleHostKeys();
   void TogglePause();
   void SaveScreenshot();
-  void ShowMessage(std::string message);
   void UpdateOverlay();
   void ShowDueFrames();
   void Close();
@@ -253,9 +257,9 @@ void SdlWindowHost::HandleHostKeys() {
   }
 }
 
-void SdlWindowHost::ShowMessage(std::string message) {
+void SdlWindowHost::ShowMessage(std::string message, int64_t forNs) {
   message_ = std::move(message);
-  messageUntilNs_ = WallNs() + kMessageNs;
+  messageUntilNs_ = WallNs() + forNs;
 }
 
 void SdlWindowHost::UpdateOverlay() {
@@ -448,6 +452,7 @@ std::unique_ptr<WindowHost> WindowHost::Open(bool fullscreen, const WindowSettin
   auto host = std::make_unique<SdlWindowHost>(settings);
   if (!host->OpenVideo(fullscreen, settings, error)) return nullptr;
   host->OpenAudio(audioWarning);
+  if (!settings.notice.empty()) host->ShowMessage(settings.notice, kNoticeNs);
   return host;
 }
 

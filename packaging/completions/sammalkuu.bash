@@ -80,11 +80,11 @@ _sammalkuu() {
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return ;;
-    --heap-kb | --screenshot | --linger)
+    --heap-kb | --screenshot | --linger | --max-seconds)
       return ;;
   esac
 
-  local options="--headless --fullscreen --linger --scaling --scanlines --window-scale --volume --screenshot-dir
+  local options="--headless --fullscreen --linger --max-seconds --scaling --scanlines --window-scale --volume --screenshot-dir
     --machine --heap-kb --clock --gus-port --gus-memory-kb --song
     --record --record-size --aspect --crf --chroma --fps --lossless --preset --audio-bitrate --frames --overwrite
     --screenshot --charset --no-config

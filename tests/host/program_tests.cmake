@@ -100,6 +100,9 @@ sammalkuu_program_test(headless_song ARGS --headless --clock 12:00:00 --song=${P
 sammalkuu_program_test(missing_song ARGS --headless --song ${PROJECT_BINARY_DIR}/nowhere.mod CODE 1
   STDERR "^sammalkuu: cannot read '[^\n]*nowhere.mod': No such file or directory\n$")
 sammalkuu_program_test(headless_small_heap ARGS --headless --heap-kb 64 CODE 203)
+# A file that is no MOD song is refused with what it is, before the run.
+sammalkuu_program_test(song_that_is_text ARGS --headless --song ${PROJECT_SOURCE_DIR}/LICENSE CODE 1
+  STDERR "^sammalkuu: [^\n]*/LICENSE: a text file, not a MOD song \\(this player reads ProTracker-style MOD files\\)\n$")
 
 # The recorder's files under real processes (signals, FIFOs, two runs at
 # once), each case checked by decoding what it left with the ffmpeg program.
@@ -117,6 +120,12 @@ if(TARGET sammalkuu_recorder)
         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/record/recording_processes.sh
           $<TARGET_FILE:sammalkuu> ${SAMMALKUU_FFMPEG} ${case})
       set_tests_properties(program.recording.${case} PROPERTIES TIMEOUT 120)
+    endforeach()
+    # A song whose scene never ends: runs that nobody watches still end.
+    foreach(case IN ITEMS headless wav length_pass_sigterm)
+      add_test(NAME program.unwatched.${case}
+        COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/unwatched_runs.sh $<TARGET_FILE:sammalkuu> ${SAMMALKUU_FFMPEG} ${case})
+      set_tests_properties(program.unwatched.${case} PROPERTIES TIMEOUT 120)
     endforeach()
   else()
     message(STATUS "ffmpeg not found: the recording process tests are left out")
