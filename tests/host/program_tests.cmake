@@ -22,6 +22,8 @@ function(sammalkuu_program_test name)
     list(APPEND environment ${variable}=)
   endforeach()
   list(APPEND environment ${test_ENV})
+  # Only a sanitizer build reads it: the system libraries' own leaks.
+  list(APPEND environment LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/leak_suppressions.txt:print_suppressions=0)
   string(REPLACE ";" "|" arguments "${test_ARGS}")
   add_test(NAME program.${name}
     COMMAND ${CMAKE_COMMAND} -E env ${environment}
