@@ -13,6 +13,7 @@ sammalkuu-core-probe says how many new processes got a core of their own.
 """
 import json
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -37,6 +38,37 @@ def run(argv):
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit("process_bench: %s failed" % " ".join(argv))
     return wall, usage.ru_utime + usage.ru_stime
+
+
+def run_with_threads(argv):
+    """(wall s, cpu s, {tid: (thread name, cpu s)}, pid, virtual s recorded) of one whole run: the
+    threads' processor times are read from /proc while the run lasts, the last
+    reading of each thread kept (at most one poll, 20 ms, before its end)."""
+    ticks = os.sysconf("SC_CLK_TCK")
+    start = time.perf_counter()
+    # stderr kept for the summary line, a few bytes (no progress off a terminal).
+    child = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    threads = {}
+    while True:
+        pid, status, usage = os.wait4(child.pid, os.WNOHANG)
+        if pid != 0:
+            break
+        try:
+            for tid in os.listdir("/proc/%d/task" % child.pid):
+                with open("/proc/%d/task/%s/stat" % (child.pid, tid)) as f:
+                    stat = f.read()
+                name = stat[stat.index("(") + 1:stat.rindex(")")]
+                fields = stat[stat.rindex(")") + 2:].split()
+                threads[tid] = (name, (int(fields[11]) + int(fields[12])) / ticks)
+        except (FileNotFoundError, ProcessLookupError, ValueError):
+            pass  # the run ended between the looks
+        time.sleep(0.02)
+    wall = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit("process_bench: %s failed" % " ".join(argv))
+    summary = child.stderr.read()
+    recorded = re.search(r"recorded ([0-9.]+) s", summary)
+    return wall, usage.ru_utime + usage.ru_stime, threads, str(child.pid), float(recorded.group(1)) if recorded else 0.0
 
 
 def peak_rss_kb(argv):
@@ -101,6 +133,57 @@ for name, argv in (("start_sammalkuu", [sammalkuu, "--version"]), ("start_mod", 
     results[name] = medians([run(argv) for _ in range(21)])
     results[name]["libraries"] = shared_libraries(argv[0])
     results[name]["rss_kb"] = peak_rss_kb(argv)
+
+# The default video, 1440 x 1080 H.264 with FLAC, as a user records it, with
+# the core probe before and after: how many cores it kept busy, and how long
+# x264's feeding thread ("encoder", which hands each picture to x264's frame
+# threads and prepares it for them) and the emulated PC's ("sammalkuu", the
+# machine and the scaling) took of it. Each run writes a new file after a
+# sync, as the renders below.
+video = os.path.join(work, "run.mkv")
+argv = [sammalkuu, "--clock", "12:00:00", "--record", video]
+video_probes = [probe_core() for _ in range(5)]
+video_runs = []
+for _ in range(5):
+    if os.path.exists(video):
+        os.unlink(video)
+    os.sync()
+    video_runs.append(run_with_threads(argv))
+video_probes += [probe_core() for _ in range(5)]
+
+
+def thread_cpus(run_threads, pid_of_run):
+    """(the main thread's, the encoder's, the busiest of x264's) cpu s."""
+    main = encoder = x264 = 0.0
+    for tid, (name, cpu) in run_threads.items():
+        if tid == pid_of_run:
+            main = cpu
+        elif name == "encoder":
+            encoder = cpu
+        else:
+            x264 = max(x264, cpu)  # x264's threads take the name of the one that made them
+    return main, encoder, x264
+
+
+split = [thread_cpus(r[2], r[3]) for r in video_runs]
+results["record_video"] = {
+    "wall_s": statistics.median(r[0] for r in video_runs),
+    "fastest_s": min(r[0] for r in video_runs),
+    "cpu_s": statistics.median(r[1] for r in video_runs),
+    "machine_s": statistics.median(t[0] for t in split),
+    "encoder_s": statistics.median(t[1] for t in split),
+    "x264_thread_s": statistics.median(t[2] for t in split),
+    "runs": len(video_runs),
+    "virtual_s": video_runs[0][4],
+    "rss_kb": peak_rss_kb(argv),
+}
+results["record_video_probe"] = {
+    "median_ms": statistics.median(video_probes),
+    "fastest_ms": min(video_probes),
+    "runs": len(video_probes),
+    # Against the fastest probe of all, taken around the headless runs.
+    "slow_runs": sum(1 for p in video_probes if p > 1.4 * min(fastest, min(video_probes))),
+}
 
 wav = os.path.join(work, "run.wav")
 argv = [sammalkuu, "--clock", "12:00:00", "--record", wav]

@@ -76,6 +76,18 @@ for key, what in (("start_sammalkuu", "process start, `sammalkuu --version`"),
                   ("start_mod", "process start, `sammalkuu-mod --version`")):
     r = proc[key]
     rows.append((what, "%.1f ms, %d shared libraries, %.1f MB RSS" % (r["wall_s"] * 1000, r["libraries"], r["rss_kb"] / 1024), "-"))
+r = proc["record_video"]
+video_s = r["virtual_s"]
+rows.append(("`sammalkuu --record run.mkv` (whole run, %.1f s: 1440x1080 H.264 and FLAC, the defaults), median of %d"
+             % (video_s, r["runs"]),
+             "%.2f s, %s (fastest run %.2f s) on %.1f cores, %.0f MB peak RSS; of its CPU time: x264's feeding thread "
+             "(`encoder`) %.2f s, the emulated PC and the scaling %.2f s, the busiest of x264's own threads %.2f s"
+             % (r["wall_s"], x(video_s / r["wall_s"]), r["fastest_s"], r["cpu_s"] / r["wall_s"], r["rss_kb"] / 1024,
+                r["encoder_s"], r["machine_s"], r["x264_thread_s"]), "-"))
+r = proc["record_video_probe"]
+rows.append(("core check around the video runs, %d processes" % r["runs"],
+             "median %.1f ms, fastest %.1f ms; %d of %d at 1.4 times the headless runs' fastest or more"
+             % (r["median_ms"], r["fastest_ms"], r["slow_runs"], r["runs"]), "-"))
 r = proc["record_wav"]
 rows.append(("`sammalkuu --record run.wav` (whole run)", "%.3f s, %s, %.1f MB peak RSS" % (r["wall_s"], x(virtual / r["wall_s"]), r["rss_kb"] / 1024), "-"))
 

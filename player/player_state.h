@@ -61,6 +61,8 @@ void SetTimerDivisor(uint16_t divisor);
 
 // Fills frequencyTable for the periods 10..1050 (PlayerInit's first step).
 void ComputeFrequencyTable();
+// Entry p of the frequency table, as ComputeFrequencyTable works it out.
+uint16_t FrequencyWordOfPeriod(int32_t period);
 
 // The lookups of the play path. Each keeps its index inside its table, so a
 // song from outside can never make the player read past one.

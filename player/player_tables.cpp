@@ -35,8 +35,10 @@ uint16_t frequencyTable[kLastFrequencyPeriod + 1];
 // Entry p is about 83132 / p: the Amiga's colour clock of about 3.58 MHz over
 // period p gives the sample bytes a second, and the GF1 with 14 voices steps
 // 1024 units per byte at 44100 output samples a second.
+uint16_t FrequencyWordOfPeriod(int32_t period) { return static_cast<uint16_t>(586580935 / (period * 7056)); }
+
 void ComputeFrequencyTable() {
   for (int32_t p = kFirstFrequencyPeriod; p <= kLastFrequencyPeriod; ++p) {
-    frequencyTable[p] = static_cast<uint16_t>(586580935 / (p * 7056));
+    frequencyTable[p] = FrequencyWordOfPeriod(p);
   }
 }

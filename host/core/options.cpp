@@ -1,6 +1,7 @@
 #include "host/core/options.h"
 
 #include "host/core/printable_text.h"
+#include "host/core/recording_choices.h"
 #include "host/core/seconds_text.h"
 
 #include <algorithm>
@@ -180,6 +181,21 @@ ChromaFormat ParseChroma(std::string_view value) {
   throw UsageError{"--chroma wants 420 or 444, not " + Quoted(value)};
 }
 
+RecordingPreset ParsePreset(std::string_view value) {
+  if (value == "web") return RecordingPreset::kWeb;
+  if (value == "archive") return RecordingPreset::kArchive;
+  throw UsageError{"--preset wants web or archive, not " + Quoted(value)};
+}
+
+int ParseAudioKbps(std::string_view value) {
+  const std::optional<uint64_t> kbps = AllDigits(value) ? ParseUnsigned(value) : std::nullopt;
+  if (!kbps || *kbps < static_cast<uint64_t>(kMinAudioKbps) || *kbps > static_cast<uint64_t>(kMaxAudioKbps)) {
+    throw UsageError{"--audio-bitrate wants kbit/s as a whole number from " + std::to_string(kMinAudioKbps) + " to " +
+                     std::to_string(kMaxAudioKbps) + ", not " + Quoted(value)};
+  }
+  return static_cast<int>(*kbps);
+}
+
 VideoRate ParseFps(std::string_view value) {
   if (value == "70.086") return VideoRate::kVga;
   if (value == "60") return VideoRate::k60;
@@ -217,6 +233,15 @@ machine::VirtualTime ParseDuration(std::string_view value) {
   if (!time || *time == 0) {
     throw UsageError{"--duration wants seconds above 0, up to " + std::to_string(kMaxScreenshotSeconds) +
                      " (fraction allowed), not " + Quoted(value)};
+  }
+  return *time;
+}
+
+machine::VirtualTime ParseMaxSeconds(std::string_view value) {
+  const std::optional<machine::VirtualTime> time = ParseSecondsUpToADay(value);
+  if (!time) {
+    throw UsageError{"--max-seconds wants seconds of presentation time from 0 (no limit) to " +
+                     std::to_string(kMaxScreenshotSeconds) + " (fraction allowed), not " + Quoted(value)};
   }
   return *time;
 }
@@ -269,7 +294,7 @@ Charset ParseCharset(std::string_view value) {
   throw UsageError{"--charset wants cp437, utf-8 or auto, not " + Quoted(value)};
 }
 
-enum class Flag { kHelp, kVersion, kHeadless, kFullscreen, kScanlines, kNoConfig, kOverwrite };
+enum class Flag { kHelp, kVersion, kHeadless, kFullscreen, kScanlines, kNoConfig, kOverwrite, kLossless };
 
 struct Switch {
   std::string_view name;
@@ -285,6 +310,7 @@ constexpr Switch kSwitches[] = {
     {"--scanlines", Flag::kScanlines},
     {"--no-config", Flag::kNoConfig},
     {"--overwrite", Flag::kOverwrite},
+    {"--lossless", Flag::kLossless},
 };
 
 using ValueHandler = void (*)(std::string_view value, Options& options);
@@ -313,6 +339,8 @@ constexpr ValueOption kValueOptions[] = {
     {"--crf", [](std::string_view v, Options& o) { o.recording.crf = ParseCrf(v); }},
     {"--chroma", [](std::string_view v, Options& o) { o.recording.chroma = ParseChroma(v); }},
     {"--fps", [](std::string_view v, Options& o) { o.recording.rate = ParseFps(v); }},
+    {"--preset", [](std::string_view v, Options& o) { o.preset = ParsePreset(v); }},
+    {"--audio-bitrate", [](std::string_view v, Options& o) { o.recording.audioKbps = ParseAudioKbps(v); }},
     {"--frames",
      [](std::string_view v, Options& o) {
        if (v.empty()) throw UsageError{"--frames wants a directory"};
@@ -323,6 +351,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--linger", [](std::string_view v, Options& o) { o.linger = ParseLinger(v); }},
     {"--start", [](std::string_view v, Options& o) { o.start = ParseStart(v); }},
     {"--duration", [](std::string_view v, Options& o) { o.duration = ParseDuration(v); }},
+    {"--max-seconds", [](std::string_view v, Options& o) { o.maxRun = ParseMaxSeconds(v); }},
     {"--song",
      [](std::string_view v, Options& o) {
        if (v.empty()) throw UsageError{"--song wants a MOD file"};
@@ -428,7 +457,8 @@ bool LooksLikeOption(std::string_view word) {
 bool RecordsVideo(const RecordingRequest& request) { return IsVideo(MediaKindOf(request.mediaPath)); }
 
 // The options that only shape a video file.
-constexpr std::string_view kVideoOptions[] = {"--record-size", "--aspect", "--crf", "--chroma", "--fps"};
+constexpr std::string_view kVideoOptions[] = {"--record-size", "--aspect", "--crf",          "--chroma",
+                                              "--fps",         "--preset", "--audio-bitrate"};
 
 }  // namespace
 
@@ -439,6 +469,11 @@ bool Options::Recording() const {
 machine::VirtualTime Options::LingerNs() const {
   if (headless && !Recording()) return 0;
   return linger.value_or(kDefaultLingerSeconds * machine::kNanosecondsPerSecond);
+}
+
+machine::VirtualTime Options::MaxRunNs() const {
+  if (Windowed()) return 0;
+  return maxRun.value_or(kDefaultMaxSeconds * machine::kNanosecondsPerSecond);
 }
 
 bool Options::StdoutAsText(bool outIsTerminal) const {
@@ -475,8 +510,11 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, const Confi
   // The file's error waits for the command line's: --help still helps, and
   // a mistake typed now is named before an old one in the file.
   std::string configError;
+  bool sizeInFile = false;  // the settings file's record-size stands unless a preset or the command line says
   if (ConfigFile settings; config != nullptr &&
                             ParseConfigText(config->path, config->text, config->home, settings, configError)) {
+    sizeInFile = std::any_of(settings.entries.begin(), settings.entries.end(),
+                             [](const ConfigEntry& entry) { return entry.name == "record-size"; });
     try {
       ApplyConfig(settings, options);
     } catch (const UsageError& error) {
@@ -499,9 +537,16 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, const Confi
           case Flag::kVersion: result.stdoutText = VersionText(); return result;
           case Flag::kHeadless: options.headless = true; break;
           case Flag::kFullscreen: options.fullscreen = true; fullscreenAsked = true; break;
-          case Flag::kScanlines: options.window.scanlines = true; windowAsked = word; break;
+          case Flag::kScanlines:
+            options.window.scanlines = true;
+            given.push_back(word);
+            break;
           case Flag::kNoConfig: break;  // ConfigWanted
           case Flag::kOverwrite: options.recording.overwriteFrames = true; break;
+          case Flag::kLossless:
+            options.recording.lossless = true;
+            given.push_back(word);
+            break;
         }
         continue;
       }
@@ -549,11 +594,20 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, const Confi
     if (options.duration && !options.Recording()) {
       throw UsageError{"--duration needs a recording (--record, --frames or --screenshot)"};
     }
+    if (options.maxRun && options.Windowed()) {
+      throw UsageError{"--max-seconds needs --headless or a recording (in the window the viewer ends the run)"};
+    }
     if (fullscreenAsked && !options.Windowed()) {
       throw UsageError{"--fullscreen needs the window (not with --headless or recording)"};
     }
     if (!windowAsked.empty() && !options.Windowed()) {
       throw UsageError{std::string(windowAsked) + " needs the window (not with --headless or recording)"};
+    }
+    RecordingChoices choices = RecordingChoicesOf(options.preset, given);
+    choices.sizeInFile = sizeInFile;
+    if (const std::string problem = CompleteRecording(choices, options.Windowed(), options.recording);
+        !problem.empty()) {
+      throw UsageError{problem};
     }
   } catch (const UsageError& error) {
     result.exitCode = kExitUsage;
@@ -607,9 +661,17 @@ std::string UsageText() {
          "  --linger SECONDS         keep the final screen (the credits) for that long after\n"
          "                           the program ends, 0 to close at once (default 5; a key\n"
          "                           ends it early); recordings include it\n"
+         "  --max-seconds N          stop a --headless run or a recording that has not\n"
+         "                           ended after N seconds of presentation time (default\n"
+         "                           600, 0 for no limit; the final screen not counted),\n"
+         "                           with exit status 4\n"
          "  --scaling MODE           sharp (default: whole pixels, then smoothed to 4:3),\n"
-         "                           nearest (whole multiples only) or smooth\n"
-         "  --scanlines              darken every other screen line, as a VGA monitor did\n"
+         "                           nearest (whole multiples only, centred: across and\n"
+         "                           down the pair closest to 4:3 that fits, so 5 x 6 at\n"
+         "                           1600 x 1200, 2 x 3 in 960 x 720) or smooth\n"
+         "  --scanlines              each VGA row as a CRT's scan line, bright in its middle\n"
+         "                           and dark at its edges (200-line pictures of 600 screen\n"
+         "                           rows or more); with a video, in its picture\n"
          "  --window-scale N         first window size, N x 320 x 240 (1 to 12; default:\n"
          "                           the largest that fits in 80% of the desktop)\n"
          "  --volume DB              the window's sound level at the start, -45 to +12 dB\n"
@@ -635,8 +697,9 @@ std::string UsageText() {
          "  --record FILE            video with sound (.mkv, .mp4) or sound alone (.wav);\n"
          "                           twice for a video and a .wav\n"
          "  --record-size WxH        the video's picture size, even, 64x64 to 7680x4320\n"
-         "                           (default 1440x1080); the picture keeps its shape,\n"
-         "                           with black bars where the size is wider or taller\n"
+         "                           (default 1440x1080, 1728x1080 with --aspect 16:10);\n"
+         "                           the picture keeps its shape, with black bars where\n"
+         "                           the size is wider or taller\n"
          "  --aspect 4:3|16:10       the picture's shape: 4:3 as on the monitor (default),\n"
          "                           or 16:10 with square pixels\n"
          "  --crf N                  x264's quality, 0 (lossless) to 51, lower is better\n"
@@ -645,6 +708,15 @@ std::string UsageText() {
          "                           or per pixel (x264's High 4:4:4 profile)\n"
          "  --fps 70.086|60|50       every VGA frame (default), or the frame on display\n"
          "                           at each instant of a 60 or 50 fps camera\n"
+         "  --lossless               every decoded pixel exactly the scaled picture's\n"
+         "                           (RGB, lossless H.264) and the sound in FLAC; .mkv\n"
+         "  --preset web|archive     web, for video sites: 2880x2160 (3456x2160 at\n"
+         "                           16:10), 60 fps, CRF " + std::to_string(kWebCrf) + ", AAC at 384 kbit/s in .mp4;\n"
+         "                           archive: --lossless at 1600x1200 (1920x1200 at\n"
+         "                           16:10), every VGA frame, .mkv; options given beside\n"
+         "                           a preset replace its values\n"
+         "  --audio-bitrate KBITS    the .mp4's AAC sound, 64 to 512 kbit/s (default " +
+         std::to_string(kDefaultAudioKbps) + ")\n"
          "  --frames DIR             every displayed frame as DIR/NNNNNN.png\n"
          "  --overwrite              let --frames replace the frames of an earlier run in\n"
          "                           DIR (they are removed first)\n"
@@ -688,8 +760,9 @@ std::string UsageText() {
          "Closing the window ends the run; Q, Esc and Ctrl+C end it early. Exit status:\n"
          "the presentation's own (0 at its end, 203 when its heap is too small, 101 when\n"
          "the credits could not be written), 1 for a host error, 2 for a bad command\n"
-         "line, 128 + the signal after Ctrl+C (130), SIGTERM, SIGHUP or SIGQUIT, and 130\n"
-         "after Q, or Esc in a window.\n";
+         "line, 4 when --max-seconds stopped a run that had not ended, 128 + the signal\n"
+         "after Ctrl+C (130), SIGTERM, SIGHUP or SIGQUIT, and 130 after Q, or Esc in a\n"
+         "window.\n";
 }
 
 std::string VersionText() { return std::string(kProgramName) + " " SAMMALKUU_VERSION "\n"; }

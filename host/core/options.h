@@ -23,12 +23,18 @@ inline constexpr std::string_view kProgramName = "sammalkuu";
 // The program's own exit codes, beside the presentation's (0, 101, 203).
 inline constexpr int kExitHostError = 1;
 inline constexpr int kExitUsage = 2;
+// A run that nobody watches had not ended after --max-seconds.
+inline constexpr int kExitTimeLimit = 4;
 
 inline constexpr uint32_t kMaxHeapKb = 640;  // all of conventional memory
 inline constexpr uint16_t kLowestGusPort = 0x210;
 inline constexpr uint16_t kHighestGusPort = 0x270;
 inline constexpr uint64_t kDefaultLingerSeconds = 5;
 inline constexpr uint64_t kMaxLingerSeconds = 3600;
+// How long a headless run or a recording may last before it is stopped: a
+// song that never lets the scene end would otherwise run for ever, or fill
+// the disk. Ten minutes are many times the presentation's own 42 seconds.
+inline constexpr uint64_t kDefaultMaxSeconds = 600;
 
 // What standard output gets of the DOS bytes: the text as UTF-8 (code page
 // 437 mapped, LF line ends; terminal_text.h), or the bytes themselves.
@@ -48,9 +54,11 @@ struct Options {
   std::optional<uint16_t> gusPort = 0x220;  // none: no card installed
   uint32_t gusMemoryKb = 1024;
   RecordingRequest recording;
+  RecordingPreset preset = RecordingPreset::kNone;  // already applied to recording
   std::optional<machine::VirtualTime> linger;  // none: the default
   machine::VirtualTime start = 0;              // --start: the moment the window or a recording begins at
   std::optional<machine::VirtualTime> duration;  // --duration: a recording's length; none: to the end
+  std::optional<machine::VirtualTime> maxRun;  // --max-seconds; none: the default, 0: no limit
   std::string songPath;  // a MOD song in place of the built-in one; empty: the built-in song
   Charset charset = Charset::kAuto;
 
@@ -60,6 +68,10 @@ struct Options {
   // How long the final screen stands after the program: in the window and
   // in recordings, never headless.
   machine::VirtualTime LingerNs() const;
+  // How long the program may run on the virtual clock before a headless run
+  // or a recording stops it (the final screen after its end not counted);
+  // 0: no limit, as in the window, where the viewer ends the run.
+  machine::VirtualTime MaxRunNs() const;
 
   // The PC to build; wallClock stands in when no --clock was given.
   machine::MachineConfig MachineConfig(const DosTime& wallClock) const;

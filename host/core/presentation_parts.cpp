@@ -28,7 +28,9 @@ constexpr int kTitleRows = 8;
 // tick hook holds the timer interrupt, its stages are the hook's counts.
 class PartWatch final : public machine::HostSink {
  public:
-  PartWatch() { timeline.marks.push_back({PresentationPart::kSetUp, 0}); }
+  explicit PartWatch(const std::atomic<bool>* stop) : stop_(stop) {
+    timeline.marks.push_back({PresentationPart::kSetUp, 0});
+  }
 
   void OnFrame(const machine::VgaFrame& frame) override {
     timeline.lastFrameTime = frame.time;
@@ -69,6 +71,7 @@ class PartWatch final : public machine::HostSink {
   }
   bool HearsAudio() const override { return false; }
   bool SeesPictures() const override { return seesPictures_; }
+  bool StopRequested() override { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
 
   RunTimeline timeline;
 
@@ -87,15 +90,17 @@ class PartWatch final : public machine::HostSink {
   }
   void Mark(PresentationPart part, const machine::VgaFrame& frame) { timeline.marks.push_back({part, frame.time}); }
 
+  const std::atomic<bool>* stop_;
   bool seesPictures_ = false;
 };
 
 }  // namespace
 
 RunTimeline MeasureTimeline(const machine::MachineConfig& config, machine::VirtualTime lingerNs,
-                            const std::vector<uint8_t>* song) {
-  PartWatch watch;
-  RunPresentation(config, watch, lingerNs, song);
+                            const std::vector<uint8_t>* song, machine::VirtualTime limitNs,
+                            const std::atomic<bool>* stop) {
+  PartWatch watch(stop);
+  RunPresentationWithin(config, watch, lingerNs, song, limitNs);
   return watch.timeline;
 }
 

@@ -6,6 +6,7 @@
 // that moves its stages, moves the marks with it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -38,11 +39,18 @@ struct RunTimeline {
   std::vector<PartMark> marks;             // in time order, starting with the set-up at 0
 };
 
+// A run whose scene never ends (a song that never comes to its row) is
+// measured this far: its time bar covers that much.
+inline constexpr machine::VirtualTime kOpenEndedTimelineNs = 300 * machine::kNanosecondsPerSecond;
+
 // The timeline of the run that config makes, with the final screen standing
 // lingerNs after the end and song in place of the built-in one (nullptr:
-// the built-in song), as RunPresentation takes them.
+// the built-in song), as RunPresentation takes them; a run still going at
+// limitNs (0: no limit) is measured up to there. The pass stops at once
+// when stop is raised (a signal), and what it measured then means nothing.
 RunTimeline MeasureTimeline(const machine::MachineConfig& config, machine::VirtualTime lingerNs,
-                            const std::vector<uint8_t>* song = nullptr);
+                            const std::vector<uint8_t>* song = nullptr, machine::VirtualTime limitNs = 0,
+                            const std::atomic<bool>* stop = nullptr);
 
 // "title", "pictures", "scene 3", ...
 std::string_view PartName(PresentationPart part);

@@ -8,20 +8,31 @@ namespace host {
 
 namespace {
 
-// Ends the silent run as soon as the scene would end.
+// Ends the silent run as soon as the scene would end, or at a signal.
 class SceneEndWatch final : public machine::HostSink {
  public:
-  bool StopRequested() override { return sceneEnds; }
+  explicit SceneEndWatch(const std::atomic<bool>* stop) : stop_(stop) {}
+  bool StopRequested() override { return sceneEnds || Interrupted(); }
   bool HearsAudio() const override { return false; }
   bool SeesPictures() const override { return false; }
+  bool Interrupted() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
   bool sceneEnds = false;
+
+ private:
+  const std::atomic<bool>* stop_;
 };
 
 }  // namespace
 
-std::vector<std::string> PresentationSongNotes(const machine::MachineConfig& config,
-                                               const std::vector<uint8_t>& song) {
-  SceneEndWatch watch;
+std::string SceneNeverEndsText() {
+  return "the song does not come to row " + std::to_string(kSceneEndRow) + " or more within " +
+         std::to_string(kSceneEndSearchTicks) + " ticks after tick " + std::to_string(kSceneEndsAfter) +
+         ", so the presentation's scene would not end";
+}
+
+PresentationSongNotes NotesOnPresentationSong(const machine::MachineConfig& config, const std::vector<uint8_t>& song,
+                                              const std::atomic<bool>* stop) {
+  SceneEndWatch watch(stop);
   machine::Machine pc(config, watch);
   machine::CurrentMachine current(pc);
   ModPlayOutcome outcome;
@@ -38,21 +49,18 @@ std::vector<std::string> PresentationSongNotes(const machine::MachineConfig& con
   };
   RunSongSession(pc, settings, outcome);
 
-  std::vector<std::string> notes;
+  PresentationSongNotes found;
+  found.sceneEnds = watch.sceneEnds;
+  found.interrupted = !watch.sceneEnds && watch.Interrupted();
   const bool cardInstalled = !config.gusBasePorts.empty();
   if (outcome.loadError != 0) {
-    notes.push_back(UnplayableReason(outcome) + "; the scene runs without its song");
+    found.notes.push_back(UnplayableReason(outcome) + "; the scene runs without its song");
   } else if (cardInstalled && !outcome.Playable()) {
     // The loader places every sample all the same; what lies past the
     // card's memory is not kept.
-    notes.push_back(UnplayableReason(outcome) + "; the samples past the card's end do not sound as written");
+    found.notes.push_back(UnplayableReason(outcome) + "; the samples past the card's end do not sound as written");
   }
-  if (!watch.sceneEnds) {
-    notes.push_back("the song does not come to row " + std::to_string(kSceneEndRow) + " or more within " +
-                    std::to_string(kSceneEndSearchTicks) + " ticks after tick " +
-                    std::to_string(kSceneEndsAfter) + ", so the scene may never end (Ctrl+C stops the run)");
-  }
-  return notes;
+  return found;
 }
 
 }  // namespace host

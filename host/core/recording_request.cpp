@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <utility>
 
 namespace host {
@@ -25,6 +26,11 @@ MediaKind MediaKindOf(std::string_view path) {
     if (same) return kind;
   }
   return MediaKind::kUnknown;
+}
+
+int VideoWidthFor(int height, PictureAspect aspect) {
+  const int64_t width = aspect == PictureAspect::k16x10 ? int64_t{height} * 16 / 10 : int64_t{height} * 4 / 3;
+  return static_cast<int>(width - width % 2);
 }
 
 bool RecordSizeFits(int width, int height) {

@@ -4,6 +4,7 @@
 // takes a fraction of a second, against the many seconds of a recording).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -13,8 +14,12 @@ namespace host {
 
 // The virtual time of the last frame of the run that config makes, with the
 // final screen standing lingerNs after the end and song in place of the
-// built-in one (nullptr: the built-in song), as RunPresentation takes them.
+// built-in one (nullptr: the built-in song), as RunPresentation takes them;
+// a run still going at limitNs stops at that retrace, as the real run will
+// (RunPresentationWithin; 0: no limit). The pass stops at once when stop is
+// raised (a signal), and its length then means nothing.
 machine::VirtualTime RunLength(const machine::MachineConfig& config, machine::VirtualTime lingerNs,
-                               const std::vector<uint8_t>* song = nullptr);
+                               const std::vector<uint8_t>* song = nullptr, machine::VirtualTime limitNs = 0,
+                               const std::atomic<bool>* stop = nullptr);
 
 }  // namespace host

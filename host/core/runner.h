@@ -18,4 +18,15 @@ namespace host {
 machine::RunResult RunPresentation(const machine::MachineConfig& config, machine::HostSink& sink,
                                    machine::VirtualTime lingerNs = 0, const std::vector<uint8_t>* song = nullptr);
 
+// The run as above, stopped at the first retrace at or past limitNs on the
+// virtual clock if the program has not ended by then (0: no limit); the
+// final screen after its end is not counted.
+struct LimitedRun {
+  machine::RunResult result;
+  bool limitReached;  // the limit stopped the program (result.stoppedByHost is set too)
+};
+LimitedRun RunPresentationWithin(const machine::MachineConfig& config, machine::HostSink& sink,
+                                 machine::VirtualTime lingerNs, const std::vector<uint8_t>* song,
+                                 machine::VirtualTime limitNs);
+
 }  // namespace host

@@ -65,11 +65,11 @@ void SeekSink::OnPortAccess(const machine::PortAccess& access) {
   if (Live()) live_.OnPortAccess(access);
 }
 
-machine::RunResult RunPresentationFrom(const machine::MachineConfig& config, machine::HostSink& live,
-                                       machine::VirtualTime target, machine::VirtualTime lingerNs,
-                                       const std::vector<uint8_t>* song) {
+LimitedRun RunPresentationFrom(const machine::MachineConfig& config, machine::HostSink& live,
+                               machine::VirtualTime target, machine::VirtualTime lingerNs,
+                               const std::vector<uint8_t>* song, machine::VirtualTime limitNs) {
   SeekSink seek(live, SeekPointAt(target));
-  return RunPresentation(config, seek, lingerNs, song);
+  return RunPresentationWithin(config, seek, lingerNs, song, limitNs);
 }
 
 }  // namespace host

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/core/runner.h"
 #include "platform/machine/host_sink.h"
 #include "platform/machine/machine.h"
 
@@ -77,10 +78,11 @@ class SeekSink final : public machine::HostSink {
   State state_;
 };
 
-// RunPresentation (runner.h) from the moment target on: the live host gets
-// the run from the seek point of target.
-machine::RunResult RunPresentationFrom(const machine::MachineConfig& config, machine::HostSink& live,
-                                       machine::VirtualTime target, machine::VirtualTime lingerNs = 0,
-                                       const std::vector<uint8_t>* song = nullptr);
+// RunPresentationWithin (runner.h) from the moment target on: the live host
+// gets the run from the seek point of target; the limit counts from
+// power-on, as the run's own time does.
+LimitedRun RunPresentationFrom(const machine::MachineConfig& config, machine::HostSink& live,
+                               machine::VirtualTime target, machine::VirtualTime lingerNs = 0,
+                               const std::vector<uint8_t>* song = nullptr, machine::VirtualTime limitNs = 0);
 
 }  // namespace host

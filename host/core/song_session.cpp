@@ -31,10 +31,26 @@ void RunSongSession(machine::Machine& pc, const ModPlaySettings& settings, ModPl
   modPlayOutcome = nullptr;
 }
 
-ModPlayOutcome RunUnheard(machine::MachineConfig config, ModPlaySettings settings) {
+namespace {
+
+// Sees and hears nothing; stops at a signal.
+class Unheard final : public machine::HostSink {
+ public:
+  explicit Unheard(const std::atomic<bool>* stop) : stop_(stop) {}
+  bool HearsAudio() const override { return false; }
+  bool SeesPictures() const override { return false; }
+  bool StopRequested() override { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
+
+ private:
+  const std::atomic<bool>* stop_;
+};
+
+}  // namespace
+
+ModPlayOutcome RunUnheard(machine::MachineConfig config, ModPlaySettings settings, const std::atomic<bool>* stop) {
   config.gusBasePorts.clear();
   settings.playUnplayable = true;
-  machine::HostSink nothing;
+  Unheard nothing(stop);
   machine::Machine pc(config, nothing);
   ModPlayOutcome outcome;
   RunSongSession(pc, settings, outcome);

@@ -5,6 +5,7 @@
 // through it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "host/core/seek.h"
@@ -22,7 +23,9 @@ void RunSongSession(machine::Machine& pc, const ModPlaySettings& settings, ModPl
 // to hear: the rows keep the PIT's time whether or not a card mixes their
 // notes, and without the mixing the run is many times faster. How long a
 // song lasts, for sammalkuu-mod's info and play and the browser's player.
-ModPlayOutcome RunUnheard(machine::MachineConfig config, ModPlaySettings settings);
+// stop (a signal) ends the run at the next retrace; nullptr: never.
+ModPlayOutcome RunUnheard(machine::MachineConfig config, ModPlaySettings settings,
+                          const std::atomic<bool>* stop = nullptr);
 
 // In front of a session's host: the song from fromNs of song time on (the
 // last retrace at or before it), through the seek (seek.h). The song's time

@@ -1,11 +1,14 @@
 #include "host/core/song_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "host/core/text_line.h"
 #include "modload/loader.h"
 #include "modload/mod_format.h"
+#include "modload/period_table.h"
+#include "player/player_state.h"
 
 namespace host {
 
@@ -35,6 +38,43 @@ std::string DurationText(machine::VirtualTime time) {
                 static_cast<unsigned long long>(ms / 1000 % 60), static_cast<unsigned long long>(ms % 1000));
 }
 
+namespace {
+
+// The PAL Amiga's colour clock over 2, which its periods count.
+constexpr double kPalPeriodClockHz = 3546895;
+constexpr double kCardRateHz = 44100;
+constexpr double kFrequencyWordScale = 1024;  // a frequency word steps this many units per byte
+// ProTracker's three octaves, C-1 to B-3, and C-2 among them.
+constexpr int kProTrackerNotes = 36;
+constexpr int kNoteC2 = 13;
+
+// The pitch of a period on the card, in cents against a PAL tracker's.
+double CentsAgainstPal(uint16_t period) {
+  const double hz = FrequencyWordOfPeriod(period) * kCardRateHz / kFrequencyWordScale;
+  return 1200 * std::log2(hz * period / kPalPeriodClockHz);
+}
+
+}  // namespace
+
+std::string TuningText() {
+  // The table's own clock: 586580935 / 7056 per period, in units of 1/1024
+  // byte per output sample. Printed in whole cents and hundredths of a MHz,
+  // from integers.
+  const double clockHz = 586580935.0 / 7056 * kCardRateHz / kFrequencyWordScale;
+  long lowest = 1000, highest = -1000;
+  for (int note = 1; note <= kProTrackerNotes; ++note) {
+    const long cents = std::lround(CentsAgainstPal(periodTable[0][note - 1]));
+    lowest = std::min(lowest, cents);
+    highest = std::max(highest, cents);
+  }
+  const long clock = std::lround(clockHz / 1e4);
+  const long pal = std::lround(kPalPeriodClockHz / 1e4);
+  return FormatLine("%+ld cents at C-2 against a PAL tracker (this player's periods count %ld.%02ld MHz, PAL's "
+                    "%ld.%02ld MHz); C-1 to B-3 lie %+ld to %+ld cents",
+                    std::lround(CentsAgainstPal(periodTable[0][kNoteC2 - 1])), clock / 100, clock % 100, pal / 100,
+                    pal % 100, lowest, highest);
+}
+
 std::string InfoText(const ModPlayOutcome& outcome, const std::string& path,
                      const std::vector<uint8_t>& song, machine::VirtualTime onePass, bool passEnded) {
   std::string text;
@@ -54,6 +94,7 @@ std::string InfoText(const ModPlayOutcome& outcome, const std::string& path,
   text += FormatLine("channels:     %u\n", unsigned{outcome.channelCount});
   text += "duration:     " + (passEnded ? DurationText(onePass) + " (one pass)\n"
                                          : "more than " + DurationText(onePass) + " (the pass goes on)\n");
+  text += "tuning:       " + TuningText() + "\n";
   text += FormatLine("song length:  %u\n", unsigned{outcome.songLength});
   text += "orders:      ";
   const unsigned shown =

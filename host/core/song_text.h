@@ -10,12 +10,17 @@
 namespace host {
 
 // The title, the tag and what it means, channels, the one-pass duration,
-// song length, order list, pattern count, the instrument table (names in
+// the tuning, song length, order list, pattern count, the instrument table (names in
 // printable bytes, finetune signed) and the file's size against the
 // player's limit. song is the file's bytes; passEnded false: the pass did not
 // end within onePass.
 std::string InfoText(const ModPlayOutcome& outcome, const std::string& path,
                      const std::vector<uint8_t>& song, machine::VirtualTime onePass, bool passEnded = true);
+
+// How this player's notes stand against a tracker's on a PAL Amiga, whose
+// periods count a 3.55 MHz clock: its frequency table counts 3.58 MHz, and
+// each word is rounded down. "+14 cents at C-2 ..." in one line.
+std::string TuningText();
 
 // Printable ASCII as it stands, any other byte as '.'; stops at a 0 byte.
 std::string PrintableText(const uint8_t* bytes, size_t count);

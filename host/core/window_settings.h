@@ -8,7 +8,7 @@ namespace host {
 
 enum class Scaling {
   kSharp,    // whole-multiple repetition, then a smooth scale to the 4:3 area
-  kNearest,  // whole multiples only, centred in the 4:3 area
+  kNearest,  // whole multiples only, the pair closest to 4:3 that fits, centred
   kSmooth,   // one smooth scale from the VGA picture to the 4:3 area
 };
 
@@ -21,10 +21,14 @@ inline constexpr int kHighestVolumeDb = 12;
 
 struct WindowSettings {
   Scaling scaling = Scaling::kSharp;
-  bool scanlines = false;  // darken the second screen line of each doubled VGA line
+  bool scanlines = false;  // the scanline profile (scanline_profile.h) over 200-line pictures
   int windowScale = 0;     // first window size in multiples of 320 x 240; 0 picks by the desktop
   int volumeDb = 0;        // the sound's level at the start; the keys go on from it
   std::string screenshotDir;  // where F12 writes; empty: the current directory
+  // A line for the viewer over the picture in the run's first seconds (a
+  // song whose scene will not end), at most 54 characters to fit the
+  // overlay at every window size; empty: none. Not from the command line.
+  std::string notice;
 };
 
 }  // namespace host

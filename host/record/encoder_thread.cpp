@@ -4,6 +4,8 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <pthread.h>
+
 #include <new>
 #include <utility>
 
@@ -13,6 +15,8 @@ void EncoderThread::Start(Encode encode, PicturePool& pictures) {
   encode_ = std::move(encode);
   pictures_ = &pictures;
   thread_ = std::thread([this] { Loop(); });
+  // Named for top -H and profiles, beside x264's own threads.
+  pthread_setname_np(thread_.native_handle(), "encoder");
 }
 
 void EncoderThread::Release(const Job& job) {

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "host/core/png_pixel_shape.h"
+
 namespace host::record {
 
 DisplayPalette MakeDisplayPalette(const machine::VgaFrame& frame) {
@@ -36,6 +38,8 @@ bool EncodePng(const machine::VgaFrame& frame, std::vector<uint8_t>& png, std::s
   }
   png.resize(size);
   png_image_free(&image);
+  // Viewers that read it show the frame in the monitor's shape.
+  AddMonitorPixelShape(png, frame.width, frame.height);
   return true;
 }
 

@@ -24,7 +24,8 @@ using machine::WidenDacComponent;
 
 DisplayPalette MakeDisplayPalette(const machine::VgaFrame& frame);
 
-// The frame as an indexed-colour PNG of its size, in memory. The same frame
+// The frame as an indexed-colour PNG of its size, in memory, with the shape
+// of its pixels on the 4:3 monitor (png_pixel_shape.h). The same frame
 // always gives the same bytes.
 bool EncodePng(const machine::VgaFrame& frame, std::vector<uint8_t>& png, std::string& error);
 

@@ -9,6 +9,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 
+#include "host/core/scanline_profile.h"
 #include "host/record/frame_picture.h"
 
 namespace host::record {
@@ -101,7 +102,12 @@ FrameScaler::Planes::Planes(int sourceWidth, int sourceHeight, PictureArea a, bo
                   a.width, a.height)} {}
 
 FrameScaler::FrameScaler(int width, int height, PictureAspect aspect, ChromaFormat chroma)
-    : width_(width), height_(height), aspect_(aspect), halfChroma_(chroma == ChromaFormat::k420) {
+    : FrameScaler(width, height,
+                  ScalerSettings{aspect, chroma == ChromaFormat::k420 ? PlaneColours::kYuv420 : PlaneColours::kYuv444,
+                                 false}) {}
+
+FrameScaler::FrameScaler(int width, int height, const ScalerSettings& settings)
+    : width_(width), height_(height), settings_(settings), halfChroma_(settings.colours == PlaneColours::kYuv420) {
   assert(width % 2 == 0 && height % 2 == 0);
   PlanesFor(machine::kFrameWidth, machine::kFrameHeight);
 }
@@ -112,8 +118,24 @@ FrameScaler::Planes& FrameScaler::PlanesFor(int sourceWidth, int sourceHeight) {
       return *planes;
     }
   }
-  const PictureArea area = FitPicture(width_, height_, ShapeOf(sourceWidth, sourceHeight, aspect_));
-  return *planes_.emplace_back(std::make_unique<Planes>(sourceWidth, sourceHeight, area, halfChroma_));
+  const PictureArea area = FitPicture(width_, height_, ShapeOf(sourceWidth, sourceHeight, settings_.aspect));
+  Planes& planes = *planes_.emplace_back(std::make_unique<Planes>(sourceWidth, sourceHeight, area, halfChroma_));
+  if (settings_.scanlines && sourceHeight == kScanlineSourceRows) {
+    const std::vector<uint16_t> levels = ScanlineLevels(area.height);
+    for (size_t p = 0; p < 3; ++p) {
+      if (levels.empty()) break;
+      std::vector<uint16_t>& rows = planes.plane[p].rowLevels;
+      if (p == 0 || !halfChroma_) {
+        rows = levels;
+        continue;
+      }
+      // A halved chroma row lies under two luma rows: their mean.
+      for (size_t y = 0; y + 1 < levels.size(); y += 2) {
+        rows.push_back(static_cast<uint16_t>((levels[y] + levels[y + 1] + 1) / 2));
+      }
+    }
+  }
+  return planes;
 }
 
 void FrameScaler::FillAround(const PictureArea& area, uint8_t black, uint8_t* plane, int stride, int divide) const {
@@ -205,11 +227,32 @@ void FrameScaler::ScaleDown(Plane& plane, uint8_t* out, int stride) {
   }
 }
 
+static_assert(kScanlineFull == 256, "DarkenRows divides by shifting");
+
+void FrameScaler::DarkenRows(const Plane& plane, uint8_t black, uint8_t* out, int stride) {
+  const size_t width = static_cast<size_t>(plane.columns.Target());
+  const uint32_t blackShare = black;
+  for (size_t y = 0; y < plane.rowLevels.size(); ++y) {
+    const uint32_t level = plane.rowLevels[y];
+    if (level == kScanlineFull) continue;
+    // Towards the plane's black: the colour's distance from it times the level.
+    const uint32_t offset = blackShare * (kScanlineFull - level) + kScanlineFull / 2;
+    uint8_t* row = out + static_cast<ptrdiff_t>(y) * stride;
+    for (size_t x = 0; x < width; ++x) row[x] = static_cast<uint8_t>((row[x] * level + offset) >> 8);
+  }
+}
+
 void FrameScaler::Scale(const machine::VgaFrame& frame, AVFrame& target) {
   // The palette in the video's colours, once a frame instead of per pixel.
   const DisplayPalette palette = MakeDisplayPalette(frame);
   uint8_t planeColour[3][256];
-  for (size_t i = 0; i < 256; ++i) {
+  const bool rgb = settings_.colours == PlaneColours::kGbr;
+  for (size_t i = 0; i < 256 && rgb; ++i) {
+    planeColour[0][i] = palette[3 * i + 1];
+    planeColour[1][i] = palette[3 * i + 2];
+    planeColour[2][i] = palette[3 * i];
+  }
+  for (size_t i = 0; i < 256 && !rgb; ++i) {
     const double r = palette[3 * i] / 255.0;
     const double g = palette[3 * i + 1] / 255.0;
     const double b = palette[3 * i + 2] / 255.0;
@@ -219,14 +262,17 @@ void FrameScaler::Scale(const machine::VgaFrame& frame, AVFrame& target) {
     planeColour[2][i] = ToByte(128.0 + 224.0 * (r - y) / (2.0 * (1.0 - kRedWeight)));
   }
   Planes& planes = PlanesFor(frame.width, frame.height);
-  static constexpr uint8_t kBlack[3] = {16, 128, 128};
+  static constexpr uint8_t kYuvBlack[3] = {16, 128, 128};
+  static constexpr uint8_t kRgbBlack[3] = {0, 0, 0};
+  const uint8_t* black = rgb ? kRgbBlack : kYuvBlack;
   for (size_t p = 0; p < 3; ++p) {
     const int divide = p > 0 && halfChroma_ ? 2 : 1;
     const PictureArea& area = planes.area;
-    FillAround(area, kBlack[p], target.data[p], target.linesize[p], divide);
+    FillAround(area, black[p], target.data[p], target.linesize[p], divide);
     uint8_t* corner = target.data[p] + static_cast<ptrdiff_t>(area.y / divide) * target.linesize[p] + area.x / divide;
     ScaleAcross(planes.plane[p], frame.pixels, planeColour[p]);
     ScaleDown(planes.plane[p], corner, target.linesize[p]);
+    DarkenRows(planes.plane[p], black[p], corner, target.linesize[p]);
   }
 }
 

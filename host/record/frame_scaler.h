@@ -15,7 +15,13 @@
 // The weights are made once for each frame size that comes.
 //
 // The frame fills the area of its shape inside the video's picture (see
-// picture_area.h); the rest of the picture is black.
+// picture_area.h); the rest of the picture is black. With scanlines, each
+// row of a 200-line picture is then darkened by the profile of
+// scanline_profile.h, the same rows in every plane.
+//
+// The planes hold BT.709 YUV for the players of every kind, or, for the
+// lossless picture, the RGB colours themselves in H.264's order for them
+// (green, blue, red), which decode to exactly these pixels.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +29,7 @@
 #include <vector>
 
 #include "host/core/recording_request.h"
-#include "host/record/picture_area.h"
+#include "host/core/picture_area.h"
 #include "platform/machine/host_sink.h"
 
 struct AVFrame;
@@ -56,14 +62,26 @@ class AxisWeights {
 // The smallest whole multiple of source that is at least target.
 int RepeatFor(int source, int target);
 
+// What the three planes hold: Y, Cb and Cr with the chroma halved both ways
+// or at full size, or G, B and R at full size.
+enum class PlaneColours { kYuv420, kYuv444, kGbr };
+
+struct ScalerSettings {
+  PictureAspect aspect = PictureAspect::k4x3;
+  PlaneColours colours = PlaneColours::kYuv420;
+  bool scanlines = false;
+};
+
 class FrameScaler {
  public:
   // width, height: the video's picture, even, as 4:2:0 needs.
   FrameScaler(int width, int height, PictureAspect aspect = PictureAspect::k4x3,
               ChromaFormat chroma = ChromaFormat::k420);
+  FrameScaler(int width, int height, const ScalerSettings& settings);
 
-  // target: an allocated YUV frame of the scaler's size and chroma format.
-  // Its colours are BT.709 in limited range, the convention for HD video.
+  // target: an allocated frame of the scaler's size with three planes of
+  // the scaler's colours. YUV is BT.709 in limited range, the convention
+  // for HD video; RGB is in full range.
   void Scale(const machine::VgaFrame& frame, AVFrame& target);
 
   // Where a frame of that size goes in the picture, in luma pixels.
@@ -93,6 +111,7 @@ class FrameScaler {
     std::vector<uint16_t> across;   // the source rows scaled across, 8 fraction bits
     std::vector<int32_t> sums;      // one target row being summed
     std::vector<uint16_t> colours;  // one source row's colours, the last one twice
+    std::vector<uint16_t> rowLevels;  // each target row's scanline brightness; empty: none
   };
   // Y, Cb and Cr (at half size each way in 4:2:0) for one source size.
   struct Planes {
@@ -103,12 +122,13 @@ class FrameScaler {
   Planes& PlanesFor(int sourceWidth, int sourceHeight);
   static void ScaleAcross(Plane& plane, const uint8_t* pixels, const uint8_t colour[256]);
   static void ScaleDown(Plane& plane, uint8_t* out, int stride);
+  static void DarkenRows(const Plane& plane, uint8_t black, uint8_t* out, int stride);
   // Blacks out the plane around the area, where the scaling does not write.
   void FillAround(const PictureArea& area, uint8_t black, uint8_t* plane, int stride, int divide) const;
 
   int width_;
   int height_;
-  PictureAspect aspect_;
+  ScalerSettings settings_;
   bool halfChroma_;
   std::vector<std::unique_ptr<Planes>> planes_;  // by source size, as they came
 };

@@ -25,6 +25,7 @@ class MediaOutput {
   virtual bool WriteAudio(const int16_t* samples, size_t frames, std::string& error) = 0;
   virtual bool Finish(std::string& error) = 0;
   virtual void Abandon() = 0;
+  virtual uint64_t VideoFrames() const = 0;  // in the file, at its own rate
 };
 
 // A MediaWriter from the video module; nullptr with a one-line reason.

@@ -28,7 +28,6 @@ constexpr AVRational kVideoFrameRate = {kVideoRateNumerator, kVideoRateDenominat
 constexpr AVRational kAudioTimeBase = {1, static_cast<int>(kRecordRateHz)};
 // A keyframe every two seconds or so keeps seeking quick.
 constexpr int kKeyframeInterval = 140;
-constexpr int64_t kAacBitRate = 256'000;
 // For an encoder that takes any frame size.
 constexpr int kDefaultAudioFrameSize = 4096;
 constexpr machine::VirtualTime kVgaFrameNs =
@@ -106,7 +105,7 @@ bool MediaWriter::Open(const std::string& path, MediaContainer container, const 
   }
   // No random identifiers or dates: the same run gives the same file.
   format_->flags |= AVFMT_FLAG_BITEXACT;
-  if (!OpenVideo(video, error) || !OpenAudio(container, error)) {
+  if (!OpenVideo(video, error) || !OpenAudio(container, video.audioKbps, error)) {
     Abandon();
     return false;
   }
@@ -188,7 +187,11 @@ bool MediaWriter::OpenVideo(const VideoSettings& video, std::string& error) {
   }
   videoEncoder_->width = width;
   videoEncoder_->height = height;
-  const AVPixelFormat pixelFormat = video.chroma == ChromaFormat::k444 ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
+  // The lossless picture's planes are G, B and R in the places of Y, Cb and
+  // Cr: H.264 says so with its matrix 0 (GBR), and a decoder gives the
+  // planes back as RGB. x264 encodes any three planes of 4:4:4.
+  const bool fullChroma = video.lossless || video.chroma == ChromaFormat::k444;
+  const AVPixelFormat pixelFormat = fullChroma ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
   videoEncoder_->pix_fmt = pixelFormat;
   cameraRate_ = CameraRate(video.rate);
   const AVRational timeBase = cameraRate_ > 0 ? AVRational{1, cameraRate_} : kVideoTimeBase;
@@ -199,16 +202,26 @@ bool MediaWriter::OpenVideo(const VideoSettings& video, std::string& error) {
   videoEncoder_->sample_aspect_ratio = {1, 1};
   videoEncoder_->gop_size = kKeyframeInterval;
   videoEncoder_->color_primaries = AVCOL_PRI_BT709;
-  videoEncoder_->color_trc = AVCOL_TRC_BT709;
-  videoEncoder_->colorspace = AVCOL_SPC_BT709;
-  videoEncoder_->color_range = AVCOL_RANGE_MPEG;
-  videoEncoder_->chroma_sample_location = AVCHROMA_LOC_CENTER;  // each chroma sample averages its 2 x 2
+  if (video.lossless) {
+    // The DAC's colours as a screen shows them: sRGB, the whole range.
+    videoEncoder_->color_trc = AVCOL_TRC_IEC61966_2_1;
+    videoEncoder_->colorspace = AVCOL_SPC_RGB;
+    videoEncoder_->color_range = AVCOL_RANGE_JPEG;
+  } else {
+    videoEncoder_->color_trc = AVCOL_TRC_BT709;
+    videoEncoder_->colorspace = AVCOL_SPC_BT709;
+    videoEncoder_->color_range = AVCOL_RANGE_MPEG;
+    videoEncoder_->chroma_sample_location = AVCHROMA_LOC_CENTER;  // each chroma sample averages its 2 x 2
+  }
   // Not the processor count: x264's output depends on it. With every
   // frame predicted from the one before (no B-frames, below) ten frame
   // threads still keep busy; past a dozen they mostly wait on each other's
   // reference rows, and fewer cores just take longer.
   videoEncoder_->thread_count = kEncoderThreads;
-  scaler_.emplace(width, height, video.aspect, video.chroma);
+  const PlaneColours colours = video.lossless                       ? PlaneColours::kGbr
+                               : video.chroma == ChromaFormat::k444 ? PlaneColours::kYuv444
+                                                                    : PlaneColours::kYuv420;
+  scaler_.emplace(width, height, ScalerSettings{video.aspect, colours, video.scanlines});
   if (format_->oformat->flags & AVFMT_GLOBALHEADER) videoEncoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
   // Flat colours and hard edges: a low constant quality keeps the pixel
@@ -233,7 +246,8 @@ bool MediaWriter::OpenVideo(const VideoSettings& video, std::string& error) {
                ":me=dia:subme=1:bframes=0:no-deblock=1:weightp=0")
                   .c_str(),
               0);
-  av_dict_set(&options, "crf", std::to_string(video.crf).c_str(), 0);
+  // Lossless is a constant quantizer of 0: every plane exactly as given.
+  av_dict_set(&options, video.lossless ? "qp" : "crf", std::to_string(video.lossless ? 0 : video.crf).c_str(), 0);
   int code = avcodec_open2(videoEncoder_, codec, &options);
   av_dict_free(&options);
   if (code < 0) {
@@ -258,7 +272,7 @@ bool MediaWriter::OpenVideo(const VideoSettings& video, std::string& error) {
   return true;
 }
 
-bool MediaWriter::OpenAudio(MediaContainer container, std::string& error) {
+bool MediaWriter::OpenAudio(MediaContainer container, int audioKbps, std::string& error) {
   const bool flac = container == MediaContainer::kMatroska;
   const AVCodec* codec = flac ? avcodec_find_encoder(AV_CODEC_ID_FLAC) : avcodec_find_encoder_by_name("aac");
   if (codec == nullptr) {
@@ -275,9 +289,18 @@ bool MediaWriter::OpenAudio(MediaContainer container, std::string& error) {
   audioEncoder_->time_base = kAudioTimeBase;
   const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
   av_channel_layout_copy(&audioEncoder_->ch_layout, &stereo);
-  if (!flac) audioEncoder_->bit_rate = kAacBitRate;
+  AVDictionary* options = nullptr;
+  if (!flac) {
+    audioEncoder_->bit_rate = int64_t{audioKbps} * 1000;
+    // FFmpeg's own AAC encoder: its default search (two loops) spends only
+    // about 310 kbit/s of 384 on this music (measured), and by its author's
+    // word sounds worse than the fast search at high rates; the fast one
+    // spends 385 kbit/s over the music (360 to 410 in any one second).
+    av_dict_set(&options, "aac_coder", "fast", 0);
+  }
   if (format_->oformat->flags & AVFMT_GLOBALHEADER) audioEncoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  int code = avcodec_open2(audioEncoder_, codec, nullptr);
+  int code = avcodec_open2(audioEncoder_, codec, &options);
+  av_dict_free(&options);
   if (code < 0) {
     error = Failure(flac ? "cannot encode FLAC for" : "cannot encode AAC for", code);
     return false;

@@ -4,6 +4,9 @@
 // fps, each frame then the VGA frame on display at its instant; and the
 // card's output at 44100 Hz stereo, FLAC in Matroska (.mkv) or AAC in MP4
 // (.mp4), the MP4's index at the front so that it plays while it loads.
+// Lossless, the picture is RGB itself, exactly the scaled picture in every
+// decoded pixel (x264 at a quantizer of 0, High 4:4:4 Predictive, the
+// planes in H.264's GBR order).
 // Both streams start at power-on and their timestamps are virtual time: a
 // VGA frame is shown from its retrace to the next, as on the monitor (and in
 // the window), and each sound sample at the moment the card put it out.
@@ -64,9 +67,14 @@ struct VideoSettings {
   int crf = kDefaultCrf;
   ChromaFormat chroma = ChromaFormat::k420;
   VideoRate rate = VideoRate::kVga;
+  bool lossless = false;   // RGB, exactly the scaled picture; crf and chroma unused
+  bool scanlines = false;  // the scanline profile on the 200-line pictures
+  int audioKbps = kDefaultAudioKbps;  // AAC; FLAC takes what it needs
 };
 inline VideoSettings VideoSettingsOf(const RecordingRequest& request) {
-  return {request.videoWidth, request.videoHeight, request.aspect, request.crf, request.chroma, request.rate};
+  return {request.videoWidth, request.videoHeight, request.aspect,   request.crf,
+          request.chroma,     request.rate,        request.lossless, request.scanlines,
+          request.audioKbps};
 }
 
 // A camera's frame rate in frames a second; 0 for every VGA frame.
@@ -98,7 +106,7 @@ class MediaWriter {
   bool SubmitPicture(const machine::VgaFrame& frame, int64_t pts, std::string& error);
   // A camera's frames whose instant comes before `until`, showing `shown`.
   bool SubmitCameraFrames(const machine::VgaFrame& shown, machine::VirtualTime until, std::string& error);
-  bool OpenAudio(MediaContainer container, std::string& error);
+  bool OpenAudio(MediaContainer container, int audioKbps, std::string& error);
   bool SubmitAudio(size_t frames, std::string& error);
   // Sends one frame (nullptr: the end) and writes every packet that comes out.
   bool Encode(AVCodecContext* encoder, AVStream* stream, AVFrame* frame, std::string& error);

@@ -59,6 +59,7 @@ class FileRecorder final : public Recorder {
   bool Finish(std::string& error) override;
   bool Failed() const override { return failed_; }
   uint64_t FramesWritten() const override { return framesWritten_; }
+  uint64_t VideoFrames() const override { return media_ ? media_->VideoFrames() : 0; }
 
  private:
   struct PendingScreenshot {

@@ -24,7 +24,11 @@ class Recorder : public machine::HostSink {
   // True once a write has failed; the run should then stop (StopRequested).
   virtual bool Failed() const = 0;
 
+  // The VGA frames handed to the outputs.
   virtual uint64_t FramesWritten() const = 0;
+  // The frames in the video file, at its own rate (a camera's 60 fps takes
+  // fewer than the VGA's 70); 0 without a video.
+  virtual uint64_t VideoFrames() const = 0;
 };
 
 }  // namespace host

@@ -27,6 +27,7 @@ class ModuleMediaWriter final : public MediaOutput {
   }
   bool Finish(std::string& error) override { return writer_.Finish(error); }
   void Abandon() override { writer_.Abandon(); }
+  uint64_t VideoFrames() const override { return writer_.VideoFrames(); }
 
  private:
   MediaWriter writer_;

@@ -35,6 +35,7 @@
 #include "host/core/song_heap.h"
 #include "host/core/stop_signals.h"
 #include "host/core/wall_clock.h"
+#include "host/core/window_settings.h"
 #ifdef SAMMALKUU_HAVE_RECORDER
 #include "host/record/output_file.h"
 #include "host/record/recorder.h"
@@ -90,14 +91,38 @@ const std::vector<uint8_t>* song = nullptr;
 // Standard output gets the DOS bytes as text (--charset).
 bool stdoutAsText = false;
 
-int RunHeadless(const machine::MachineConfig& config) {
+// "600 s", "12.5 s": a time the user gave, as they wrote it.
+std::string SecondsText(machine::VirtualTime ns) {
+  std::string text = std::to_string(ns / machine::kNanosecondsPerSecond);
+  if (const uint64_t part = ns % machine::kNanosecondsPerSecond; part != 0) {
+    std::string digits = std::to_string(part + machine::kNanosecondsPerSecond).substr(1);
+    while (digits.back() == '0') digits.pop_back();
+    text += "." + digits;
+  }
+  return text + " s";
+}
+
+// The line that says why a run that nobody watches stopped before its end.
+void SayTimeLimit(machine::VirtualTime limitNs) {
+  Complain("stopped after " + SecondsText(limitNs) +
+           " of presentation time (--max-seconds): the presentation had not ended");
+}
+
+int RunHeadless(const machine::MachineConfig& config, machine::VirtualTime limitNs) {
   host::ConsoleHost console(stdout, &stopRequested, stdoutAsText);
-  return ExitStatus(host::RunPresentation(config, console, 0, song));
+  const host::LimitedRun run = host::RunPresentationWithin(config, console, 0, song, limitNs);
+  if (run.limitReached && SignalStatus() == 0) {
+    SayTimeLimit(limitNs);
+    return host::kExitTimeLimit;
+  }
+  return ExitStatus(run.result);
 }
 
 #ifdef SAMMALKUU_HAVE_WINDOW
 
-int RunWindowed(const machine::MachineConfig& config, const host::Options& options) {
+int RunWindowed(const machine::MachineConfig& config, const host::Options& options, const std::string& notice) {
+  host::WindowSettings window = options.window;
+  window.notice = notice;
   host::WindowRun run;
   run.config = config;
   run.lingerNs = options.LingerNs();
@@ -106,12 +131,15 @@ int RunWindowed(const machine::MachineConfig& config, const host::Options& optio
   run.stdoutAsText = stdoutAsText;
   // The time bar's parts and length, from a silent run first (a few tens of
   // milliseconds); a start past the end is refused before a window opens.
-  run.timeline = host::MeasureTimeline(config, run.lingerNs, song);
+  // A scene that never ends is measured over its first minutes only.
+  run.timeline = host::MeasureTimeline(config, run.lingerNs, song, notice.empty() ? 0 : host::kOpenEndedTimelineNs,
+                                       &stopRequested);
+  if (const int status = SignalStatus(); status != 0) return status;
   if (const std::string late = host::StartPastTheEnd(options.start, run.timeline.lastFrameTime); !late.empty()) {
     Complain(late);
     return host::kExitUsage;
   }
-  const host::WindowRunEnd end = host::RunInWindowModule(run, options.fullscreen, options.window, stopRequested);
+  const host::WindowRunEnd end = host::RunInWindowModule(run, options.fullscreen, window, stopRequested);
   if (end.hostError) return host::kExitHostError;
   // Esc and Q end the run early, as Ctrl+C does, and say so the same way.
   if (end.quitByKey) return 128 + SIGINT;
@@ -120,7 +148,7 @@ int RunWindowed(const machine::MachineConfig& config, const host::Options& optio
 
 #else
 
-int RunWindowed(const machine::MachineConfig&, const host::Options&) {
+int RunWindowed(const machine::MachineConfig&, const host::Options&, const std::string&) {
   Complain("the window was not built (it needs the SDL2 development files); use --headless to run without one");
   return host::kExitHostError;
 }
@@ -179,14 +207,18 @@ class RecordingWatch final : public machine::HostSink {
 
 int RunRecording(const machine::MachineConfig& config, const host::Options& options) {
   const machine::VirtualTime lingerNs = options.LingerNs();
+  const machine::VirtualTime limitNs = options.MaxRunNs();
   // The clip: from the last retrace at or before --start, for --duration.
   const host::SeekPoint point = host::SeekPointAt(options.start);
   const machine::VirtualTime clipNs = options.duration.value_or(host::kWholeRun);
   host::RecordingRequest request = options.recording;
   // The length first: a start or a screenshot past the end is refused before
-  // anything is written, and the progress line can show how much is left.
+  // anything is written, and the progress line can show how much is left. A
+  // signal ends the pass, and the program, before any file exists.
   const bool lengthNeeded = RecordingWatch::Shown() || !request.screenshots.empty() || options.start > 0;
-  const machine::VirtualTime length = lengthNeeded ? host::RunLength(config, lingerNs, song) : 0;
+  const machine::VirtualTime length =
+      lengthNeeded ? host::RunLength(config, lingerNs, song, limitNs, &stopRequested) : 0;
+  if (const int status = SignalStatus(); status != 0) return status;
   if (options.start > 0) {
     if (const std::string late = host::StartPastTheEnd(options.start, length); !late.empty()) {
       Complain(late);
@@ -221,15 +253,29 @@ int RunRecording(const machine::MachineConfig& config, const host::Options& opti
   RecordingWatch watch(*recorder, console, length > 0 ? clipLength : 0);
   host::FanOutSink sink{&console, recorder.get(), &watch};
   host::ClipSink clip(sink, point, clipNs);
-  const machine::RunResult result = host::RunPresentationFrom(config, clip, point.time, lingerNs, song);
+  const host::LimitedRun run = host::RunPresentationFrom(config, clip, point.time, lingerNs, song, limitNs);
   const bool finished = recorder->Finish(error);
   watch.ClearLine();
-  std::string summary = host::SummaryLine(console.LastFrameTime(), console.Frames(), watch.ElapsedNs());
-  if (result.stoppedByHost && host::ReceivedStopSignal() != 0) summary += "; stopped early";
+  host::RecordingSummary written;
+  written.done = console.LastFrameTime();
+  written.wallNs = watch.ElapsedNs();
+  written.video = host::IsVideo(host::MediaKindOf(request.mediaPath));
+  written.videoFrames = recorder->VideoFrames();
+  written.rate = request.rate;
+  written.wav = host::MediaKindOf(request.mediaPath) == host::MediaKind::kWav || !request.soundPath.empty();
+  written.frameFiles = request.framesDir.empty() ? 0 : recorder->FramesWritten();
+  written.screenshots = request.screenshots.size();
+  std::string summary = host::SummaryLine(written);
+  if (run.result.stoppedByHost && host::ReceivedStopSignal() != 0) summary += "; stopped early";
   Complain(summary);
   if (!finished) Complain(error);
   if (const int status = SignalStatus(); status != 0) return status;
-  return finished ? result.exitCode : host::kExitHostError;
+  if (!finished) return host::kExitHostError;
+  if (run.limitReached) {
+    SayTimeLimit(limitNs);
+    return host::kExitTimeLimit;
+  }
+  return run.result.exitCode;
 }
 
 #else
@@ -285,6 +331,7 @@ int Run(int argc, char** argv) {
   InstallSignalHandlers();
   const machine::MachineConfig config = options.MachineConfig(LocalTimeOfDay());
   std::vector<uint8_t> songBytes;
+  std::string windowNotice;
   if (!options.songPath.empty()) {
     std::string error;
     if (!host::ReadSongFile(options.songPath, songBytes, error)) {
@@ -293,12 +340,23 @@ int Run(int argc, char** argv) {
     }
     // The presentation plays whatever it is given, as it would have if
     // built with this song; the person is told first what it will make of it.
-    for (const std::string& note : host::PresentationSongNotes(config, songBytes)) Complain(options.songPath + ": " + note);
+    const host::PresentationSongNotes found = host::NotesOnPresentationSong(config, songBytes, &stopRequested);
+    if (found.interrupted) return SignalStatus();
+    for (const std::string& note : found.notes) Complain(options.songPath + ": " + note);
+    if (!found.sceneEnds) {
+      // What ends the run instead: the limit, or the viewer.
+      const machine::VirtualTime limitNs = options.MaxRunNs();
+      const std::string end = options.Windowed() ? "close the window or press Esc to end the run"
+                              : limitNs != 0     ? "the run stops after " + SecondsText(limitNs) + " (--max-seconds)"
+                                                 : "only a signal ends the run (--max-seconds 0)";
+      Complain(options.songPath + ": " + host::SceneNeverEndsText() + "; " + end);
+      windowNotice = "This song never ends the scene: close the window";
+    }
     song = &songBytes;
   }
   if (options.Recording()) return RunRecording(config, options);
-  if (options.headless) return RunHeadless(config);
-  return RunWindowed(config, options);
+  if (options.headless) return RunHeadless(config, options.MaxRunNs());
+  return RunWindowed(config, options, windowNotice);
 }
 
 }  // namespace

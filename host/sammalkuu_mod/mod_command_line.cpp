@@ -1,5 +1,7 @@
 #include "host/sammalkuu_mod/mod_command_line.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -21,6 +23,7 @@ constexpr std::string_view kUsage =
     "commands:\n"
     "  check FILE...          every place where the player differs from a ProTracker-style\n"
     "                         tracker; exit status 3 when there is one (vibrato depth aside)\n"
+    "                         (--all: also rows one pass never plays; --quiet, --verbose)\n"
     "  info FILE...           the song's title, variant, length, orders, patterns and samples\n"
     "  render FILE... -o OUT  render the song to OUT.wav, OUT.flac, - (WAV on stdout) or DIR/\n"
     "  play FILE...           play them through the speakers in real time, with\n"
@@ -38,7 +41,8 @@ constexpr std::string_view kUsage =
     "  --trace                one line per row on stdout: time, order, pattern, row, speed,\n"
     "                         tempo, and per channel the note, instrument and effect started\n"
     "options of render:\n"
-    "  -o, --output OUT       OUT.wav, OUT.flac, - (WAV on stdout) or DIR/\n"
+    "  -o, --output OUT       OUT.wav, OUT.flac, - (WAV on stdout), DIR/ or a device such\n"
+    "                         as /dev/null (WAV)\n"
     "  --fade-out S           fade out over the last S seconds (default: at most 20 ms, only\n"
     "                         where the song stops on a sounding note)\n"
     "  --format wav|flac      the files written into -o DIR/ (default wav)\n"
@@ -48,13 +52,20 @@ constexpr std::string_view kUsage =
     "  -V, --version          the program's version\n";
 
 constexpr std::string_view kCheckUsage =
-    "usage: sammalkuu-mod check FILE... [--gus-memory-kb N]\n"
+    "usage: sammalkuu-mod check FILE... [--all] [--quiet | --verbose] [--gus-memory-kb N]\n"
     "Lists, with order, pattern, row and channel (from 1), every place where the\n"
-    "presentation's player plays the song otherwise than a ProTracker-style tracker:\n"
-    "ignored or different effects, a foreign tag, samples cut short by the end of the\n"
-    "file, a card too small for the samples. Exit status: 0 when nothing differs, 3 when\n"
-    "something does, 1 when a file cannot be read, 2 for a bad command line. Vibrato\n"
-    "(4xy, 6xy), which swings half as far here, is listed but leaves the status at 0.\n";
+    "presentation's player plays the song otherwise than a ProTracker-style tracker,\n"
+    "in one pass from order 0 as the player walks it: ignored or different effects,\n"
+    "tempos whose tick rate is rounded, an instrument number without a note, a foreign\n"
+    "tag, samples cut short by the end of the file, a card too small for the samples,\n"
+    "a song that never lets the presentation's scene end. Exit status: 0 when nothing\n"
+    "differs, 3 when something does, 1 when a file cannot be read, 2 for a bad command\n"
+    "line. Vibrato (4xy, 6xy), which swings half as far here, is counted in the summary\n"
+    "but leaves the status at 0.\n"
+    "  --all        also the rows one pass never plays, marked \"(not reached)\";\n"
+    "               they leave the status as it is\n"
+    "  --quiet      the summary line of each file only\n"
+    "  --verbose    also every vibrato place\n";
 
 constexpr std::string_view kInfoUsage =
     "usage: sammalkuu-mod info FILE... [--gus-memory-kb N]\n"
@@ -69,7 +80,8 @@ constexpr std::string_view kRenderUsage =
     "Renders the song through the presentation's player on the emulated card, from its\n"
     "first row until it comes back to a row it has played (one pass; --loops N plays N),\n"
     "or --seconds, as 16-bit stereo at the card's rate of 44100 Hz. -o - writes WAV to\n"
-    "standard output; -o DIR/ writes one file per song, named after it. Where the song\n"
+    "standard output; -o DIR/ writes one file per song, named after it; a device such\n"
+    "as /dev/null gets WAV. Where the song\n"
     "stops on a sounding note, its last 20 ms fade out (--fade-out 0: none), so that it\n"
     "does not end on a click.\n"
     "options: --loops N, --start-order N, --seconds S, --start S, --mute LIST,\n"
@@ -171,8 +183,16 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
   return true;
 }
 
-// The output's kind by its name: "-", a directory ("DIR/"), or a file
-// whose name (not only its extension) ends in .wav or .flac, in any case.
+// A device such as /dev/null, which has no extension to name a format.
+bool IsCharacterDevice(std::string_view path) {
+  struct stat info {};
+  return stat(std::string(path).c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+// The output's kind by its name: "-", a directory ("DIR/"), a file whose
+// name (not only its extension) ends in .wav or .flac, in any case, or a
+// character device, which gets WAV. (The one look outside the words: a
+// device is told by what the name stands for.)
 void Output(std::string_view text, ModOptions& options) {
   options.outputPath = std::string(text);
   options.toStdout = text == "-";
@@ -183,8 +203,11 @@ void Output(std::string_view text, ModOptions& options) {
     options.format = SoundFormat::kWav;
   } else if (EndsWithNoCase(name, ".flac")) {
     options.format = SoundFormat::kFlac;
+  } else if (IsCharacterDevice(text)) {
+    options.format = SoundFormat::kWav;
   } else {
-    throw UsageError{"render writes a .wav or .flac file, - (WAV on standard output) or a directory DIR/: '" +
+    throw UsageError{"render writes a .wav or .flac file, - (WAV on standard output), a directory DIR/ or "
+                     "a device such as /dev/null (WAV): '" +
                      std::string(text) + "'"};
   }
 }
@@ -241,6 +264,7 @@ ModCommandLine ParseModCommandLine(std::span<const std::string_view> args) {
         throw UsageError{"unknown command '" + std::string(name) + "'"};
       }
     }
+    const bool checking = options.command == ModCommand::kCheck;
     const bool rendering = options.command == ModCommand::kRender;
     const bool playing = rendering || options.command == ModCommand::kPlay;
     bool formatGiven = false;
@@ -285,6 +309,15 @@ ModCommandLine ParseModCommandLine(std::span<const std::string_view> args) {
         noValue();
         if (options.trace) throw UsageError{"--trace is given more than once"};
         options.trace = true;
+      } else if (checking && arg == "--all") {
+        noValue();
+        options.checkAll = true;
+      } else if (checking && arg == "--quiet") {
+        noValue();
+        options.quiet = true;
+      } else if (checking && arg == "--verbose") {
+        noValue();
+        options.verbose = true;
       } else if (playing && arg == "--seconds") {
         options.seconds = Seconds(arg, value(), false);
         options.limitSeconds = true;
@@ -317,6 +350,7 @@ ModCommandLine ParseModCommandLine(std::span<const std::string_view> args) {
     }
     if (options.command == ModCommand::kNone) throw UsageError{"a command is needed"};
     if (options.songPaths.empty()) throw UsageError{"a song file is needed"};
+    if (options.quiet && options.verbose) throw UsageError{"--quiet and --verbose ask for opposite things"};
     if (rendering) {
       if (options.outputPath.empty()) throw UsageError{"render needs -o OUT.wav, OUT.flac, - or DIR/"};
       if (options.songPaths.size() > 1 && !options.toDirectory) {

@@ -44,6 +44,11 @@ struct ModOptions {
   bool fadeGiven = false;
   machine::VirtualTime fadeOut = 0;
   bool trace = false;
+  // check: also the rows one pass never plays (--all); only the summary
+  // (--quiet); every vibrato place (--verbose).
+  bool checkAll = false;
+  bool quiet = false;
+  bool verbose = false;
   bool limitSeconds = false;
   machine::VirtualTime seconds = 0;  // --seconds, as virtual time
   uint32_t gusMemoryKb = 1024;

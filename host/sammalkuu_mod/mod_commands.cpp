@@ -156,7 +156,7 @@ std::string OutputPathFor(const ModOptions& options, size_t index) {
 }  // namespace
 
 ModPlayOutcome SilentRun(const ModOptions& options, const std::vector<uint8_t>& song) {
-  return host::RunUnheard(ModMachineConfig(options), PlaySettings(options, song));
+  return host::RunUnheard(ModMachineConfig(options), PlaySettings(options, song), &stopRequested);
 }
 
 namespace {
@@ -192,11 +192,18 @@ int RunCheck(const ModOptions& options, std::FILE* out, std::FILE* err) {
       status = kExitFailure;
       continue;
     }
-    const std::vector<Difference> found = FindDifferences(song, LoadOnly(options, song));
-    for (const Difference& d : found) list.Write(path + ": " + DifferenceLine(d) + "\n");
-    list.Write(path + ": " + DifferenceSummary(found) + "\n");
-    const bool differs =
-        std::any_of(found.begin(), found.end(), [](const Difference& d) { return SetsExitStatus(d.kind); });
+    const SongPass pass = PlayPass(ModMachineConfig(options), song, &stopRequested);
+    if (pass.interrupted) {
+      list.Finish(err);
+      return InterruptedExitCode();
+    }
+    const std::vector<Difference> found = FindDifferences(song, LoadOnly(options, song), pass, options.checkAll);
+    for (const Difference& d : found) {
+      const bool listed = !options.quiet && (d.kind != DifferenceKind::kHalfVibrato || options.verbose);
+      if (listed) list.Write(path + ": " + DifferenceLine(d) + "\n");
+    }
+    list.Write(path + ": " + DifferenceSummary(found, options.verbose) + "\n");
+    const bool differs = std::any_of(found.begin(), found.end(), SetsExitStatus);
     if (differs && status == 0) status = kExitDiffers;
   }
   return StatusAfterSignal(list.Finish(err) ? status : kExitFailure);
@@ -231,7 +238,12 @@ int RunInfo(const ModOptions& options, std::FILE* out, std::FILE* err) {
     first = false;
     const bool passEnded = pass.stop == StopReason::kOnePass || pass.stop == StopReason::kHalted;
     table.Write(host::InfoText(outcome, path, song, pass.stopTime - pass.startTime, passEnded));
-    table.Write("check:        " + DifferenceSummary(FindDifferences(song, outcome)) + "\n");
+    const SongPass walk = PlayPass(ModMachineConfig(options), song, &stopRequested);
+    if (walk.interrupted) {
+      table.Finish(err);
+      return InterruptedExitCode();
+    }
+    table.Write("check:        " + DifferenceSummary(FindDifferences(song, outcome, walk), false) + "\n");
     if (!problem.empty()) {
       PrintError(err, path + ": " + problem);
       status = kExitFailure;

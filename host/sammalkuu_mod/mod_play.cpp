@@ -228,6 +228,8 @@ int RunPlay(const ModOptions& options, std::FILE* out, std::FILE* err) {
     // The whole length, for the status line and the seeks: the same song,
     // unheard, first.
     const ModPlayOutcome dry = SilentRun(options, song);
+    // A signal ends the unheard run, and the command, at once.
+    if (dry.stop == StopReason::kHost) return InterruptedExitCode();
     const machine::VirtualTime total = dry.stopTime - dry.startTime;
     if (const std::string late = StartPastTheEnd(options, song); !late.empty()) {
       std::fprintf(err, "%s: %s\n", kModProgramName.data(), host::PrintableText(path + ": " + late).c_str());

@@ -614,26 +614,39 @@ var sammalkuuPage = (function () {
     if (handled) event.preventDefault();
   }
 
-  // A chosen or dropped song: refused by its size before any of it is read
-  // (a file of gigabytes is never copied), then read no further than the
-  // player takes, so that a file that grew since is refused too.
+  // What the programs say of a file that is no song they can play, or ''.
+  // head: its first bytes (at most those the player takes); size: its own.
+  function songFileProblem(name, head, size) {
+    const ptr = Module._malloc(Math.max(head.length, 1));
+    if (!ptr) return 'no memory to look at ' + name;
+    HEAPU8.set(head, ptr);
+    const problem = Module.ccall('SammalkuuSongFileProblem', 'number', ['string', 'number', 'number', 'number'],
+                                 [name, ptr, head.length, size]);
+    const text = UTF8ToString(problem);
+    Module._free(ptr);
+    return text;
+  }
+
+  // A chosen or dropped song: read no further than the player takes (a file
+  // of gigabytes is never copied), so that a file that grew since is
+  // refused too; what it is, or why it is too long, said as the programs
+  // say it.
   function readSongFile(file) {
     if (!file) return;
-    const tooLarge = function (bytes) {
-      refuse("'" + file.name + "' is " + bytes + ' bytes: the player holds songs of at most ' + kMaxSongBytes +
-             ' bytes');
-    };
-    if (file.size > kMaxSongBytes) {
-      tooLarge(file.size);
-      return;
-    }
     file.slice(0, kMaxSongBytes + 1).arrayBuffer().then(function (buffer) {
-      if (buffer.byteLength > kMaxSongBytes) {
-        tooLarge(buffer.byteLength);
+      const read = new Uint8Array(buffer);
+      const bytes = read.subarray(0, Math.min(read.length, kMaxSongBytes));
+      const size = read.length > kMaxSongBytes ? Math.max(file.size, read.length) : read.length;
+      el.songName.textContent = file.name + ' (' + size + ' bytes)';
+      const problem = songFileProblem(file.name, bytes, size);
+      if (problem) {
+        page.song = null;
+        el.playSong.disabled = true;
+        el.playDemoSong.disabled = true;
+        refuse(problem);
         return;
       }
-      page.song = new Uint8Array(buffer);
-      el.songName.textContent = file.name + ' (' + buffer.byteLength + ' bytes)';
+      page.song = bytes;
       el.playSong.disabled = false;
       el.playDemoSong.disabled = false;
       startRun('song', page.song);

@@ -12,6 +12,7 @@
 #include "host/core/options.h"
 #include "host/core/presentation_song_notes.h"
 #include "host/core/runner.h"
+#include "host/core/song_file.h"
 #include "host/core/song_session.h"
 #include "host/core/song_text.h"
 #include "host/core/unplayable_reason.h"
@@ -71,10 +72,10 @@ int Finish(host::WebHost& host, int exitCode) {
 extern "C" {
 
 // Runs the whole presentation, with the built-in song (songBytes -1) or
-// with the given song in its place, an empty one too, as `sammalkuu --song`
-// does; returns its exit code once it has ended or was stopped, or -1 when
-// the words are not a good command line or the song is too large for the
-// program to carry. What the program will make of the song is told in
+// with the given song in its place, as `sammalkuu --song` does; returns its
+// exit code once it has ended or was stopped, or -1 when the words are not
+// a good command line or the song is no MOD song the program can carry
+// (an empty one among them). What the program will make of the song is told in
 // SammalkuuMessage.
 EMSCRIPTEN_KEEPALIVE int SammalkuuRunPresentation(const char* words, double leadNs, int hours, int minutes,
                                                   int seconds, int hundredths, const uint8_t* song,
@@ -88,14 +89,14 @@ EMSCRIPTEN_KEEPALIVE int SammalkuuRunPresentation(const char* words, double lead
   std::vector<uint8_t> bytes;
   const bool withSong = songBytes >= 0;
   if (withSong) {
-    if (static_cast<size_t>(songBytes) > kModMaxSongBytes) {
-      message = "the presentation carries songs of at most " + std::to_string(kModMaxSongBytes) + " bytes";
+    if (songBytes > 0) bytes.assign(song, song + songBytes);
+    if (const std::string problem = host::SongFileProblem(bytes, bytes.size()); !problem.empty()) {
+      message = "song.mod: " + problem;
       return -1;
     }
-    if (songBytes > 0) bytes.assign(song, song + songBytes);
-    for (const std::string& note : host::PresentationSongNotes(config, bytes)) {
-      message += "song.mod: " + note + "\n";
-    }
+    const host::PresentationSongNotes found = host::NotesOnPresentationSong(config, bytes);
+    for (const std::string& note : found.notes) message += "song.mod: " + note + "\n";
+    if (!found.sceneEnds) message += "song.mod: " + host::SceneNeverEndsText() + "; Esc or Q ends the run\n";
   }
   activeHost = std::make_unique<host::WebHost>(static_cast<int64_t>(leadNs));
   // The final screen stands as in the window (a key ends it sooner).
@@ -114,11 +115,11 @@ EMSCRIPTEN_KEEPALIVE int SammalkuuRunSong(const uint8_t* song, int songBytes, co
   host::Options options;
   if (!OptionsFromWords(words, options)) return -1;
   const machine::MachineConfig config = options.MachineConfig(TimeOfDay(12, 0, 0, 0));
-  if (songBytes <= 0 || static_cast<size_t>(songBytes) > kModMaxSongBytes) {
-    message = "the player takes songs of 1 to " + std::to_string(kModMaxSongBytes) + " bytes";
+  const std::vector<uint8_t> bytes(song, song + std::max(songBytes, 0));
+  if (const std::string problem = host::SongFileProblem(bytes, bytes.size()); !problem.empty()) {
+    message = "song.mod: " + problem;
     return 1;
   }
-  const std::vector<uint8_t> bytes(song, song + songBytes);
 
   // First only the load, unpaced, to tell what the song is and whether the
   // card can hold it.
@@ -153,6 +154,19 @@ EMSCRIPTEN_KEEPALIVE int SammalkuuRunSong(const uint8_t* song, int songBytes, co
     host::RunSongSession(pc, settings, outcome);
   }
   return Finish(*activeHost, 0);
+}
+
+// Why the page cannot play a chosen file, as the programs say it of a song
+// file: name, then what the file is or why it is too long; an empty text for
+// a file that may be played. head: its first bytes (all of a file of up to
+// 65535 bytes); fileBytes: its size.
+EMSCRIPTEN_KEEPALIVE const char* SammalkuuSongFileProblem(const char* name, const uint8_t* head, int headBytes,
+                                                          double fileBytes) {
+  static std::string problem;
+  problem = host::SongFileProblem(std::span<const uint8_t>(head, static_cast<size_t>(std::max(headBytes, 0))),
+                                  static_cast<uint64_t>(fileBytes));
+  if (!problem.empty()) problem = std::string(name) + ": " + problem;
+  return problem.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE void SammalkuuStop() {

@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include "host/core/png_pixel_shape.h"
 
 namespace host {
 
@@ -16,6 +19,27 @@ namespace {
 constexpr int kMostTries = 1000;
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// The picture as PNG bytes; the VGA's own picture with the shape of its
+// pixels on the 4:3 monitor, the window's with square ones.
+bool EncodePng(const RgbPicture& picture, bool monitorPixels, std::vector<uint8_t>& png, std::string& error) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(picture.width);
+  image.height = static_cast<png_uint_32>(picture.height);
+  image.format = PNG_FORMAT_RGB;
+  png.resize(PNG_IMAGE_PNG_SIZE_MAX(image));
+  png_alloc_size_t size = png.size();
+  const bool encoded =
+      png_image_write_to_memory(&image, png.data(), &size, 0, picture.rgb.data(), picture.width * 3, nullptr) != 0;
+  if (!encoded) error = image.message;
+  png_image_free(&image);
+  if (!encoded) return false;
+  png.resize(size);
+  if (monitorPixels) AddMonitorPixelShape(png, picture.width, picture.height);
+  return true;
+}
 
 std::string CannotWrite(const std::string& path, int errnoValue) {
   return "cannot write " + path + ": " + std::strerror(errnoValue);
@@ -35,7 +59,7 @@ bool Link(int fd, const std::string& path) {
 // so that a run killed meanwhile leaves no half picture. Where the file
 // system refuses that, it is created under the name and removed again on a
 // failure. taken: the name was taken meanwhile.
-bool WritePng(const std::string& path, const RgbPicture& picture, std::string& error, bool& taken) {
+bool WritePng(const std::string& path, const RgbPicture& picture, bool monitorPixels, std::string& error, bool& taken) {
   taken = false;
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -65,18 +89,18 @@ bool WritePng(const std::string& path, const RgbPicture& picture, std::string& e
     drop();
     return false;
   }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(picture.width);
-  image.height = static_cast<png_uint_32>(picture.height);
-  image.format = PNG_FORMAT_RGB;
-  const bool encoded = png_image_write_to_stdio(&image, file, 0, picture.rgb.data(), picture.width * 3, nullptr) != 0;
-  if (!encoded) error = "cannot write " + path + ": " + image.message;
-  png_image_free(&image);
+  std::vector<uint8_t> png;
+  const bool encoded = EncodePng(picture, monitorPixels, png, error);
+  if (!encoded) error = "cannot write " + path + ": " + error;
+  const bool written = encoded && std::fwrite(png.data(), 1, png.size(), file) == png.size();
+  const int writeErrno = errno;
   const bool closed = std::fclose(file) == 0;
-  if (encoded && !closed) error = CannotWrite(path, errno);
-  if (!encoded || !closed) {
+  if (encoded && !written) {
+    error = CannotWrite(path, writeErrno);
+  } else if (encoded && !closed) {
+    error = CannotWrite(path, errno);
+  }
+  if (!written || !closed) {
     drop();
     return false;
   }
@@ -128,11 +152,11 @@ bool SaveScreenshots(const std::string& dir, machine::VirtualTime runTime, const
     const std::string windowPath = stem + "-window.png";
     if (Exists(vgaPath) || Exists(windowPath)) continue;
     bool taken = false;
-    if (!WritePng(vgaPath, vga, error, taken)) {
+    if (!WritePng(vgaPath, vga, true, error, taken)) {
       if (taken) continue;  // by another shot since the look above
       return false;
     }
-    if (!WritePng(windowPath, window, error, taken)) {
+    if (!WritePng(windowPath, window, false, error, taken)) {
       unlink(vgaPath.c_str());
       if (taken) continue;
       return false;

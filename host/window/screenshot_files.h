@@ -5,7 +5,8 @@
 // sammalkuu-012.345-window.png. An existing file is never replaced: a
 // second shot at the same time (while paused) gets -2, -3, ... in its name.
 // Each file has its name only once it is whole: a kill never leaves half a
-// picture.
+// picture. The VGA picture's file gives its pixels the shape they had on the
+// 4:3 monitor (png_pixel_shape.h); the window's picture has square pixels.
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "host/core/scanline_profile.h"
 #include "host/window/sdl_reason.h"
 #include "host/window/window_loss.h"
 #include "platform/machine/vga_dac.h"
@@ -21,10 +22,6 @@ namespace {
 
 constexpr int kBaseWindowWidth = 320;
 constexpr int kBaseWindowHeight = 240;
-// A VGA monitor at 31 kHz scans a 200-line mode twice per line; the second
-// scan of each is drawn this much darker (out of 255).
-constexpr Uint8 kScanlineDarkness = 112;
-constexpr int kDoubledLines = 200;
 constexpr int kOverlayInset = 8;         // screen pixels from the picture's corner
 constexpr int kOverlayLinesPerDot = 360;  // one overlay dot per this many picture lines, at least 1
 
@@ -367,36 +364,34 @@ bool VideoOut::EnsureStage(int width, int height) {
 }
 
 bool VideoOut::EnsureScanlines(int rows) {
-  if (scanlines_ != nullptr && scanlineRows_ == rows) return true;
+  if (scanlineRows_ == rows) return scanlines_ != nullptr;
   if (scanlines_ != nullptr) SDL_DestroyTexture(scanlines_);
+  scanlines_ = nullptr;
+  scanlineRows_ = rows;
+  const std::vector<uint16_t> levels = ScanlineLevels(rows);
+  if (levels.empty()) return false;  // too few screen rows for the profile
   scanlines_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, rows);
   if (scanlines_ == nullptr) return false;
-  // Each VGA line covers rows / 200 rows; its first half is the first scan.
-  const int perLine = rows / kDoubledLines;
+  // Black over the picture, as opaque as the row is to be dark: blending
+  // leaves the colour times level / full.
   std::vector<uint32_t> column(static_cast<size_t>(rows));
-  for (int y = 0; y < rows; ++y) {
-    const bool second = y % perLine >= (perLine + 1) / 2;
-    column[static_cast<size_t>(y)] = second ? uint32_t{kScanlineDarkness} << 24 : 0u;
+  for (size_t y = 0; y < column.size(); ++y) {
+    const uint32_t alpha = ((kScanlineFull - levels[y]) * 255 + kScanlineFull / 2) / kScanlineFull;
+    column[y] = alpha << 24;
   }
   SDL_UpdateTexture(scanlines_, nullptr, column.data(), static_cast<int>(sizeof(uint32_t)));
   SDL_SetTextureBlendMode(scanlines_, SDL_BLENDMODE_BLEND);
-  scanlineRows_ = rows;
+  SDL_SetTextureScaleMode(scanlines_, SDL_ScaleModeNearest);
   return true;
 }
 
-void VideoOut::DrawScanlines(const PictureLayout& layout, bool onStage) {
-  if (!settings_.scanlines || sourceHeight_ != kDoubledLines) return;
-  // On the stage each scan has whole rows; elsewhere the two scans of each
-  // line are scaled with the picture.
-  const bool wholeRows = onStage && layout.repeatY >= 2;
-  if (!EnsureScanlines(wholeRows ? kDoubledLines * layout.repeatY : 2 * kDoubledLines)) return;
-  SDL_SetTextureScaleMode(scanlines_, wholeRows ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-  if (wholeRows) {
-    SDL_RenderCopy(renderer_, scanlines_, nullptr, nullptr);
-  } else {
-    const SDL_Rect target{layout.target.x, layout.target.y, layout.target.width, layout.target.height};
-    SDL_RenderCopy(renderer_, scanlines_, nullptr, &target);
-  }
+void VideoOut::DrawScanlines(const PictureLayout& layout) {
+  if (!settings_.scanlines || sourceHeight_ != kScanlineSourceRows) return;
+  // Over the picture as it lands on the window's rows, one texture row to
+  // each, whatever the scaling made of the VGA rows.
+  if (!EnsureScanlines(layout.target.height)) return;
+  const SDL_Rect target{layout.target.x, layout.target.y, layout.target.width, layout.target.height};
+  SDL_RenderCopy(renderer_, scanlines_, nullptr, &target);
 }
 
 void VideoOut::Draw(const HeldFrame& frame) {
@@ -417,13 +412,12 @@ void VideoOut::Draw(const HeldFrame& frame) {
   if (staged) {
     SDL_SetRenderTarget(renderer_, stage_);
     SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
-    DrawScanlines(layout, true);
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderCopy(renderer_, stage_, nullptr, &target);
   } else {
     SDL_RenderCopy(renderer_, source_, nullptr, &target);
-    DrawScanlines(layout, settings_.scaling != Scaling::kSmooth);
   }
+  DrawScanlines(layout);
 }
 
 bool VideoOut::Present(const HeldFrame& frame, bool stale) {

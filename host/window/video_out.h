@@ -83,7 +83,7 @@ class VideoOut {
  private:
   bool Upload(const HeldFrame& frame);
   void Draw(const HeldFrame& frame);
-  void DrawScanlines(const PictureLayout& layout, bool onStage);
+  void DrawScanlines(const PictureLayout& layout);
   bool EnsureStage(int width, int height);
   bool EnsureScanlines(int rows);
   void DrawTimeBar();
@@ -94,11 +94,11 @@ class VideoOut {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* source_ = nullptr;     // the frame at its own size
   SDL_Texture* stage_ = nullptr;      // the whole-multiple picture (sharp)
-  SDL_Texture* scanlines_ = nullptr;  // one column of dark rows, alpha-blended
+  SDL_Texture* scanlines_ = nullptr;  // one column, a row for each screen row, alpha-blended
   SDL_Texture* overlay_ = nullptr;
   int sourceWidth_ = 0, sourceHeight_ = 0;
   int stageWidth_ = 0, stageHeight_ = 0;
-  int scanlineRows_ = 0;
+  int scanlineRows_ = 0;  // the column made last; 0: none
   int overlayWidth_ = 0, overlayHeight_ = 0;
   std::string overlayText_;
   std::optional<TimeBarView> timeBar_;

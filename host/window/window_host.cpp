@@ -60,6 +60,8 @@ constexpr int64_t kSeekLittleStepNs = 1'000'000'000;
 constexpr uint32_t kFadeInsPerSecond = 200;
 // The speeds of [ and ], in the pacer's quarters of real time.
 constexpr int kSpeeds[] = {1, 2, 4, 8, 16};
+// The program's notice for the viewer, at the start of the run.
+constexpr int64_t kNoticeNs = 12'000'000'000;
 
 void SleepUntil(int64_t wallNs, int64_t mostNs = kMaxSleepNs) {
   const int64_t now = WallNs();
@@ -102,6 +104,9 @@ class SdlWindowHost final : public WindowHost {
   void SetTimeline(const RunTimeline& timeline) override;
   bool TakeSeek(machine::VirtualTime& target) override;
 
+  // A line over the picture, for forNs of wall time.
+  void ShowMessage(std::string message, int64_t forNs = kMessageNs);
+
  private:
   // keysToMachine: keep the key presses for the machine; only while it runs.
   void PollEvents(bool keysToMachine = true);
@@ -118,7 +123,6 @@ class SdlWindowHost final : public WindowHost {
   void UpdateTimeBar(machine::VirtualTime elapsed);
   void UpdateTimeBar() { UpdateTimeBar(ShownTime()); }
   void SaveScreenshot();
-  void ShowMessage(std::string message);
   void UpdateOverlay();
   void ShowDueFrames();
   void Close();
@@ -459,9 +463,9 @@ bool SdlWindowHost::TakeSeek(machine::VirtualTime& target) {
   return true;
 }
 
-void SdlWindowHost::ShowMessage(std::string message) {
+void SdlWindowHost::ShowMessage(std::string message, int64_t forNs) {
   message_ = std::move(message);
-  messageUntilNs_ = WallNs() + kMessageNs;
+  messageUntilNs_ = WallNs() + forNs;
 }
 
 void SdlWindowHost::UpdateOverlay() {
@@ -702,6 +706,7 @@ std::unique_ptr<WindowHost> WindowHost::Open(bool fullscreen, const WindowSettin
   auto host = std::make_unique<SdlWindowHost>(settings);
   if (!host->OpenVideo(fullscreen, settings, error)) return nullptr;
   host->OpenAudio(audioWarning);
+  if (!settings.notice.empty()) host->ShowMessage(settings.notice, kNoticeNs);
   return host;
 }
 

@@ -34,7 +34,7 @@ WindowRunEnd RunInWindow(const WindowRun& run, bool fullscreen, const WindowSett
   end.result = window->Run([&] {
     machine::VirtualTime from = run.start;
     for (;;) {
-      const machine::RunResult result = RunPresentationFrom(run.config, sink, from, run.lingerNs, run.song);
+      const machine::RunResult result = RunPresentationFrom(run.config, sink, from, run.lingerNs, run.song).result;
       if (!window->TakeSeek(from)) return result;
     }
   });

@@ -49,7 +49,8 @@ _sammalkuu_mod() {
 
   local options
   case ${COMP_WORDS[1]} in
-    check | info) options="--gus-memory-kb" ;;
+    check) options="--all --quiet --verbose --gus-memory-kb" ;;
+    info) options="--gus-memory-kb" ;;
     render) options="-o --output --format --loops --start-order --seconds --start --mute --fade-out
                      --gus-memory-kb --master-volume --trace" ;;
     play) options="--loops --start-order --seconds --start --mute --gus-memory-kb --master-volume --trace" ;;

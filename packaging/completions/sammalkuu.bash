@@ -53,6 +53,12 @@ _sammalkuu() {
       return ;;
     --crf)
       return ;;
+    --preset)
+      mapfile -t COMPREPLY < <(compgen -W "web archive" -- "$cur")
+      return ;;
+    --audio-bitrate)
+      mapfile -t COMPREPLY < <(compgen -W "192 256 320 384 512" -- "$cur")
+      return ;;
     --gus-memory-kb)
       mapfile -t COMPREPLY < <(compgen -W "256 512 768 1024" -- "$cur")
       return ;;
@@ -74,14 +80,15 @@ _sammalkuu() {
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return ;;
-    --heap-kb | --screenshot | --linger | --start | --duration)
+    --heap-kb | --screenshot | --linger | --max-seconds | --start | --duration)
       return ;;
   esac
 
-  local options="--headless --fullscreen --linger --scaling --scanlines --window-scale --volume --screenshot-dir
+  local options="--headless --fullscreen --linger --max-seconds --scaling --scanlines --window-scale --volume --screenshot-dir
     --start --machine --heap-kb --clock --gus-port --gus-memory-kb --song
-    --record --record-size --aspect --crf --chroma --fps --frames --overwrite --screenshot --duration --charset
-    --no-config -h --help -V --version"
+    --record --record-size --aspect --crf --chroma --fps --lossless --preset --audio-bitrate --frames --overwrite
+    --screenshot --duration --charset --no-config
+    -h --help -V --version"
   mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 }
 

@@ -6,7 +6,9 @@
 // registers 0x43/0x44), the reset register 0x4C, the active-voice count 0x0E
 // and the mix control's line output bit; 14 to 32 voices (gf1_voice.h)
 // summed to 16-bit stereo with saturation at 617400 / active voices samples a
-// second; up to 1 MB of card memory.
+// second; up to 1 MB of card memory. A looping voice's last byte interpolates
+// toward its loop's first, so a loop that ends before its sample does wraps
+// without a step; a one-shot's toward the byte behind its end (gf1_voice.h).
 // Not emulated: MIDI (base+0x100 reads 0 and serves only as a delay), DMA,
 // the timers, sampling, the AdLib ports, IRQ and DMA latches, the line and
 // microphone inputs. Writes to their ports and registers are ignored; the

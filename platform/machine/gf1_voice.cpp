@@ -1,5 +1,6 @@
 #include "platform/machine/gf1_voice.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -218,6 +219,32 @@ void MixRun(const uint8_t* memory, uint32_t address, uint32_t step, uint32_t n, 
   mixer(memory, address, step, n, gainLeft, gainRight, left, right);
 }
 
+// The samples of a looping voice on the loop's last byte (tailByte), which
+// interpolate toward the byte at the loop's start rather than the byte
+// behind them; the others of the run as any run.
+void MixLoopRun(const uint8_t* memory, uint32_t address, uint32_t step, uint32_t n, uint32_t tailByte,
+                uint32_t loopStartByte, double gainLeft, double gainRight, double* left, double* right) {
+  const uint32_t tailFine = tailByte << kFineByteShift;
+  uint32_t head = n;
+  if (address >= tailFine) {
+    head = 0;
+  } else if (step != 0) {
+    head = std::min(n, (tailFine - address + step - 1) / step);
+  }
+  if (head > 0) MixRun(memory, address, step, head, gainLeft, gainRight, left, right);
+  const int32_t next = static_cast<int8_t>(memory[loopStartByte & kGf1MemoryAddressMask]);
+  address += head * step;
+  for (uint32_t j = head; j < n; ++j, address += step) {
+    const uint32_t byte = address >> kFineByteShift;
+    const int32_t s0 = static_cast<int8_t>(memory[byte & kGf1MemoryAddressMask]);
+    const int32_t s1 = byte == tailByte ? next : static_cast<int8_t>(memory[(byte + 1) & kGf1MemoryAddressMask]);
+    const int32_t fraction = static_cast<int32_t>((address >> 1) & kGf1AddressFractionMask);
+    const double value = s0 * static_cast<int32_t>(kGf1AddressFractionScale) + (s1 - s0) * fraction;
+    left[j] += value * gainLeft;
+    right[j] += value * gainRight;
+  }
+}
+
 }  // namespace
 
 bool Gf1MixCodeAvailable(Gf1MixCode code) {
@@ -276,6 +303,10 @@ void MixGf1Voice(Gf1Voice& voice, const uint8_t* memory, uint32_t frames, Gf1Mix
   const uint32_t loopEnd = voice.loopEnd << 1;
   const bool looping = (voice.control & kGf1ControlLoop) != 0;
   uint32_t position = (voice.position << 1) | (voice.positionLowBit & 1u);
+  // The loop's last byte: the one below the end address, or the one it
+  // lies in when it has a fraction.
+  const uint32_t tailByte = ((voice.loopEnd + kGf1AddressFractionMask) >> kGf1AddressFractionBits) - 1;
+  const uint32_t loopStartByte = voice.loopStart >> kGf1AddressFractionBits;
 
   uint32_t i = 0;
   while (i < frames) {
@@ -294,7 +325,11 @@ void MixGf1Voice(Gf1Voice& voice, const uint8_t* memory, uint32_t frames, Gf1Mix
         reachesEnd = true;
       }
     }
-    if (heard) MixRun(memory, position, step, run, gainLeft, gainRight, left + i, right + i);
+    if (heard && looping) {
+      MixLoopRun(memory, position, step, run, tailByte, loopStartByte, gainLeft, gainRight, left + i, right + i);
+    } else if (heard) {
+      MixRun(memory, position, step, run, gainLeft, gainRight, left + i, right + i);
+    }
     position += run * step;
     i += run;
     if (!reachesEnd) break;

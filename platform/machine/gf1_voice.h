@@ -2,6 +2,17 @@
 //
 // Emulated: 8-bit signed samples played forward with linear interpolation,
 // looping and one-shot ends, the current volume and the pan position.
+//
+// Interpolation at the end address (the chip's documentation leaves it open):
+//   looping   the last byte before the end interpolates toward the byte at
+//             the loop's start, the sample that plays next: the loop is the
+//             bytes start..end - 1 and nothing else, so the byte that stands
+//             at the end (a sample byte, when the loop ends before the
+//             sample does) neither sounds nor bends the wrap, and the
+//             loop's period stays end - start bytes
+//   one-shot  the last byte interpolates toward the byte at the end address,
+//             which the driver's sample placement filled (the next sample's
+//             zero bytes), and the voice stops there
 // Not emulated (stored and read back only): 16-bit samples (control bit 2),
 // bidirectional loops and backward play (bits 4 and 6), the volume ramp
 // (registers 0x06..0x08 and 0x0D) and every voice interrupt (bits 5 and 7).

@@ -22,6 +22,8 @@ function(sammalkuu_program_test name)
     list(APPEND environment ${variable}=)
   endforeach()
   list(APPEND environment ${test_ENV})
+  # Only a sanitizer build reads it: the system libraries' own leaks.
+  list(APPEND environment LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/leak_suppressions.txt:print_suppressions=0)
   string(REPLACE ";" "|" arguments "${test_ARGS}")
   add_test(NAME program.${name}
     COMMAND ${CMAKE_COMMAND} -E env ${environment}
@@ -103,6 +105,9 @@ sammalkuu_program_test(headless_song ARGS --headless --clock 12:00:00 --song=${P
 sammalkuu_program_test(missing_song ARGS --headless --song ${PROJECT_BINARY_DIR}/nowhere.mod CODE 1
   STDERR "^sammalkuu: cannot read '[^\n]*nowhere.mod': No such file or directory\n$")
 sammalkuu_program_test(headless_small_heap ARGS --headless --heap-kb 64 CODE 203)
+# A file that is no MOD song is refused with what it is, before the run.
+sammalkuu_program_test(song_that_is_text ARGS --headless --song ${PROJECT_SOURCE_DIR}/LICENSE CODE 1
+  STDERR "^sammalkuu: [^\n]*/LICENSE: a text file, not a MOD song \\(this player reads ProTracker-style MOD files\\)\n$")
 
 # The recorder's files under real processes (signals, FIFOs, two runs at
 # once), each case checked by decoding what it left with the ffmpeg program.
@@ -121,8 +126,37 @@ if(TARGET sammalkuu_recorder)
           $<TARGET_FILE:sammalkuu> ${SAMMALKUU_FFMPEG} ${case})
       set_tests_properties(program.recording.${case} PROPERTIES TIMEOUT 120)
     endforeach()
+    # A song whose scene never ends: runs that nobody watches still end.
+    foreach(case IN ITEMS headless wav length_pass_sigterm)
+      add_test(NAME program.unwatched.${case}
+        COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/unwatched_runs.sh $<TARGET_FILE:sammalkuu> ${SAMMALKUU_FFMPEG} ${case})
+      set_tests_properties(program.unwatched.${case} PROPERTIES TIMEOUT 120)
+    endforeach()
   else()
     message(STATUS "ffmpeg not found: the recording process tests are left out")
+  endif()
+endif()
+
+# The pictures measured as they come out, with ImageMagick and python3: the
+# scanlines of a lossless recording decoded by ffmpeg, and on a virtual
+# display the window's nearest and scanline pictures through F12.
+find_program(SAMMALKUU_CONVERT convert)
+find_program(SAMMALKUU_IDENTIFY identify)
+find_program(SAMMALKUU_PYTHON3 python3)
+if(SAMMALKUU_CONVERT AND SAMMALKUU_IDENTIFY AND SAMMALKUU_PYTHON3)
+  if(TARGET sammalkuu_recorder AND SAMMALKUU_FFMPEG)
+    add_test(NAME program.recording.scanlines_in_a_lossless_video
+      COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/record/recorded_scanlines.sh $<TARGET_FILE:sammalkuu> ${SAMMALKUU_FFMPEG})
+    set_tests_properties(program.recording.scanlines_in_a_lossless_video PROPERTIES TIMEOUT 180)
+  endif()
+  find_program(SAMMALKUU_XVFB Xvfb)
+  find_program(SAMMALKUU_XDOTOOL xdotool)
+  if(TARGET sammalkuu_window AND SAMMALKUU_XVFB AND SAMMALKUU_XDOTOOL)
+    add_test(NAME program.window.nearest_and_scanline_pictures
+      COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window/window_pictures.sh $<TARGET_FILE:sammalkuu>)
+    set_tests_properties(program.window.nearest_and_scanline_pictures PROPERTIES TIMEOUT 120)
+  else()
+    message(STATUS "Xvfb or xdotool not found: the window picture test is left out")
   endif()
 endif()
 if(TARGET sammalkuu_recorder AND TARGET sammalkuu_window)  # sammalkuu-mod is built

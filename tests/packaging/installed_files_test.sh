@@ -114,7 +114,8 @@ sammalkuu-mod|_sammalkuu_mod|sammalkuu-mod c|check
 sammalkuu-mod|_sammalkuu_mod|sammalkuu-mod play |song.mod sub
 sammalkuu-mod|_sammalkuu_mod|sammalkuu-mod render song.mod -o |- LOUD.WAV sub
 sammalkuu-mod|_sammalkuu_mod|sammalkuu-mod render song.mod --format |flac wav
-sammalkuu-mod|_sammalkuu_mod|sammalkuu-mod check song.mod --|--gus-memory-kb --help --version
+sammalkuu-mod|_sammalkuu_mod|sammalkuu-mod check song.mod --|--all --gus-memory-kb --help --quiet --verbose --version
+sammalkuu-mod|_sammalkuu_mod|sammalkuu-mod info song.mod --|--gus-memory-kb --help --version
 sammalkuu-mod|_sammalkuu_mod|sammalkuu-mod render song.mod --gus-memory-kb 10|1024
 sammalkuu-mod|_sammalkuu_mod|sammalkuu-mod play song.mod --t|--trace
 CASES
@@ -175,9 +176,9 @@ CASES
     if [ "$with_mod" -eq 1 ]; then
       # sammalkuu-mod's options are spread over its commands' help texts and
       # offered after each command.
-      help=$(for command in "" info render play; do "$stage/bin/sammalkuu-mod" $command --help; done | options_in)
+      help=$(for command in "" check info render play; do "$stage/bin/sammalkuu-mod" $command --help; done | options_in)
       offered=$({
-        for command in render play info; do
+        for command in render play check info; do
           bash_replies "$completions/sammalkuu-mod" _sammalkuu_mod sammalkuu-mod "$command" song.mod -
         done
         bash_replies "$completions/sammalkuu-mod" _sammalkuu_mod sammalkuu-mod - | grep '^-'

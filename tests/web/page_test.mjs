@@ -111,15 +111,16 @@ const builtInSongPath = path.resolve(path.dirname(referenceProgram), '../../asse
 // Nine channels: more than the player drives.
 const badSongPath = path.join(outDir, 'nine-channels.mod');
 fs.writeFileSync(badSongPath, smallSong('9CHN'));
-// 300 MB that the disk does not hold (a sparse file): the page must refuse
-// it by its size, never read it. And an empty song, which the native program
-// plays as a song of nothing.
+const notesPath = path.join(outDir, 'notes.txt');
+fs.writeFileSync(notesPath, 'the moon over the moss\n');
+// A song's header at the front of 300 MB that the disk does not hold (a
+// sparse file): the page must refuse it by its size, never read it. And an
+// empty file, which is no song.
 const hugePath = path.join(outDir, 'huge.mod');
-fs.writeFileSync(hugePath, '');
+fs.writeFileSync(hugePath, smallSong());
 fs.truncateSync(hugePath, 300 * 1024 * 1024);
 const emptyPath = path.join(outDir, 'empty.mod');
 fs.writeFileSync(emptyPath, '');
-const nativeEmpty = reference(['--with-song', emptyPath, '--clock', kClock]);
 
 const { server, origin } = await startServer(siteDir);
 const chromium = await launchChromium();
@@ -232,6 +233,17 @@ try {
   await waitFor(page, () => sammalkuuTest.state() === 'failed', 10_000, 'a bad song is refused');
   const refusal = await page.evaluate(() => document.getElementById('message').textContent);
   check('a song the player cannot load is refused in words', refusal.length > 0, JSON.stringify(refusal.slice(-80)));
+  // A file that is no song is named, as the programs name it, and nothing plays.
+  await input.uploadFile(notesPath);
+  const named = await waitFor(page, () => /a text file, not a MOD song/.test(document.getElementById('message').textContent),
+                              10_000, 'a text file is refused');
+  if (named) {
+    const text = await page.evaluate(() => document.getElementById('message').textContent);
+    const playable = await page.evaluate(() => !document.getElementById('playSong').disabled);
+    check('a text file is refused with what it is, and cannot be played',
+          text === 'notes.txt: a text file, not a MOD song (this player reads ProTracker-style MOD files)' && !playable,
+          JSON.stringify(text));
+  }
 
   // The presentation with a chosen song: given the built-in song as a file,
   // the run is the native presentation's, frame for frame and sample for
@@ -251,23 +263,22 @@ try {
   const heapBefore = await page.evaluate(() => sammalkuuTest.heapBytes());
   const chosenAt = Date.now();
   await input.uploadFile(hugePath);
-  const sizeRefused = await waitFor(page, () => /is 314572800 bytes: the player holds songs of at most 65535 bytes/
+  const sizeRefused = await waitFor(page, () => /huge.mod: 314572800 bytes: the player holds songs of at most 65535 bytes/
     .test(document.getElementById('message').textContent), 5_000, 'a 300 MB file is refused');
   const refusedMs = Date.now() - chosenAt;
   const heapAfter = await page.evaluate(() => sammalkuuTest.heapBytes());
   if (sizeRefused) check('a 300 MB file is refused by its size within a second', refusedMs < 1000, `${refusedMs} ms`);
   check('the run\'s memory does not grow for it', heapAfter === heapBefore, `${heapBefore} bytes, then ${heapAfter}`);
 
-  // An empty song: the player refuses to play it alone, and the
-  // presentation with it is the native program's with the same empty song.
+  // An empty file is no song: refused as the programs refuse it, and the
+  // presentation cannot be asked to carry it.
   await input.uploadFile(emptyPath);
-  await waitFor(page, () => sammalkuuTest.state() === 'failed', 10_000, 'the empty song alone is refused');
-  await page.click('#playDemoSong');
-  await waitFor(page, () => sammalkuuTest.state() === 'running', 10_000, 'the presentation with the empty song starts');
-  const withEmptyEnded = await waitFor(page, () => sammalkuuTest.state() === 'ended', 120_000,
-                                       'the presentation with the empty song ends');
-  if (withEmptyEnded) {
-    compareDigests('presentation with an empty song', await page.evaluate(() => sammalkuuTest.digest()), nativeEmpty);
+  const emptyRefused = await waitFor(page, () => /empty.mod: an empty file, not a MOD song/
+    .test(document.getElementById('message').textContent), 10_000, 'an empty file is refused');
+  if (emptyRefused) {
+    const playable = await page.evaluate(() => !document.getElementById('playSong').disabled ||
+                                               !document.getElementById('playDemoSong').disabled);
+    check('an empty file cannot be played, alone or in the presentation', !playable);
   }
 
   // Options from the address: a bad value is refused in the program's own

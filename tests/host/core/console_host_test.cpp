@@ -126,8 +126,24 @@ TEST(ProgressTest, LinesInTenthsWithoutFloatingPoint) {
   EXPECT_EQ(ProgressLine(0, 42'000'000'000, 0, 1'000'000), "0.0 s of 42.0 s (0%), 0 frames, 0.0x real time, time left not known yet");
   EXPECT_EQ(ProgressLine(43'000'000'000, 42'000'000'000, 3000, 4'000'000'000),
             "43.0 s of 42.0 s (100%), 3000 frames, 10.7x real time, 0 s left");
-  EXPECT_EQ(SummaryLine(176'400'000'000, 12367, 14'200'000'000),
-            "recorded 176.4 s, 12367 frames, in 14.2 s (12.4x real time)");
+  EXPECT_EQ(ProgressLine(47'100'000'000, 0, 3308, 97'000'000), "47.1 s, 3308 frames, 485x real time");
+}
+
+// The summary names what was written, the video's frames at its own rate,
+// and a short run's time and speed in digits that mean something.
+TEST(ProgressTest, SummarySaysWhatWasWrittenAndHowFast) {
+  const auto line = [](RecordingSummary s) { return SummaryLine(s); };
+  RecordingSummary video{176'400'000'000, 14'200'000'000, true, 12367, VideoRate::kVga, false, 0, 0};
+  EXPECT_EQ(line(video), "recorded 176.4 s: a video of 12367 frames at 70.086 fps; in 14.2 s (12.4x real time)");
+  RecordingSummary camera{47'120'000'000, 4'500'000'000, true, 2833, VideoRate::k60, true, 0, 1};
+  EXPECT_EQ(line(camera),
+            "recorded 47.1 s: a video of 2833 frames at 60 fps, a WAV, 1 screenshot; in 4.5 s (10.4x real time)");
+  RecordingSummary sound{47'120'000'000, 65'000'000, false, 0, VideoRate::kVga, true, 0, 0};
+  EXPECT_EQ(line(sound), "recorded 47.1 s: a WAV; in 0.065 s (724x real time)");
+  RecordingSummary frames{47'120'000'000, 600'000'000, false, 0, VideoRate::kVga, false, 3308, 2};
+  EXPECT_EQ(line(frames), "recorded 47.1 s: 3308 frame files, 2 screenshots; in 0.600 s (78.5x real time)");
+  RecordingSummary shots{47'120'000'000, 140'000'000, false, 0, VideoRate::k50, false, 0, 2};
+  EXPECT_EQ(line(shots), "ran 47.1 s for 2 screenshots in 0.140 s (336x real time)");
 }
 
 }  // namespace

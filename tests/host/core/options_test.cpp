@@ -111,6 +111,71 @@ TEST(OptionsTest, AcceptsEveryOptionInBothSpellings) {
       {{"--record", "a.mp4", "--fps", "70.086"},
        [](const Options& o) { EXPECT_EQ(o.recording.rate, host::VideoRate::kVga); }},
       {{"--record=sound.wav"}, [](const Options& o) { EXPECT_EQ(o.recording.mediaPath, "sound.wav"); }},
+      // The default size follows the shape: 1080 rows either way.
+      {{"--record", "a.mkv", "--aspect", "16:10"},
+       [](const Options& o) {
+         EXPECT_EQ(o.recording.videoWidth, 1728);
+         EXPECT_EQ(o.recording.videoHeight, 1080);
+       }},
+      {{"--record", "a.mkv", "--lossless", "--scanlines"},
+       [](const Options& o) {
+         EXPECT_TRUE(o.recording.lossless);
+         EXPECT_TRUE(o.recording.scanlines);
+       }},
+      {{"--record", "a.mp4"},
+       [](const Options& o) {
+         EXPECT_FALSE(o.recording.lossless);
+         EXPECT_FALSE(o.recording.scanlines);
+         EXPECT_EQ(o.recording.audioKbps, 384);
+       }},
+      {{"--record", "a.mp4", "--audio-bitrate", "192"}, [](const Options& o) { EXPECT_EQ(o.recording.audioKbps, 192); }},
+      // In the window, scanlines are the window's alone.
+      {{"--scanlines"}, [](const Options& o) { EXPECT_FALSE(o.recording.scanlines); }},
+      // A preset's values, and each of them overridden by an option beside it.
+      {{"--preset", "web", "--record", "w.mp4"},
+       [](const Options& o) {
+         EXPECT_EQ(o.recording.videoWidth, 2880);
+         EXPECT_EQ(o.recording.videoHeight, 2160);
+         EXPECT_EQ(o.recording.rate, host::VideoRate::k60);
+         EXPECT_EQ(o.recording.crf, host::kWebCrf);
+         EXPECT_EQ(o.recording.chroma, host::ChromaFormat::k420);
+         EXPECT_EQ(o.recording.audioKbps, 384);
+         EXPECT_FALSE(o.recording.lossless);
+       }},
+      {{"--record", "w.mp4", "--fps", "50", "--preset=web", "--record-size", "1920x1080", "--crf", "16",
+        "--audio-bitrate", "320"},
+       [](const Options& o) {
+         EXPECT_EQ(o.recording.videoWidth, 1920);
+         EXPECT_EQ(o.recording.videoHeight, 1080);
+         EXPECT_EQ(o.recording.rate, host::VideoRate::k50);
+         EXPECT_EQ(o.recording.crf, 16);
+         EXPECT_EQ(o.recording.audioKbps, 320);
+       }},
+      {{"--preset", "web", "--aspect", "16:10", "--record", "w.mkv"},
+       [](const Options& o) {
+         EXPECT_EQ(o.recording.videoWidth, 3456);
+         EXPECT_EQ(o.recording.videoHeight, 2160);
+       }},
+      {{"--preset", "archive", "--record", "a.mkv"},
+       [](const Options& o) {
+         EXPECT_TRUE(o.recording.lossless);
+         EXPECT_EQ(o.recording.videoWidth, 1600);
+         EXPECT_EQ(o.recording.videoHeight, 1200);
+         EXPECT_EQ(o.recording.rate, host::VideoRate::kVga);
+       }},
+      {{"--preset", "archive", "--aspect", "16:10", "--fps", "60", "--record", "a.mkv"},
+       [](const Options& o) {
+         EXPECT_TRUE(o.recording.lossless);
+         EXPECT_EQ(o.recording.videoWidth, 1920);
+         EXPECT_EQ(o.recording.rate, host::VideoRate::k60);
+       }},
+      // A quality asked for beside it is no longer lossless, and then an MP4 will do.
+      {{"--preset", "archive", "--crf", "4", "--record", "a.mp4"},
+       [](const Options& o) {
+         EXPECT_FALSE(o.recording.lossless);
+         EXPECT_EQ(o.recording.crf, 4);
+         EXPECT_EQ(o.recording.videoHeight, 1200);
+       }},
       // A video and a WAV, in either order: both are written.
       {{"--record", "run.mp4", "--record", "run.wav", "--record-size", "640x480"},
        [](const Options& o) {
@@ -143,6 +208,11 @@ TEST(OptionsTest, AcceptsEveryOptionInBothSpellings) {
       {{"--linger", "0"}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 0u); }},
       {{"--linger=2.5", "--record", "a.mkv"}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 2'500'000'000u); }},
       {{"--linger", "3600"}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 3'600'000'000'000u); }},
+      // Runs that nobody watches stop after 10 minutes unless told otherwise; the window never.
+      {{}, [](const Options& o) { EXPECT_EQ(o.MaxRunNs(), 0u); }},
+      {{"--headless"}, [](const Options& o) { EXPECT_EQ(o.MaxRunNs(), 600'000'000'000u); }},
+      {{"--record", "a.wav"}, [](const Options& o) { EXPECT_EQ(o.MaxRunNs(), 600'000'000'000u); }},
+      {{"--screenshot", "5=a.png", "--max-seconds=0"}, [](const Options& o) { EXPECT_EQ(o.MaxRunNs(), 0u); }},
       // Seconds as sammalkuu-mod takes them: the point may start the number.
       {{"--linger", ".5"}, [](const Options& o) { EXPECT_EQ(o.LingerNs(), 500'000'000u); }},
       {{"--screenshot", ".25=a.png"},
@@ -277,6 +347,7 @@ TEST(OptionsTest, ABadCommandLineGivesOneLineAndAPointerToTheHelpAndExitCode2) {
       {{"--linger", "3600.5"}, "--linger"},
       {{"--linger", "five"}, "--linger"},
       {{"--linger", "5", "--headless"}, "--linger needs the window or a recording"},
+      {{"--max-seconds", "30"}, "--max-seconds needs --headless or a recording (in the window the viewer ends the run)"},
       {{"--scaling", "linear"}, "--scaling wants sharp, nearest or smooth, not 'linear'"},
       {{"--scaling"}, "--scaling needs a value"},
       {{"--scanlines=1"}, "--scanlines takes no value"},
@@ -284,7 +355,23 @@ TEST(OptionsTest, ABadCommandLineGivesOneLineAndAPointerToTheHelpAndExitCode2) {
       {{"--window-scale", "13"}, "--window-scale"},
       {{"--window-scale", "2x"}, "--window-scale"},
       {{"--scaling", "smooth", "--headless"}, "--scaling needs the window"},
-      {{"--record", "a.wav", "--scanlines"}, "--scanlines needs the window"},
+      {{"--record", "a.wav", "--scanlines"}, "--scanlines needs the window or --record with a .mkv or .mp4 file"},
+      {{"--headless", "--scanlines"}, "--scanlines needs the window or --record"},
+      {{"--record", "a.mkv", "--record-size", "800x598", "--scanlines"},
+       "--scanlines needs a picture of 600 rows or more (3 for each VGA row); 800x598 gives it 598"},
+      {{"--record", "a.mkv", "--record-size", "960x540", "--aspect", "16:10", "--scanlines"}, "gives it 540"},
+      {{"--record", "a.mp4", "--lossless"}, "--lossless needs --record with a .mkv file"},
+      {{"--lossless"}, "--lossless needs --record with a .mkv file"},
+      {{"--record", "a.mkv", "--lossless", "--crf", "0"}, "--crf does not go with --lossless"},
+      {{"--record", "a.mkv", "--chroma", "444", "--lossless"}, "--chroma does not go with --lossless"},
+      {{"--record", "a.mp4", "--preset", "archive"}, "--preset archive needs --record with a .mkv file"},
+      {{"--record", "a.mkv", "--preset", "youtube"}, "--preset wants web or archive, not 'youtube'"},
+      {{"--preset", "web"}, "--preset needs --record with a .mkv or .mp4 file"},
+      {{"--record", "a.mkv", "--preset", "web", "--preset", "web"}, "--preset is given more than once"},
+      {{"--record", "a.mkv", "--audio-bitrate", "384"}, "--audio-bitrate needs --record with a .mp4 file"},
+      {{"--record", "a.mp4", "--audio-bitrate", "32"}, "--audio-bitrate wants kbit/s as a whole number from 64 to 512"},
+      {{"--record", "a.mp4", "--audio-bitrate", "384k"}, "--audio-bitrate wants"},
+      {{"--record", "a.mp4", "--audio-bitrate", "513"}, "--audio-bitrate wants"},
       {{"--window-scale", "2", "--screenshot", "1=a.png"}, "--window-scale needs the window"},
       {{"--start", "5", "--headless"}, "--start needs the window or a recording"},
       {{"--duration", "5"}, "--duration needs a recording"},
@@ -367,6 +454,12 @@ TEST(OptionsTest, TheSettingsFileSetsWhatTheCommandLineDoesNotSay) {
   line = ParseWith(settings, {"--record", "a.mkv", "--record-size", "1920x1080"});
   ASSERT_TRUE(line.run) << line.stderrText;
   EXPECT_EQ(line.options.recording.videoWidth, 1920);
+  // A preset, given now, before the file's size; the file's scanlines are
+  // the window's and leave the recorded picture alone.
+  line = ParseWith(settings, {"--record", "a.mp4", "--preset", "web"});
+  ASSERT_TRUE(line.run) << line.stderrText;
+  EXPECT_EQ(line.options.recording.videoWidth, 2880);
+  EXPECT_FALSE(line.options.recording.scanlines);
 
   // A switch alone, or with yes or no.
   EXPECT_TRUE(ParseWith("fullscreen = yes\n", {}).options.fullscreen);
@@ -440,6 +533,9 @@ TEST(OptionsTest, EveryValueTheHelpNamesIsTakenAndItsNearMissesAreNot) {
       {"--linger", {}, [](const Options& o) { return static_cast<int64_t>(o.LingerNs()); },
        {{"0", 0}, {"3600", 3600 * kSecond}, {"3600.000000000", 3600 * kSecond}, {"0.000000001", 1}},
        {"3600.000000001", "3601", "", "0.0000000001"}},
+      {"--max-seconds", {"--headless"}, [](const Options& o) { return static_cast<int64_t>(o.MaxRunNs()); },
+       {{"0", 0}, {"30", 30 * kSecond}, {"0.5", kSecond / 2}, {"86400", 86400 * kSecond}},
+       {"86400.000000001", "-1", "", "ten", "30s"}},
       {"--scaling", {}, [](const Options& o) { return int64_t{static_cast<int>(o.window.scaling)}; },
        {{"sharp", static_cast<int>(Scaling::kSharp)}, {"nearest", static_cast<int>(Scaling::kNearest)},
         {"smooth", static_cast<int>(Scaling::kSmooth)}},
@@ -531,8 +627,8 @@ TEST(OptionsTest, HelpAndVersionPrintToStdoutAndExit0) {
   for (std::string_view option : {"--headless", "--fullscreen", "--machine", "--heap-kb", "--clock", "--gus-port",
                                   "--gus-memory-kb", "--record", "--record-size", "--aspect", "--crf", "--chroma",
                                   "--fps", "--frames", "--screenshot", "--scaling", "--scanlines", "--window-scale",
-                                  "--volume", "--screenshot-dir", "--charset", "--no-config", "--start", "--duration",
-                                  "--help", "--version"}) {
+                                  "--lossless", "--preset", "--audio-bitrate", "--volume", "--screenshot-dir",
+                                  "--charset", "--no-config", "--start", "--duration", "--help", "--version"}) {
     EXPECT_NE(help.stdoutText.find(" " + std::string(option) + " "), std::string::npos) << option;
   }
 

@@ -9,6 +9,7 @@
 #include "demo/demo_sequence.h"
 #include "host/core/options.h"
 #include "host/core/presentation_song_notes.h"
+#include "host/core/run_length.h"
 #include "host/memory/memory_host.h"
 #include "platform/machine/vga_font.h"
 #include "support/mod_builder.h"
@@ -180,11 +181,13 @@ TEST(RunnerTest, ASongTheLoaderRefusesGivesASilentScene) {
   EXPECT_EQ(RunPresentation(config, emptyHost, 0, &empty).exitCode, 0);
   EXPECT_EQ(SoundingSeconds(emptyHost), 0);
 
-  const std::vector<std::string> notes = PresentationSongNotes(config, nine);
+  const std::vector<std::string> notes = NotesOnPresentationSong(config, nine).notes;
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_NE(notes[0].find("names more than 8 channels"), std::string::npos) << notes[0];
   EXPECT_NE(notes[0].find("the scene runs without its song"), std::string::npos);
-  EXPECT_TRUE(PresentationSongNotes(config, SteadySong(3, 125)).empty());
+  const PresentationSongNotes steady = NotesOnPresentationSong(config, SteadySong(3, 125));
+  EXPECT_TRUE(steady.notes.empty());
+  EXPECT_TRUE(steady.sceneEnds);
 
   // Five samples that the header makes 60000 bytes long, on a 256 KB card.
   test::ModBuilder wide("M.K.");
@@ -193,19 +196,46 @@ TEST(RunnerTest, ASongTheLoaderRefusesGivesASilentScene) {
   wideBytes.resize(4000);
   machine::MachineConfig smallCard = config;
   smallCard.gusMemoryBytes = 256 * 1024;
-  const std::vector<std::string> cardNotes = PresentationSongNotes(smallCard, wideBytes);
+  const std::vector<std::string> cardNotes = NotesOnPresentationSong(smallCard, wideBytes).notes;
   ASSERT_EQ(cardNotes.size(), 1u);
   EXPECT_NE(cardNotes[0].find("bytes are missing; the samples past the card's end"), std::string::npos)
       << cardNotes[0];
+}
+
+// A run that has not ended by the limit stops at the first retrace at or
+// past it; one that ended before keeps its whole final screen, which the
+// limit does not count.
+TEST(RunnerTest, ATimeLimitStopsOnlyAProgramStillRunning) {
+  const CommandLine line = ParseCommandLine(std::vector<std::string_view>{"--clock", "12:00:00"});
+  const machine::MachineConfig config = line.options.MachineConfig({});
+  const machine::VirtualTime second = machine::kNanosecondsPerSecond;
+  const machine::VirtualTime end = RunLength(config, 0);
+  ASSERT_GT(end, 40 * second);
+
+  MemoryHost stopped;
+  const LimitedRun cut = RunPresentationWithin(config, stopped, 5 * second, nullptr, 30 * second);
+  EXPECT_TRUE(cut.limitReached);
+  EXPECT_TRUE(cut.result.stoppedByHost);
+  EXPECT_GE(stopped.Frames().back().time, 30 * second);
+  EXPECT_LT(stopped.Frames().back().time, 30 * second + second / 50);
+  EXPECT_EQ(stopped.Stdout(), "");
+  EXPECT_EQ(RunLength(config, 5 * second, nullptr, 30 * second), stopped.Frames().back().time);
+
+  MemoryHost whole;
+  const LimitedRun ended = RunPresentationWithin(config, whole, 5 * second, nullptr, end + second);
+  EXPECT_FALSE(ended.limitReached);
+  EXPECT_FALSE(ended.result.stoppedByHost);
+  EXPECT_GE(whole.Frames().back().time, end + 5 * second - second / 50);
 }
 
 TEST(RunnerTest, ASongThatNeverReachesRow62IsNamedBeforeTheRun) {
   const CommandLine line = ParseCommandLine(std::vector<std::string_view>{"--clock", "12:00:00"});
   test::ModBuilder song("M.K.");
   song.Orders({0}).Cell(0, 40, 0, {.effect = 0xD});
-  const std::vector<std::string> notes = PresentationSongNotes(line.options.MachineConfig({}), song.Build());
-  ASSERT_EQ(notes.size(), 1u);
-  EXPECT_NE(notes[0].find("may never end"), std::string::npos) << notes[0];
+  const PresentationSongNotes found = NotesOnPresentationSong(line.options.MachineConfig({}), song.Build());
+  EXPECT_TRUE(found.notes.empty());
+  EXPECT_FALSE(found.sceneEnds);
+  EXPECT_FALSE(found.interrupted);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST(SeekTest, FramesSoundAndOutputFromASeekAreThoseOfTheWholeRunFromThere) {
     SCOPED_TRACE(seconds);
     const auto target = static_cast<machine::VirtualTime>(seconds * kSecond);
     MemoryHost seeked;
-    const machine::RunResult result = RunPresentationFrom(config, seeked, target, kLingerNs);
+    const machine::RunResult result = RunPresentationFrom(config, seeked, target, kLingerNs).result;
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_FALSE(result.stoppedByHost);
 
@@ -112,7 +112,7 @@ class StopAfterFrames final : public machine::HostSink {
 
 TEST(SeekTest, AStopOfTheLiveHostEndsTheUnseenPart) {
   StopAfterFrames live(10);
-  const machine::RunResult result = RunPresentationFrom(Config(), live, 30 * kSecond);
+  const machine::RunResult result = RunPresentationFrom(Config(), live, 30 * kSecond).result;
   EXPECT_TRUE(result.stoppedByHost);
   EXPECT_EQ(live.frames, 0);
 }

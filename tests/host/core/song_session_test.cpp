@@ -11,6 +11,7 @@
 #include "host/core/song_text.h"
 #include "host/memory/memory_host.h"
 #include "support/mod_builder.h"
+#include "support/sound_levels.h"
 
 namespace {
 
@@ -89,6 +90,40 @@ TEST(SongSession, LoopedSquarePlaysAtThePitchOfItsNote) {
                 expectedHz, 0.1)
         << "word " << note.word;
   }
+}
+
+// A sine of 32 bytes whose loop ends before the sample does: the byte behind
+// the loop (-100) is a sample byte, not the copy of the loop's first one. It
+// sounds as the same sine looped to its very end: no step at the wrap, no
+// haze above it, and the loop's period is 32 bytes, not 33.
+TEST(SongSession, ALoopEndingBeforeItsSampleWrapsWithoutAStep) {
+  std::vector<uint8_t> sine(32);
+  for (size_t i = 0; i < sine.size(); ++i) {
+    sine[i] = static_cast<uint8_t>(static_cast<int8_t>(std::lround(100 * std::sin(2 * M_PI * double(i) / 32))));
+  }
+  std::vector<uint8_t> longer = sine;
+  longer.push_back(static_cast<uint8_t>(-100));
+  longer.push_back(0);
+  const auto song = [](const std::vector<uint8_t>& data) {
+    test::ModBuilder builder("M.K.");
+    builder.Instrument(1, {.data = data, .loopStartWords = 0, .loopLengthWords = 16});
+    return builder.Orders({0}).Cell(0, 0, 0, {.period = 428, .instrument = 1}).Build();
+  };
+  const SongRun plain(song(sine), 2 * kNanosecondsPerSecond);
+  const SongRun cut(song(longer), 2 * kNanosecondsPerSecond);
+  ASSERT_EQ(cut.Frames(), plain.Frames());
+  const size_t from = 4410;  // the note's start left out
+  const auto span = [&](const SongRun& run) { return test::StereoSpan{run.memory.Audio(), 44100, from, 0}; };
+  const auto largestStep = [&](const SongRun& run) {
+    int step = 0;
+    for (size_t f = from + 1; f < run.Frames(); ++f) step = std::max(step, std::abs(run.Left(f) - run.Left(f - 1)));
+    return step;
+  };
+  const double plainHigh = test::BandLevelDb(span(plain), 1000, 20000);
+  EXPECT_NEAR(test::BandLevelDb(span(cut), 1000, 20000), plainHigh, 1.0);
+  EXPECT_NEAR(MeasuredHz(cut, from, cut.Frames()), MeasuredHz(plain, from, plain.Frames()), 0.01);
+  EXPECT_LE(largestStep(cut), largestStep(plain) * 1.01);
+  EXPECT_EQ(cut.memory.Audio(), plain.memory.Audio());
 }
 
 TEST(SongSession, OnePassStopsWhenTheSongComesBackToAPlayedRow) {

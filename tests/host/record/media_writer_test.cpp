@@ -12,7 +12,7 @@ extern "C" {
 #include <cmath>
 
 #include "host/record/frame_scaler.h"
-#include "host/record/picture_area.h"
+#include "host/core/picture_area.h"
 #include "host/record/record_readers.h"
 #include "host/record/recorder.h"
 #include "host/record/synthetic_run.h"
@@ -52,7 +52,7 @@ struct Still {
 
 // The luma and chroma planes that the picture's area covers, in a decoded
 // picture of the size: the bounds of the pixels brighter than black.
-host::record::PictureArea LitArea(const std::vector<uint8_t>& picture, int width, int height) {
+host::PictureArea LitArea(const std::vector<uint8_t>& picture, int width, int height) {
   int left = width, right = -1, top = height, bottom = -1;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -74,7 +74,7 @@ TEST(MediaWriter, NeverStretchedAndTheIndexFirst) {
     const char* file;
     int width, height;
     PictureAspect aspect;
-    host::record::PictureArea area;
+    host::PictureArea area;
   } cases[] = {
       {"wide.mp4", 640, 360, PictureAspect::k4x3, {80, 0, 480, 360}},     // 16:9: bars at the sides
       {"tall.mp4", 320, 400, PictureAspect::k4x3, {0, 80, 320, 240}},     // taller: bars above and below
@@ -103,7 +103,7 @@ TEST(MediaWriter, NeverStretchedAndTheIndexFirst) {
     const test::DecodedMedia decoded = test::DecodeMedia(request.mediaPath, true);
     ASSERT_TRUE(decoded.ok);
     ASSERT_FALSE(decoded.pictures.empty());
-    const host::record::PictureArea lit = LitArea(decoded.pictures.back(), c.width, c.height);
+    const host::PictureArea lit = LitArea(decoded.pictures.back(), c.width, c.height);
     EXPECT_EQ(lit.x, c.area.x);
     EXPECT_EQ(lit.y, c.area.y);
     EXPECT_EQ(lit.width, c.area.width);
@@ -141,42 +141,66 @@ TEST(MediaWriter, LosslessDecodesToTheScaledPicture) {
   text.palette[23] = 42;
   const Still* order[] = {&a, &a, &recoloured, &b, &b, &text, &text, &a};
 
-  for (const ChromaFormat chroma : {ChromaFormat::k444, ChromaFormat::k420}) {
-    SCOPED_TRACE(chroma == ChromaFormat::k444 ? "4:4:4" : "4:2:0");
+  struct Mode {
+    const char* name;
+    ChromaFormat chroma;
+    bool lossless;
+    const char* pixelFormat;
+  } modes[] = {
+      {"4:4:4", ChromaFormat::k444, false, "yuv444p"},
+      {"4:2:0", ChromaFormat::k420, false, "yuv420p"},
+      // Exact in RGB too: the planes are the colours themselves.
+      {"RGB", ChromaFormat::k420, true, "gbrp"},
+  };
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.name);
     const test::ScratchDir scratch("lossless");
     RecordingRequest request;
     request.mediaPath = (scratch.path / "lossless.mkv").string();
     request.videoWidth = 480;  // the 4:3 area is 400 x 300, between bars
     request.videoHeight = 300;
     request.crf = 0;
-    request.chroma = chroma;
+    request.chroma = mode.chroma;
+    request.lossless = mode.lossless;
     ASSERT_TRUE(Record(request, [&](machine::HostSink& sink) {
       for (size_t n = 0; n < std::size(order); ++n) sink.OnFrame(order[n]->At(n));
     }));
     const test::MediaSummary media = test::ProbeMedia(request.mediaPath);
-    EXPECT_EQ(media.video.pixelFormat, chroma == ChromaFormat::k444 ? "yuv444p" : "yuv420p");
+    EXPECT_EQ(media.video.pixelFormat, mode.pixelFormat);
     EXPECT_EQ(media.video.profile, "High 4:4:4 Predictive");
-    const test::DecodedMedia decoded = test::DecodeMedia(request.mediaPath, true);
+    const test::DecodedMedia decoded = test::DecodeMedia(request.mediaPath, true, mode.lossless);
     ASSERT_TRUE(decoded.ok);
     ASSERT_EQ(decoded.pictures.size(), std::size(order));
 
-    host::record::FrameScaler scaler(480, 300, PictureAspect::k4x3, chroma);
+    const bool half = !mode.lossless && mode.chroma == ChromaFormat::k420;
+    const host::record::PlaneColours colours = mode.lossless ? host::record::PlaneColours::kGbr
+                                               : half        ? host::record::PlaneColours::kYuv420
+                                                             : host::record::PlaneColours::kYuv444;
+    host::record::FrameScaler scaler(480, 300, {PictureAspect::k4x3, colours, false});
     AVFrame* expected = av_frame_alloc();
-    expected->format = chroma == ChromaFormat::k444 ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
+    expected->format = half ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV444P;
     expected->width = 480;
     expected->height = 300;
     ASSERT_EQ(av_frame_get_buffer(expected, 0), 0);
     for (size_t n = 0; n < std::size(order); ++n) {
       scaler.Scale(order[n]->At(n), *expected);
-      std::vector<uint8_t> planes;
-      for (int p = 0; p < 3; ++p) {
-        const int divide = p > 0 && chroma == ChromaFormat::k420 ? 2 : 1;
-        for (int y = 0; y < 300 / divide; ++y) {
-          const uint8_t* row = expected->data[p] + static_cast<ptrdiff_t>(y) * expected->linesize[p];
-          planes.insert(planes.end(), row, row + 480 / divide);
+      std::vector<uint8_t> picture;
+      if (mode.lossless) {
+        // Decoded to the screen's red, green and blue: the G, B, R planes.
+        for (int y = 0; y < 300; ++y) {
+          for (int x = 0; x < 480; ++x) {
+            for (const int p : {2, 0, 1}) picture.push_back(expected->data[p][y * expected->linesize[p] + x]);
+          }
         }
       }
-      EXPECT_TRUE(planes == decoded.pictures[n]) << "frame " << n;
+      for (int p = 0; p < 3 && !mode.lossless; ++p) {
+        const int divide = p > 0 && half ? 2 : 1;
+        for (int y = 0; y < 300 / divide; ++y) {
+          const uint8_t* row = expected->data[p] + static_cast<ptrdiff_t>(y) * expected->linesize[p];
+          picture.insert(picture.end(), row, row + 480 / divide);
+        }
+      }
+      EXPECT_TRUE(picture == decoded.pictures[n]) << "frame " << n;
     }
     av_frame_free(&expected);
   }
@@ -237,3 +261,81 @@ TEST(MediaWriter, CameraRateShowsTheFrameOnDisplayAtEachInstant) {
 }
 
 }  // namespace
+
+namespace scanlines {
+
+// The brightest and darkest screen row of each VGA row (the screen rows
+// whose centre lies in it), in one column of a channel's rows.
+struct RowProfile {
+  std::vector<int> peak, dip;
+};
+RowProfile ProfileOf(const std::vector<int>& column, int top, int rows) {
+  RowProfile profile{std::vector<int>(200, 0), std::vector<int>(200, 255)};
+  for (int k = 0; k < rows; ++k) {
+    const size_t vgaRow = static_cast<size_t>((2 * k + 1) * 200 / (2 * rows));
+    const int value = column[static_cast<size_t>(top + k)];
+    profile.peak[vgaRow] = std::max(profile.peak[vgaRow], value);
+    profile.dip[vgaRow] = std::min(profile.dip[vgaRow], value);
+  }
+  return profile;
+}
+
+}  // namespace scanlines
+
+// A frame of one flat colour, recorded with scanlines: every VGA row has the
+// same peak and the same dip at 720, 1080 and 2160 lines, the peak the
+// colour itself, in the exact RGB picture and in the luma of the default
+// 4:2:0 one; the text screen, which had no doubled lines, has none.
+TEST(MediaWriter, ScanlinesGiveEveryVgaRowTheSameProfile) {
+  Still flat;
+  std::fill(flat.pixels.begin(), flat.pixels.end(), 1);
+  flat.palette[3] = 50;  // (203, 150, 101)
+  flat.palette[4] = 37;
+  flat.palette[5] = 25;
+  Still text = flat;
+  text.width = machine::kTextFrameWidth;
+  text.height = machine::kTextFrameHeight;
+  text.pixels.assign(size_t{machine::kTextFrameWidth} * machine::kTextFrameHeight, 1);
+  const struct {
+    int width, height;
+    bool lossless;
+  } cases[] = {{960, 720, true}, {1440, 1080, true}, {2880, 2160, true}, {1440, 1080, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << (c.lossless ? " RGB" : " 4:2:0"));
+    const test::ScratchDir scratch("scanlines");
+    RecordingRequest request;
+    request.mediaPath = (scratch.path / "scanlines.mkv").string();
+    request.videoWidth = c.width;
+    request.videoHeight = c.height;
+    request.lossless = c.lossless;
+    request.crf = 0;
+    request.scanlines = true;
+    ASSERT_TRUE(Record(request, [&](machine::HostSink& sink) {
+      sink.OnFrame(flat.At(0));
+      sink.OnFrame(text.At(1));
+    }));
+    const test::DecodedMedia decoded = test::DecodeMedia(request.mediaPath, true, c.lossless);
+    ASSERT_TRUE(decoded.ok);
+    ASSERT_EQ(decoded.pictures.size(), 2u);
+    // Red in RGB; the luma over its black level in 4:2:0.
+    const auto column = [&](const std::vector<uint8_t>& picture) {
+      std::vector<int> values;
+      for (int y = 0; y < c.height; ++y) {
+        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(c.width) + static_cast<size_t>(c.width / 2);
+        values.push_back(c.lossless ? picture[3 * at] : picture[at] - 16);
+      }
+      return values;
+    };
+    const std::vector<int> graphics = column(decoded.pictures[0]);
+    const scanlines::RowProfile profile = scanlines::ProfileOf(graphics, 0, c.height);
+    const auto [lowPeak, highPeak] = std::minmax_element(profile.peak.begin(), profile.peak.end());
+    const auto [lowDip, highDip] = std::minmax_element(profile.dip.begin(), profile.dip.end());
+    const int full = c.lossless ? 203 : *highPeak;
+    EXPECT_EQ(*lowPeak, full);
+    EXPECT_EQ(*highPeak, full);
+    EXPECT_LE(*highDip - *lowDip, full / 50) << "dips " << *lowDip << " to " << *highDip;
+    EXPECT_NEAR(*highDip, full * 144 / 256, 2);
+    const std::vector<int> textColumn = column(decoded.pictures[1]);
+    EXPECT_TRUE(std::all_of(textColumn.begin(), textColumn.end(), [&](int v) { return v == textColumn[0]; }));
+  }
+}

@@ -9,6 +9,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 #include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
 }
 
 #include <cstring>
@@ -43,6 +44,22 @@ PngContents ReadPng(const std::string& path) {
   png.ok = png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr) != 0;
   png_image_free(&image);
   return png;
+}
+
+std::vector<uint8_t> PngChunk(const std::string& path, const std::string& type) {
+  const std::string bytes = ReadBytes(path);
+  size_t at = 8;  // past the signature
+  while (at + 12 <= bytes.size()) {
+    uint32_t length = 0;
+    for (size_t i = 0; i < 4; ++i) length = length << 8 | static_cast<uint8_t>(bytes[at + i]);
+    if (at + 12 + length > bytes.size()) break;
+    if (bytes.compare(at + 4, 4, type) == 0) {
+      return std::vector<uint8_t>(bytes.begin() + static_cast<ptrdiff_t>(at + 8),
+                                  bytes.begin() + static_cast<ptrdiff_t>(at + 8 + length));
+    }
+    at += 12 + length;
+  }
+  return {};
 }
 
 namespace {
@@ -95,6 +112,12 @@ MediaSummary ProbeMedia(const std::string& path) {
   while (av_read_frame(input.format, packet) >= 0) {
     const int64_t duration = packet->duration > 0 || packet->stream_index != videoIndex ? packet->duration : framePeriod;
     const int64_t end = packet->pts + duration;
+    if (packet->stream_index == videoIndex || packet->stream_index == audioIndex) {
+      StreamSummary& summary = packet->stream_index == videoIndex ? media.video : media.audio;
+      summary.packetSeconds.push_back(static_cast<double>(packet->pts) *
+                                      av_q2d(input.format->streams[packet->stream_index]->time_base));
+      summary.packetBytes.push_back(packet->size);
+    }
     if (packet->stream_index == videoIndex) {
       ++media.video.packets;
       videoEnd = std::max(videoEnd, end);
@@ -129,7 +152,17 @@ std::vector<std::string> TopLevelBoxes(const std::string& path) {
   return boxes;
 }
 
-DecodedMedia DecodeMedia(const std::string& path, bool keepPictures) {
+DecodedMedia DecodeMedia(const std::string& path, bool keepPictures, bool rgb24) {
+  DecodedMedia media;
+  const auto keep = [&](const std::vector<uint8_t>& picture) { media.pictures.push_back(picture); };
+  DecodedMedia decoded =
+      DecodeMedia(path, rgb24, keepPictures ? std::function<void(const std::vector<uint8_t>&)>(keep) : nullptr);
+  decoded.pictures = std::move(media.pictures);
+  return decoded;
+}
+
+DecodedMedia DecodeMedia(const std::string& path, bool rgb24,
+                         const std::function<void(const std::vector<uint8_t>& picture)>& onPicture) {
   DecodedMedia media;
   InputFile input(path);
   if (input.format == nullptr) return media;
@@ -148,17 +181,29 @@ DecodedMedia DecodeMedia(const std::string& path, bool keepPictures) {
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
   bool audioStarted = false;
+  SwsContext* converter = nullptr;
   const auto drain = [&](int which) {
     const AVStream* stream = input.format->streams[which == 0 ? videoIndex : audioIndex];
     while (avcodec_receive_frame(decoders[which], frame) >= 0) {
       const double seconds = static_cast<double>(frame->best_effort_timestamp) * av_q2d(stream->time_base);
       if (which == 0) {
-        double sum = 0;
+        uint64_t sum = 0;
         for (int y = 0; y < frame->height; ++y) {
           const uint8_t* row = frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0];
-          for (int x = 0; x < frame->width; ++x) sum += row[x];
+          uint32_t rowSum = 0;
+          for (int x = 0; x < frame->width; ++x) rowSum += row[x];
+          sum += rowSum;
         }
-        if (keepPictures) {
+        if (onPicture && rgb24) {
+          std::vector<uint8_t> picture(static_cast<size_t>(frame->width) * static_cast<size_t>(frame->height) * 3);
+          converter =
+              sws_getCachedContext(converter, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                   frame->width, frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+          uint8_t* planes[] = {picture.data()};
+          const int strides[] = {frame->width * 3};
+          if (converter != nullptr) sws_scale(converter, frame->data, frame->linesize, 0, frame->height, planes, strides);
+          onPicture(picture);
+        } else if (onPicture) {
           std::vector<uint8_t> picture;
           const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
           for (int p = 0; p < 3; ++p) {
@@ -169,10 +214,10 @@ DecodedMedia DecodeMedia(const std::string& path, bool keepPictures) {
               picture.insert(picture.end(), row, row + (frame->width >> shiftX));
             }
           }
-          media.pictures.push_back(std::move(picture));
+          onPicture(picture);
         }
         media.frameSeconds.push_back(seconds);
-        media.frameLuma.push_back(sum / (frame->width * frame->height));
+        media.frameLuma.push_back(static_cast<double>(sum) / (frame->width * frame->height));
       } else {
         if (!audioStarted) {
           media.audioStartSeconds = seconds;
@@ -207,6 +252,7 @@ DecodedMedia DecodeMedia(const std::string& path, bool keepPictures) {
     avcodec_send_packet(decoders[which], nullptr);
     drain(which);
   }
+  sws_freeContext(converter);
   av_frame_free(&frame);
   av_packet_free(&packet);
   for (AVCodecContext*& decoder : decoders) avcodec_free_context(&decoder);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ struct PngContents {
 };
 PngContents ReadPng(const std::string& path);
 
+// The data of a PNG file's first chunk of that type ("pHYs"), walked chunk by
+// chunk as the format lays them out; empty when there is none.
+std::vector<uint8_t> PngChunk(const std::string& path, const std::string& type);
+
 struct StreamSummary {
   std::string codec;  // FFmpeg's codec name: "h264", "flac", "aac"
   int width = 0, height = 0;
@@ -40,6 +45,8 @@ struct StreamSummary {
   std::string profile;               // "High", "High 4:4:4 Predictive"
   int64_t packets = 0;
   double endSeconds = 0;  // end of the last packet, on the stream's clock
+  std::vector<double> packetSeconds;  // each packet's start
+  std::vector<int> packetBytes;
 };
 struct MediaSummary {
   bool ok = false;
@@ -57,14 +64,18 @@ struct DecodedMedia {
   bool ok = false;
   std::vector<double> frameSeconds;
   std::vector<double> frameLuma;
-  // With keepPictures: every frame's planes, Y then Cb then Cr, row by row
-  // without padding.
+  // With keepPictures: every frame's planes, Y then Cb then Cr (or G, B, R),
+  // row by row without padding; with rgb24 too, converted as a player
+  // does for the screen (libswscale), packed red, green, blue.
   std::vector<std::vector<uint8_t>> pictures;
   std::vector<float> audio;
   int audioRateHz = 0;
   double audioStartSeconds = 0;
 };
-DecodedMedia DecodeMedia(const std::string& path, bool keepPictures = false);
+DecodedMedia DecodeMedia(const std::string& path, bool keepPictures = false, bool rgb24 = false);
+// The same, each picture handed to onPicture as it is decoded rather than kept.
+DecodedMedia DecodeMedia(const std::string& path, bool rgb24,
+                         const std::function<void(const std::vector<uint8_t>& picture)>& onPicture);
 
 inline std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -112,6 +112,13 @@ TEST(RecorderPng, EveryFrameNumberedWithItsColours) {
     EXPECT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), (std::array<int, 3>{c.r, c.g, c.b}))
         << c.name << " at " << c.x << "," << c.y;
   }
+  // Each file gives its pixels the shape they had on the 4:3 monitor: 6
+  // across to 5 down per unit (a pixel 5 wide, 6 tall) in mode 13h, 27 to
+  // 20 on the text screen; unit 0, the aspect ratio alone.
+  const std::vector<uint8_t> graphicsShape = {0, 0, 0, 6, 0, 0, 0, 5, 0};
+  const std::vector<uint8_t> textShape = {0, 0, 0, 27, 0, 0, 0, 20, 0};
+  EXPECT_EQ(test::PngChunk((fs::path(request.framesDir) / "000020.png").string(), "pHYs"), graphicsShape);
+  EXPECT_EQ(test::PngChunk((fs::path(request.framesDir) / "000005.png").string(), "pHYs"), textShape);
 }
 
 // Row 0 of a synthetic frame has n pixels of colour 2: the frame's number.
@@ -146,6 +153,8 @@ TEST(RecorderScreenshot, ShowsTheFrameOnDisplayAtItsTime) {
     ASSERT_TRUE(png.ok) << i;
     EXPECT_EQ(FrameNumberShown(png), cases[i].frame) << "case " << i;
   }
+  // A pixel 5 wide to 6 tall, as on the monitor.
+  EXPECT_EQ(test::PngChunk(request.screenshots[1].path, "pHYs"), (std::vector<uint8_t>{0, 0, 0, 6, 0, 0, 0, 5, 0}));
 }
 
 TEST(RecorderScreenshot, AfterTheRunIsAnErrorAndNoFile) {

@@ -2,6 +2,10 @@
 // ran beside the recorder on the same machine.
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include <array>
 #include <filesystem>
 #include <set>
@@ -9,7 +13,10 @@
 #include "demo/demo_sequence.h"
 #include "demo/program_image.h"
 #include "host/core/fan_out_sink.h"
+#include "host/core/options.h"
 #include "host/memory/memory_host.h"
+#include "host/record/frame_copy.h"
+#include "host/record/frame_scaler.h"
 #include "host/record/record_readers.h"
 #include "host/record/recorder.h"
 #include "tests/support/test_machine.h"
@@ -49,12 +56,15 @@ struct RecordedRun {
   machine::VirtualTime end = 0;
   std::string error;
   bool finished = false;
+  uint64_t videoFrames = 0;
 };
 
-void RunRecorded(const RecordingRequest& request, RecordedRun& run) {
+// also: one more sink beside the recorder, or nullptr.
+void RunRecorded(const RecordingRequest& request, RecordedRun& run, machine::HostSink* also = nullptr) {
   std::unique_ptr<Recorder> recorder = Recorder::Open(request, run.error);
   ASSERT_NE(recorder, nullptr) << run.error;
   host::FanOutSink sink{&run.memory, &run.notes, recorder.get()};
+  if (also != nullptr) sink.Add(*also);
   machine::Machine pc(test::DefaultTestConfig(), sink);
   machine::CurrentMachine current(pc);
   const machine::RunResult result = machine::RunProgram(pc, LoadProgramImage, Main, "SAMMALKUU");
@@ -66,6 +76,7 @@ void RunRecorded(const RecordingRequest& request, RecordedRun& run) {
   EXPECT_EQ(recorder->FramesWritten(), run.memory.Frames().size());
   run.finished = recorder->Finish(run.error);
   EXPECT_TRUE(run.finished) << run.error;
+  run.videoFrames = recorder->VideoFrames();
 }
 
 // The first frame of the scene: after the background's fades, in which
@@ -252,3 +263,119 @@ TEST(WholeRunRecording, VideoHasEveryRetraceAndSoundInSync) {
 }
 
 }  // namespace
+
+namespace lossless {
+
+// Each displayed frame as the recorder scales it for the lossless video,
+// packed to the screen's red, green and blue, as a hash.
+struct ScaledPictures final : machine::HostSink {
+  static constexpr int kWidth = 480;
+  static constexpr int kHeight = 360;
+  host::record::FrameScaler scaler{kWidth, kHeight, {host::PictureAspect::k4x3, host::record::PlaneColours::kGbr, false}};
+  AVFrame* planes = nullptr;
+  std::vector<uint8_t> rgb = std::vector<uint8_t>(size_t{kWidth} * kHeight * 3);
+  std::vector<uint64_t> hashes;
+  ScaledPictures() {
+    planes = av_frame_alloc();
+    planes->format = AV_PIX_FMT_YUV444P;
+    planes->width = kWidth;
+    planes->height = kHeight;
+    av_frame_get_buffer(planes, 0);
+  }
+  ~ScaledPictures() override { av_frame_free(&planes); }
+  host::record::FrameCopy last;
+  void OnFrame(const machine::VgaFrame& frame) override {
+    // Most frames show what the one before showed.
+    if (last.Holds() && last.SamePicture(frame)) {
+      hashes.push_back(hashes.back());
+      return;
+    }
+    last.Keep(frame);
+    scaler.Scale(frame, *planes);
+    size_t at = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        for (const int p : {2, 0, 1}) rgb[at++] = planes->data[p][y * planes->linesize[p] + x];
+      }
+    }
+    hashes.push_back(host::HashBytes(rgb.data(), rgb.size()));
+  }
+};
+
+}  // namespace lossless
+
+// The whole run as a lossless video: every frame, decoded to RGB as a
+// player shows it, is byte for byte the recorder's scaled picture of the
+// VGA frame, and the FLAC sound is the WAV's samples, each of them.
+TEST(WholeRunRecording, LosslessVideoIsEveryScaledPictureAndTheWavsSound) {
+  const test::ScratchDir scratch("whole-lossless");
+  RecordingRequest request;
+  request.mediaPath = (scratch.path / "archive.mkv").string();
+  request.soundPath = (scratch.path / "archive.wav").string();
+  request.videoWidth = lossless::ScaledPictures::kWidth;
+  request.videoHeight = lossless::ScaledPictures::kHeight;
+  request.lossless = true;
+  lossless::ScaledPictures expected;
+  RecordedRun run;
+  ASSERT_NO_FATAL_FAILURE(RunRecorded(request, run, &expected));
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.videoFrames, expected.hashes.size());
+
+  size_t decodedFrames = 0, differing = 0;
+  const test::DecodedMedia decoded = test::DecodeMedia(request.mediaPath, true, [&](const std::vector<uint8_t>& rgb) {
+    if (decodedFrames >= expected.hashes.size() || host::HashBytes(rgb.data(), rgb.size()) != expected.hashes[decodedFrames]) {
+      ++differing;
+    }
+    ++decodedFrames;
+  });
+  ASSERT_TRUE(decoded.ok);
+  EXPECT_EQ(decodedFrames, expected.hashes.size());
+  EXPECT_EQ(differing, 0u);
+
+  const test::WavContents wav = test::ReadWav(request.soundPath);
+  ASSERT_TRUE(wav.ok);
+  ASSERT_EQ(decoded.audio.size(), wav.samples.size());
+  size_t differentSamples = 0;
+  for (size_t i = 0; i < wav.samples.size(); ++i) {
+    differentSamples += static_cast<int>(decoded.audio[i] * 32768.0f) != wav.samples[i];
+  }
+  EXPECT_EQ(differentSamples, 0u);
+}
+
+// What video sites ask for, as the command line's preset asks for it (at a
+// small size, the preset's own 2880 x 2160 being the options' concern):
+// 60 fps, H.264 High in 4:2:0, AAC at 384 kbit/s within a tenth over the
+// music, and the MP4's index before its data.
+TEST(WholeRunRecording, WebPresetIsWhatVideoSitesAskFor) {
+  const test::ScratchDir scratch("whole-web");
+  const std::string path = (scratch.path / "upload.mp4").string();
+  const std::string_view args[] = {"--preset", "web", "--record-size", "320x240", "--record", path};
+  const host::CommandLine line = host::ParseCommandLine(args);
+  ASSERT_TRUE(line.run) << line.stderrText;
+  RecordedRun run;
+  ASSERT_NO_FATAL_FAILURE(RunRecorded(line.options.recording, run));
+  ASSERT_TRUE(run.finished);
+
+  const test::MediaSummary media = test::ProbeMedia(path);
+  ASSERT_TRUE(media.ok);
+  EXPECT_EQ(media.video.rateNum, 60);
+  EXPECT_EQ(media.video.rateDen, 1);
+  EXPECT_EQ(media.video.profile, "High");
+  EXPECT_EQ(media.video.pixelFormat, "yuv420p");
+  EXPECT_EQ(media.audio.codec, "aac");
+  // The music: from a second after the song's first sound to a second
+  // before its last (the scene's end), where every AAC frame carries it.
+  const std::vector<int16_t>& samples = run.memory.Audio();
+  size_t lastAudible = samples.size() / 2;
+  while (lastAudible > 0 && samples[2 * lastAudible - 1] == 0 && samples[2 * lastAudible - 2] == 0) --lastAudible;
+  const double from = static_cast<double>(FirstAudible(samples)) / 44100 + 1;
+  const double to = static_cast<double>(lastAudible) / 44100 - 1;
+  ASSERT_GT(to, from + 20);
+  int64_t bytes = 0;
+  for (size_t i = 0; i < media.audio.packetSeconds.size(); ++i) {
+    if (media.audio.packetSeconds[i] >= from && media.audio.packetSeconds[i] < to) bytes += media.audio.packetBytes[i];
+  }
+  EXPECT_NEAR(static_cast<double>(bytes) * 8 / (to - from) / 1000, 384, 38.4);
+  const std::vector<std::string> boxes = test::TopLevelBoxes(path);
+  EXPECT_LT(std::find(boxes.begin(), boxes.end(), "moov"), std::find(boxes.begin(), boxes.end(), "mdat"));
+}

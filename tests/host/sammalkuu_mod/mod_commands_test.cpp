@@ -90,6 +90,10 @@ TEST_F(ModCommands, InfoShowsTheTaggedVariant) {
   // Three patterns of 64 rows at speed 6 and tempo 125: 192 rows of 120 ms.
   EXPECT_NE(r.out.find("duration:     0:23.039 (one pass)"), std::string::npos);
   EXPECT_NE(r.out.find("song length:  3"), std::string::npos);
+  // C-2 at period 428 gets the word 194: 8354.9 Hz against PAL's 3546895 / 428 = 8287.1 Hz.
+  EXPECT_NE(r.out.find("tuning:       +14 cents at C-2 against a PAL tracker (this player's periods count 3.58 "
+                       "MHz, PAL's 3.55 MHz); C-1 to B-3 lie +1 to +16 cents\n"),
+            std::string::npos);
   EXPECT_NE(r.out.find("orders:       0 2 1\n"), std::string::npos);
   EXPECT_NE(r.out.find("patterns:     3"), std::string::npos);
   EXPECT_NE(r.out.find("of at most 65535)"), std::string::npos);
@@ -163,7 +167,8 @@ TEST_F(ModCommands, ErrorsAreOneLineAndNothingIsWritten) {
   test::ModBuilder nineChannels("9CHN");
   test::ModBuilder badOrder("M.K.");
   badOrder.Order(100, 200);
-  const std::vector<uint8_t> tooLarge(70000, 0);
+  std::vector<uint8_t> tooLarge = test::ModBuilder("M.K.").Build();
+  tooLarge.resize(70000);
 
   struct Case {
     std::string name;
@@ -173,7 +178,8 @@ TEST_F(ModCommands, ErrorsAreOneLineAndNothingIsWritten) {
   } cases[] = {
       {"nine.mod", nineChannels.Build(), {}, "tag \"9CHN\" names more than 8 channels"},
       {"order.mod", badOrder.Build(), {}, "order entry 100 names pattern 200"},
-      {"big.mod", tooLarge, {}, "is 70000 bytes: the player holds songs of at most 65535 bytes"},
+      {"big.mod", tooLarge, {}, "big.mod: 70000 bytes: the player holds songs of at most 65535 bytes, as the "
+                                "presentation's loader reads the song as one 64 KB segment"},
   };
   for (const Case& c : cases) {
     const std::string song = Write(c.name, c.bytes);
@@ -189,6 +195,42 @@ TEST_F(ModCommands, ErrorsAreOneLineAndNothingIsWritten) {
   EXPECT_EQ(missing.code, modtool::kExitFailure);
   EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
   EXPECT_NE(missing.err.find("No such file"), std::string::npos);
+}
+
+// Files of other kinds are refused by every command, with what they are, in
+// one line and with nothing written.
+TEST_F(ModCommands, AFileThatIsNoSongIsNamedByEveryCommand) {
+  std::vector<uint8_t> xm(3000), s3m(3000), it(3000);
+  const std::string xmMark = "Extended Module: moss";
+  std::copy(xmMark.begin(), xmMark.end(), xm.begin());
+  std::copy_n("SCRM", 4, s3m.begin() + 44);
+  std::copy_n("IMPM", 4, it.begin());
+  const std::string notes = "the moon over the moss\n";
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* what;
+  } files[] = {
+      {"notes.txt", std::vector<uint8_t>(notes.begin(), notes.end()), "a text file"},
+      {"empty.mod", {}, "an empty file"},
+      {"tune.xm", xm, "an XM module"},
+      {"tune.s3m", s3m, "an S3M module"},
+      {"tune.it", it, "an IT module"},
+      {"zeros.mod", std::vector<uint8_t>(70000, 0), "its song length is 0"},
+  };
+  for (const auto& file : files) {
+    const std::string path = Write(file.name, file.bytes);
+    for (const char* command : {"info", "check", "render"}) {
+      const Result r = std::string(command) == "render" ? Run({command, path, "-o", Path("out.wav")}) : Run({command, path});
+      EXPECT_EQ(r.code, modtool::kExitFailure) << command << " " << file.name;
+      EXPECT_EQ(r.out, "") << command << " " << file.name;
+      EXPECT_EQ(r.err.find("sammalkuu-mod: " + path + ": "), 0u) << r.err;
+      EXPECT_NE(r.err.find(file.what), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("(this player reads ProTracker-style MOD files)\n"), std::string::npos) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+  }
+  EXPECT_FALSE(fs::exists(Path("out.wav")));
 }
 
 TEST_F(ModCommands, TooLittleCardMemorySaysHowMuchIsMissing) {
@@ -243,10 +285,22 @@ TEST_F(ModCommands, CheckListsEachPlaceAndExitsThree) {
   EXPECT_NE(r.out.find(where + "  2  pattern   0  row  5  channel 1  E63"), std::string::npos);
   EXPECT_NE(r.out.find(": 3 places where the player differs"), std::string::npos);
 
-  // The presentation's own song, written for this player; and a missing file.
+  const Result quiet = Run({"check", "--quiet", path});
+  EXPECT_EQ(quiet.code, modtool::kExitDiffers);
+  EXPECT_EQ(quiet.out, path + ": 3 places where the player differs from a ProTracker-style tracker: 2 pattern loop, "
+                              "1 pattern delay\n");
+
+  // The presentation's own song, written for this player: one line, its
+  // vibrato counted there; each place with --verbose. And a missing file.
   const std::string builtIn = Write("built_in.mod", {songBlob, songBlob + songBlobSize});
   const Result own = Run({"check", builtIn});
   EXPECT_EQ(own.code, 0) << own.out;
+  EXPECT_EQ(std::count(own.out.begin(), own.out.end(), '\n'), 1) << own.out;
+  EXPECT_NE(own.out.find(" vibrato depth (not counted; --verbose lists them)\n"), std::string::npos) << own.out;
+  const Result verbose = Run({"check", "--verbose", builtIn});
+  EXPECT_EQ(verbose.code, 0);
+  EXPECT_GT(std::count(verbose.out.begin(), verbose.out.end(), '\n'), 1);
+  EXPECT_NE(verbose.out.find(": vibrato at half the depth of ProTracker's\n"), std::string::npos);
   const Result missing = Run({"check", builtIn, Path("nowhere.mod")});
   EXPECT_EQ(missing.code, modtool::kExitFailure);
   EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
@@ -276,6 +330,14 @@ TEST_F(ModCommands, WavFlacAndStandardOutputHoldTheSameSamples) {
   const Result full = Run({"render", song, "-o", "-", "--seconds", "3"}, "/dev/full");
   EXPECT_EQ(full.code, modtool::kExitFailure);
   EXPECT_EQ(full.err, "sammalkuu-mod: writing standard output: No space left on device\n");
+
+  // A device gets WAV, written in place: /dev/null takes it all, /dev/full none.
+  const Result null = Run({"render", song, "-o", "/dev/null", "--seconds", "3"});
+  EXPECT_EQ(null.code, 0) << null.err;
+  EXPECT_NE(null.err.find("3.000 s of song, 26 rows (time limit) to /dev/null"), std::string::npos) << null.err;
+  const Result noSpace = Run({"render", song, "-o", "/dev/full", "--seconds", "3"});
+  EXPECT_EQ(noSpace.code, modtool::kExitFailure);
+  EXPECT_NE(noSpace.err.find("No space left on device"), std::string::npos) << noSpace.err;
 }
 
 TEST_F(ModCommands, LoopsPlayThePassAgainAndStartOrderStartsThere) {
@@ -374,6 +436,29 @@ TEST_F(ModCommands, TheEndFadesOnlyWhereTheSongStopsOnASound) {
   // Half way through a fade of 0.5 s, the level is about half.
   const size_t middle = 2 * (frames - 44100 / 4);
   EXPECT_NEAR(double(faded[middle]), double(raw[middle]) / 2, std::abs(double(raw[middle])) * 0.01 + 1);
+
+  // The end sounds on one side only (E80 full left, E8F full right): that
+  // side decides, whichever it is.
+  for (const uint8_t pan : {uint8_t{0x80}, uint8_t{0x8F}}) {
+    const int side = pan == 0x80 ? 0 : 1;
+    SCOPED_TRACE(side == 0 ? "left" : "right");
+    test::ModBuilder oneSide("M.K.");
+    std::vector<uint8_t> square(64);
+    for (size_t i = 0; i < square.size(); ++i) square[i] = i < 32 ? 0x50 : 0xB0;
+    oneSide.Instrument(1, {.data = square, .loopStartWords = 0, .loopLengthWords = 32}).Orders({0});
+    oneSide.Cell(0, 0, 0, {.period = 428, .instrument = 1}).Cell(0, 1, 0, {.effect = 0xE, .param = pan});
+    const std::string path = Write("side.mod", oneSide.Build());
+    ASSERT_EQ(Run({"render", path, "-o", Path("side-raw.wav"), "--fade-out", "0"}).code, 0);
+    ASSERT_EQ(Run({"render", path, "-o", Path("side.wav")}).code, 0);
+    const std::vector<int16_t> sideRaw = ReadSound(Path("side-raw.wav"));
+    const std::vector<int16_t> sideFaded = ReadSound(Path("side.wav"));
+    ASSERT_EQ(sideFaded.size(), sideRaw.size());
+    const size_t last = sideRaw.size() - 2;
+    ASSERT_NE(sideRaw[last + side], 0);
+    ASSERT_EQ(sideRaw[last + 1 - side], 0);
+    EXPECT_EQ(sideFaded[last + side], 0);
+    EXPECT_TRUE(std::equal(sideRaw.begin(), sideRaw.end() - 2 * fadeFrames, sideFaded.begin()));
+  }
 
   // A song whose note has ended is left as it is.
   test::ModBuilder quiet("M.K.");
@@ -481,7 +566,7 @@ TEST(ModCommandLine, UsageErrorsHelpAndVersion) {
       {{"render", "a.mod", "-o", "a.wav", "--seconds", "1800.000000001"}, 2, "at most 1800"},
       {{"render", "a.mod", "-o", "a.wav", "--seconds", "99999999999999999999999"}, 2, "at most 1800"},
       // A value's control bytes reach the terminal escaped.
-      {{"render", "a.mod", "-o", "a\x1b]0;x\x07"}, 2, "DIR/: 'a\\x1B]0;x\\x07'"},
+      {{"render", "a.mod", "-o", "a\x1b]0;x\x07"}, 2, "(WAV): 'a\\x1B]0;x\\x07'"},
   };
   for (const Case& c : cases) {
     const modtool::ModCommandLine line = modtool::ParseModCommandLine(c.args);

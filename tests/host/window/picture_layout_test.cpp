@@ -20,10 +20,16 @@ TEST(PictureLayoutTest, EachScalingFillsThe4To3AreaAsFarAsItMay) {
       {Scaling::kSharp, 720, 400, 960, 720, {720, 400, 1, 1, {0, 0, 960, 720}}},
       // Smaller than the frame: the frame once, scaled down.
       {Scaling::kSharp, 720, 400, 320, 240, {720, 400, 1, 1, {0, 0, 320, 240}}},
-      // Nearest keeps the stage and centres it in the area.
-      {Scaling::kNearest, 320, 200, 960, 720, {960, 600, 3, 3, {0, 60, 960, 600}}},
-      {Scaling::kNearest, 320, 200, 1280, 1024, {1280, 800, 4, 4, {0, 112, 1280, 800}}},
-      {Scaling::kNearest, 720, 400, 1920, 1080, {1440, 800, 2, 2, {240, 140, 1440, 800}}},
+      // Nearest: the whole multiples closest to 4:3 that fit, centred. 5 x 6
+      // is 4:3 exactly; 4 x 5 is 1280 x 1000, 4 % narrow.
+      {Scaling::kNearest, 320, 200, 1600, 1200, {1600, 1200, 5, 6, {0, 0, 1600, 1200}}},
+      {Scaling::kNearest, 320, 200, 1920, 1080, {1280, 1000, 4, 5, {320, 40, 1280, 1000}}},
+      {Scaling::kNearest, 320, 200, 1280, 1024, {1280, 1000, 4, 5, {0, 12, 1280, 1000}}},
+      // 960 x 600 (3 x 3) is as far off, 20 % wide, as 640 x 600 is narrow:
+      // the pixels taller than wide, as on the monitor.
+      {Scaling::kNearest, 320, 200, 960, 720, {640, 600, 2, 3, {160, 60, 640, 600}}},
+      {Scaling::kNearest, 320, 200, 1280, 960, {960, 800, 3, 4, {160, 80, 960, 800}}},
+      {Scaling::kNearest, 720, 400, 1920, 1080, {720, 800, 1, 2, {600, 140, 720, 800}}},
       // ... unless even one repetition is too large.
       {Scaling::kNearest, 720, 400, 320, 240, {720, 400, 1, 1, {0, 0, 320, 240}}},
       {Scaling::kSmooth, 320, 200, 1920, 1080, {320, 200, 1, 1, {240, 0, 1440, 1080}}},

@@ -35,6 +35,26 @@ RgbPicture ReadPng(const fs::path& path) {
   return p;
 }
 
+// The pHYs chunk of a PNG file, read back with libpng; false without one.
+bool ReadPixelShape(const fs::path& path, uint32_t& across, uint32_t& down, int& unit) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  bool found = false;
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_uint_32 x = 0, y = 0;
+    found = png_get_pHYs(png, info, &x, &y, &unit) != 0;
+    across = x;
+    down = y;
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return found;
+}
+
 class ScreenshotFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -64,6 +84,15 @@ TEST_F(ScreenshotFilesTest, BothPicturesAtTheirSizesAndNothingReplaced) {
   EXPECT_EQ(readVga.height, 200);
   EXPECT_EQ(readVga.rgb, vga.rgb);
   EXPECT_EQ(ReadPng(dir_ / "sammalkuu-020.000-window.png").width, 960);
+  // The VGA picture's pixels in the monitor's shape, 5 wide to 6 tall; the
+  // window's are square, as drawn.
+  uint32_t across = 0, down = 0;
+  int unit = -1;
+  ASSERT_TRUE(ReadPixelShape(first, across, down, unit));
+  EXPECT_EQ(across, 6u);
+  EXPECT_EQ(down, 5u);
+  EXPECT_EQ(unit, PNG_RESOLUTION_UNKNOWN);
+  EXPECT_FALSE(ReadPixelShape(dir_ / "sammalkuu-020.000-window.png", across, down, unit));
 
   // The same moment again (paused), and a file of the user's in the way of
   // the third: neither is overwritten.

@@ -391,6 +391,35 @@ TEST_F(Gf1CardTest, InterpolationIsLinearBetweenTheByteAndTheNext) {
   EXPECT_EQ(sink.Left(wrap), 100 * 256 / 2 / 2);
 }
 
+// At the loop's last byte a looping voice interpolates toward the byte at its
+// loop start, the one it plays next, and never toward the byte at its end
+// address; a one-shot's last byte interpolates toward the byte at its end.
+TEST_F(Gf1CardTest, TheLastByteOfALoopLeadsToTheLoopsStart) {
+  const int8_t loop[] = {0, 32, 64, 32};
+  for (uint32_t i = 0; i < 4; ++i) Poke(1000 + i, static_cast<uint8_t>(loop[i]));
+  Poke(1004, static_cast<uint8_t>(-100));  // a sample byte behind the loop's end
+  for (uint32_t i = 0; i < 4; ++i) Poke(2000 + i, static_cast<uint8_t>(loop[i]));
+  Poke(2004, static_cast<uint8_t>(-100));
+  PowerUp();
+  // An eighth of a byte a sample, at gain 0.5 on the left only: twice round the loop.
+  StartVoice(1, kGf1ControlLoop, 1000, 1000, 1004, 128, kHalfGainVolume, 0);
+  const uint64_t from = NextFrame();
+  RenderTo(from + 64);
+  const auto output = [](int s0, int s1, int eighth) { return (s0 * 512 + (s1 - s0) * 64 * eighth) / 4; };
+  for (int k = 0; k < 64; ++k) {
+    const int byte = (k / 8) % 4;
+    ASSERT_EQ(sink.Left(from + k), output(loop[byte], loop[(byte + 1) % 4], k % 8)) << "sample " << k;
+  }
+  EXPECT_EQ(card.PeekVoice(1).position, 1000u << kGf1AddressFractionBits) << "the loop is four bytes long";
+
+  Out8(kGf1PortVoiceSelect, 1);
+  Set16(kGf1RegVolume, 0);
+  StartVoice(2, 0, 2000, 2000, 2004, 128, kHalfGainVolume, 0);
+  const uint64_t oneShot = NextFrame();
+  RenderTo(oneShot + 32);
+  for (int k = 24; k < 32; ++k) EXPECT_EQ(sink.Left(oneShot + k), output(32, -100, k % 8)) << "sample " << k;
+}
+
 TEST_F(Gf1CardTest, VolumeWordGivesTheChipsGain) {
   Poke(3000, 100);
   PowerUp();
@@ -479,13 +508,16 @@ int16_t RoundedSample(int64_t sum) {
   return static_cast<int16_t>(std::clamp<int64_t>(sample, INT16_MIN, INT16_MAX));
 }
 
-// The sample a voice puts out at a 20.9 address: the byte there and the next,
-// linearly, x 512.
-int64_t VoiceValue(const Gf1Card& card, uint32_t address) {
-  const uint32_t byte = address >> kGf1AddressFractionBits;
+// The sample a voice puts out at its address: the byte there and the next,
+// linearly, x 512; a looping voice's last loop byte and the byte at its
+// loop start.
+int64_t VoiceValue(const Gf1Card& card, const Gf1Voice& voice) {
+  const uint32_t byte = voice.position >> kGf1AddressFractionBits;
+  const bool wraps = (voice.control & kGf1ControlLoop) != 0 && Gf1VoiceRunning(voice) &&
+                     byte + 1 == (voice.loopEnd + kGf1AddressFractionMask) >> kGf1AddressFractionBits;
   const int64_t s0 = static_cast<int8_t>(card.PeekMemory(byte));
-  const int64_t s1 = static_cast<int8_t>(card.PeekMemory(byte + 1));
-  return s0 * 512 + (s1 - s0) * (address & kGf1AddressFractionMask);
+  const int64_t s1 = static_cast<int8_t>(card.PeekMemory(wraps ? voice.loopStart >> kGf1AddressFractionBits : byte + 1));
+  return s0 * 512 + (s1 - s0) * (voice.position & kGf1AddressFractionMask);
 }
 
 // Every mixing loop, and both ways of putting the sums out (vector code for
@@ -526,7 +558,7 @@ TEST_F(Gf1CardTest, EveryMixingPathRoundsAndSaturatesAlike) {
       int64_t left = 0, right = 0;
       for (uint8_t v = 0; v < single.ActiveVoices(); ++v) {
         const Gf1Voice& voice = single.PeekVoice(v);
-        const int64_t value = VoiceValue(single, voice.position);
+        const int64_t value = VoiceValue(single, voice);
         left += value * voice.gainLeft;
         right += value * voice.gainRight;
       }

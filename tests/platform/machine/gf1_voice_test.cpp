@@ -17,10 +17,17 @@ using machine::Gf1Voice;
 
 constexpr uint32_t kFraction = machine::kGf1AddressFractionBits;
 
-int32_t SampleAt(const std::vector<uint8_t>& memory, uint32_t address) {
+// The value at a 20.9 address: the byte there and the next one, linearly;
+// for a running looped voice the next one after the loop's last byte is the
+// byte at its start.
+int32_t SampleAt(const std::vector<uint8_t>& memory, uint32_t address, const Gf1Voice& voice) {
   const uint32_t byte = address >> kFraction;
+  const uint32_t lastLoopByte = (voice.loopEnd + machine::kGf1AddressFractionMask) / 512 - 1;
+  const bool wraps = machine::Gf1VoiceRunning(voice) && (voice.control & machine::kGf1ControlLoop) != 0 &&
+                     byte == lastLoopByte;
+  const uint32_t next = wraps ? voice.loopStart >> kFraction : byte + 1;
   const int32_t s0 = static_cast<int8_t>(memory[byte & machine::kGf1MemoryAddressMask]);
-  const int32_t s1 = static_cast<int8_t>(memory[(byte + 1) & machine::kGf1MemoryAddressMask]);
+  const int32_t s1 = static_cast<int8_t>(memory[next & machine::kGf1MemoryAddressMask]);
   return s0 * 512 + (s1 - s0) * static_cast<int32_t>(address & machine::kGf1AddressFractionMask);
 }
 
@@ -34,7 +41,7 @@ void MixOneByOne(Gf1Voice& voice, const std::vector<uint8_t>& memory, uint32_t f
   const uint32_t end = voice.loopEnd << 1;
   uint32_t fine = (voice.position << 1) | voice.positionLowBit;
   for (uint32_t i = 0; i < frames; ++i) {
-    const int64_t value = SampleAt(memory, fine >> 1);
+    const int64_t value = SampleAt(memory, fine >> 1, voice);
     left[i] += value * voice.gainLeft;
     right[i] += value * voice.gainRight;
     if (!machine::Gf1VoiceRunning(voice)) continue;

@@ -1,11 +1,11 @@
-#include "host/record/picture_area.h"
+#include "host/core/picture_area.h"
 
 #include <algorithm>
 #include <cstdint>
 
 #include "platform/machine/host_sink.h"
 
-namespace host::record {
+namespace host {
 
 namespace {
 int DownToEven(int64_t n) { return static_cast<int>(n - n % 2); }
@@ -23,4 +23,4 @@ PictureArea FitPicture(int width, int height, Shape shape) {
   return {DownToEven((width - areaWidth) / 2), DownToEven((height - areaHeight) / 2), areaWidth, areaHeight};
 }
 
-}  // namespace host::record
+}  // namespace host

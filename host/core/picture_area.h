@@ -7,7 +7,7 @@
 
 #include "host/core/recording_request.h"
 
-namespace host::record {
+namespace host {
 
 struct PictureArea {
   int x;
@@ -28,4 +28,4 @@ Shape ShapeOf(int sourceWidth, int sourceHeight, PictureAspect aspect);
 // On even coordinates and sides, so that 4:2:0 chroma divides it exactly.
 PictureArea FitPicture(int width, int height, Shape shape);
 
-}  // namespace host::record
+}  // namespace host
