@@ -145,12 +145,12 @@ rm "$XDG_CONFIG_HOME/sammalkuu/sammalkuu.conf"
 newest_shot() { ls -t sammalkuu-*[0-9].png | head -1; }
 shot_seconds() { local name=${1#sammalkuu-}; echo "${name%.png}" | sed 's/-[0-9]*$//'; }
 # The frame that --screenshot gives for the window's screenshot: its name
-# has the frame's time rounded down to the millisecond, so half a
-# millisecond on is within the same frame.
+# has the frame's time rounded down to the millisecond, so a millisecond on
+# is at or after the frame's retrace and well before the next one's.
 same_as_recorded() {
   local shot=$1 seconds
   seconds=$(shot_seconds "$shot")
-  "$program" --clock 12:00:00 --screenshot "$(python3 -c "print(f'{$seconds + 0.0005:.4f}')")=recorded.png" > /dev/null 2>&1 ||
+  "$program" --clock 12:00:00 --screenshot "$(python3 -c "print(f'{$seconds + 0.001:.3f}')")=recorded.png" > /dev/null 2>&1 ||
     fail "--screenshot $seconds failed"
   local differ
   differ=$(compare -metric AE "$shot" recorded.png null: 2>&1 || true)
