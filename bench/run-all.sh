@@ -118,6 +118,13 @@ if mix:
 run = bench("BM_WholeRunHeadless")
 if run:
     rows.append(("headless run inside one process (`BM_WholeRunHeadless`)", x(run["xRealTime"]), "-"))
+for arg in ("5", "25", "45"):
+    seek = bench("BM_Seek/%s/" % arg)
+    if seek:
+        unit = seek.get("time_unit", "ns")
+        rows.append(("a seek to %s s on its own: the run up to there unseen and unheard (`BM_Seek/%s`, median of %d)"
+                     % (arg, arg, seek.get("repetitions", 11)),
+                     "%.1f %s, CPU %.1f %s" % (seek["real_time"], unit, seek["cpu_time"], unit), "-"))
 for arg, what in (("1", "a row on every tick"), ("6", "a row every 6 ticks")):
     tick = bench("BM_PlayerTickEightChannels/" + arg)
     if tick:

@@ -68,15 +68,6 @@ constexpr const char* kCreditLines[] = {
     "",
 };
 
-// The scene's clock, in player ticks: the stages, named for what the sprites
-// do in them. Before kDriftLeftStart sprite A stands and bobs.
-constexpr uint16_t kDriftLeftStart = 200;     // both drift off to the left
-constexpr uint16_t kCrossBehindStart = 450;   // A crosses to the right behind the picture
-constexpr uint16_t kReturnBehindStart = 700;  // both come back behind it
-constexpr uint16_t kStandStillStart = 900;    // both stand in front of it
-constexpr uint16_t kStandStillEnd = 2000;
-constexpr uint16_t kThirdSpriteAfter = 1250;  // the third sprite over them
-
 // The bits of the row number that choose between two forms of a sprite,
 // named for how often the form changes as the rows go by.
 constexpr uint8_t kFormEveryRow = 1;

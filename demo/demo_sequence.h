@@ -14,6 +14,16 @@ inline constexpr uint8_t kExitCreditsWriteFailed = 101;
 inline constexpr uint16_t kSceneEndsAfter = 1500;
 inline constexpr uint8_t kSceneEndRow = 62;
 
+// The scene's clock, in player ticks: the stages, named for what the sprites
+// do in them (a host marks where each begins). Before kDriftLeftStart sprite
+// A stands and bobs.
+inline constexpr uint16_t kDriftLeftStart = 200;     // both drift off to the left
+inline constexpr uint16_t kCrossBehindStart = 450;   // A crosses to the right behind the picture
+inline constexpr uint16_t kReturnBehindStart = 700;  // both come back behind it
+inline constexpr uint16_t kStandStillStart = 900;    // both stand in front of it
+inline constexpr uint16_t kStandStillEnd = 2000;
+inline constexpr uint16_t kThirdSpriteAfter = 1250;  // the third sprite over them
+
 extern Palette targetPalette;      // the first picture's colours
 extern uint8_t* workBuffer;        // the frame being composed (heap)
 extern uint8_t* backgroundBuffer;  // the scene's fixed background (heap)

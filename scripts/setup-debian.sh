@@ -31,6 +31,7 @@ test_packages=(
   libgtest-dev libbenchmark-dev                 # tests and benchmarks
   ffmpeg                                        # the tests decode what was recorded
   xvfb xauth                                    # the window on a virtual display
+  tmux                                          # sammalkuu-mod play's keys in a terminal
   dpkg-dev                                      # cpack's .deb: dpkg-shlibdeps
   man-db mandoc zsh desktop-file-utils appstream  # the tests of the installed files
 )

@@ -219,6 +219,24 @@ machine::VirtualTime ParseLinger(std::string_view value) {
   return *time;
 }
 
+machine::VirtualTime ParseStart(std::string_view value) {
+  const std::optional<machine::VirtualTime> time = ParseSecondsUpToADay(value);
+  if (!time) {
+    throw UsageError{"--start wants seconds from power-on, up to " + std::to_string(kMaxScreenshotSeconds) +
+                     " (fraction allowed), not " + Quoted(value)};
+  }
+  return *time;
+}
+
+machine::VirtualTime ParseDuration(std::string_view value) {
+  const std::optional<machine::VirtualTime> time = ParseSecondsUpToADay(value);
+  if (!time || *time == 0) {
+    throw UsageError{"--duration wants seconds above 0, up to " + std::to_string(kMaxScreenshotSeconds) +
+                     " (fraction allowed), not " + Quoted(value)};
+  }
+  return *time;
+}
+
 machine::VirtualTime ParseMaxSeconds(std::string_view value) {
   const std::optional<machine::VirtualTime> time = ParseSecondsUpToADay(value);
   if (!time) {
@@ -331,6 +349,8 @@ constexpr ValueOption kValueOptions[] = {
     {"--screenshot",
      [](std::string_view v, Options& o) { o.recording.screenshots.push_back(ParseScreenshot(v)); }},
     {"--linger", [](std::string_view v, Options& o) { o.linger = ParseLinger(v); }},
+    {"--start", [](std::string_view v, Options& o) { o.start = ParseStart(v); }},
+    {"--duration", [](std::string_view v, Options& o) { o.duration = ParseDuration(v); }},
     {"--max-seconds", [](std::string_view v, Options& o) { o.maxRun = ParseMaxSeconds(v); }},
     {"--song",
      [](std::string_view v, Options& o) {
@@ -567,6 +587,13 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, const Confi
     if (lingerAsked && options.headless && !options.Recording()) {
       throw UsageError{"--linger needs the window or a recording (a headless run does not linger)"};
     }
+    if (std::find(given.begin(), given.end(), "--start") != given.end() && options.headless &&
+        !options.Recording()) {
+      throw UsageError{"--start needs the window or a recording (a headless run shows nothing)"};
+    }
+    if (options.duration && !options.Recording()) {
+      throw UsageError{"--duration needs a recording (--record, --frames or --screenshot)"};
+    }
     if (options.maxRun && options.Windowed()) {
       throw UsageError{"--max-seconds needs --headless or a recording (in the window the viewer ends the run)"};
     }
@@ -651,6 +678,9 @@ std::string UsageText() {
          "                           (default 0); the + and - keys go on from it\n"
          "  --screenshot-dir DIR     where F12 writes its screenshots (default: the\n"
          "                           current directory; made if missing)\n"
+         "  --start SECONDS          begin the window or the recording that long after\n"
+         "                           power-on (fraction allowed): the run gets there\n"
+         "                           unseen, then goes on exactly as from power-on\n"
          "The emulated PC:\n"
          "  --machine NAME           the PC's speed:\n" +
          machines +
@@ -692,6 +722,8 @@ std::string UsageText() {
          "                           DIR (they are removed first)\n"
          "  --screenshot S=FILE.png  the frame displayed at S seconds after power-on\n"
          "                           (fraction allowed); may be given more than once\n"
+         "  --duration SECONDS       record that long (fraction allowed; default: to the\n"
+         "                           end)\n"
          "Output and settings:\n"
          "  --charset cp437|utf-8|auto  the credits on standard output: the DOS bytes\n"
          "                           (code page 437, CR LF), UTF-8 text with LF line ends,\n"
@@ -702,13 +734,22 @@ std::string UsageText() {
          "  -V, --version            show the version and exit\n"
          "\n"
          "Keys in the window (the emulated PC never sees them):\n"
-         "  F11, Alt+Enter           full screen on and off\n"
+         "  F11, Alt+Enter           full screen on and off (also a double-click)\n"
          "  Space, P                 pause and resume\n"
+         "  Left, Right              5 s back or on (with Shift: 1 s)\n"
+         "  Home, End                back to power-on; on to the credits\n"
+         "  . and ,                  while paused: one frame on, one frame back\n"
+         "  [ and ]                  slower, faster: 1/4, 1/2, 1, 2 or 4 times; the sound\n"
+         "                           is resampled as a tape's, its pitch with the speed\n"
          "  F12                      screenshot: the VGA picture and the window's, as\n"
          "                           sammalkuu-SECONDS.png and sammalkuu-SECONDS-window.png\n"
          "                           in the current directory or --screenshot-dir\n"
          "  +, -, M                  sound louder, softer (3 dB steps), mute\n"
-         "  Esc, Q                   end the run\n"
+         "  Esc                      leave full screen; in a window, end the run\n"
+         "  Q                        end the run\n"
+         "The time bar at the foot of the picture (elapsed and total time, a mark where\n"
+         "each part begins) shows on a seek, while paused and for 3 s after the mouse\n"
+         "moves; a click on it goes to that moment.\n"
          "\n"
          "Settings file: $XDG_CONFIG_HOME/sammalkuu/sammalkuu.conf (by default\n"
          "~/.config/sammalkuu/sammalkuu.conf), one 'name = value' a line, a switch's name\n"
@@ -716,11 +757,12 @@ std::string UsageText() {
          "program with exit status 2. The names are those of the options above:\n" +
          ConfigNamesText() +
          "\n"
-         "Closing the window ends the run; Esc, Q and Ctrl+C end it early. Exit status:\n"
+         "Closing the window ends the run; Q, Esc and Ctrl+C end it early. Exit status:\n"
          "the presentation's own (0 at its end, 203 when its heap is too small, 101 when\n"
          "the credits could not be written), 1 for a host error, 2 for a bad command\n"
          "line, 4 when --max-seconds stopped a run that had not ended, 128 + the signal\n"
-         "after Ctrl+C (130), SIGTERM, SIGHUP or SIGQUIT, and 130 after Esc or Q.\n";
+         "after Ctrl+C (130), SIGTERM, SIGHUP or SIGQUIT, and 130 after Q, or Esc in a\n"
+         "window.\n";
 }
 
 std::string VersionText() { return std::string(kProgramName) + " " SAMMALKUU_VERSION "\n"; }

@@ -56,6 +56,8 @@ struct Options {
   RecordingRequest recording;
   RecordingPreset preset = RecordingPreset::kNone;  // already applied to recording
   std::optional<machine::VirtualTime> linger;  // none: the default
+  machine::VirtualTime start = 0;              // --start: the moment the window or a recording begins at
+  std::optional<machine::VirtualTime> duration;  // --duration: a recording's length; none: to the end
   std::optional<machine::VirtualTime> maxRun;  // --max-seconds; none: the default, 0: no limit
   std::string songPath;  // a MOD song in place of the built-in one; empty: the built-in song
   Charset charset = Charset::kAuto;

@@ -27,6 +27,9 @@ class Pacer {
   static constexpr int64_t kSnapNs = 200'000'000;
   // Each FollowAudio closes this share of the gap (1 / 2^kFollowShift).
   static constexpr int kFollowShift = 5;
+  // The speed is counted in quarters of real time: 1 (a quarter) to 16
+  // (four times), 4 for real time.
+  static constexpr int kRealTimeQuarters = 4;
 
   explicit Pacer(int64_t leadNs = kDefaultLeadNs) : leadNs_(leadNs) {}
 
@@ -35,10 +38,23 @@ class Pacer {
   // it may run on. The first call starts the pace, with the lead ahead.
   int64_t ResumeAt(machine::VirtualTime now, int64_t wallNs);
 
+  // Starts the pace with virtual time t shown at wall time wallNs, at the
+  // speed set: after a seek, whose first frame is shown at once.
+  void StartAt(machine::VirtualTime t, int64_t wallNs);
+  // The pace is to start again with the next ResumeAt or StartAt.
+  void Stop() { started_ = false; }
+  // From the next start on; quarters as above.
+  void SetSpeed(int quarters) { quarters_ = quarters; }
+  int Speed() const { return quarters_; }
+
   // The virtual time being shown and heard at wall time wallNs.
-  int64_t ShownTime(int64_t wallNs) const { return wallNs - anchorNs_; }
+  int64_t ShownTime(int64_t wallNs) const {
+    return originNs_ + (wallNs - originWallNs_) * quarters_ / kRealTimeQuarters;
+  }
   // The wall time at which virtual time t is shown.
-  int64_t WallTimeOf(machine::VirtualTime t) const { return static_cast<int64_t>(t) + anchorNs_; }
+  int64_t WallTimeOf(machine::VirtualTime t) const {
+    return originWallNs_ + (static_cast<int64_t>(t) - originNs_) * kRealTimeQuarters / quarters_;
+  }
 
   // The sound device says that virtual time heardNs is being heard at wall
   // time wallNs.
@@ -49,7 +65,7 @@ class Pacer {
 
   // Everything still to be shown and heard comes delayNs later: the run
   // was paused for that long, and goes on where it stopped.
-  void Delay(int64_t delayNs) { anchorNs_ += delayNs; }
+  void Delay(int64_t delayNs) { originWallNs_ += delayNs; }
 
   bool Started() const { return started_; }
   int64_t LeadNs() const { return leadNs_; }
@@ -57,7 +73,10 @@ class Pacer {
  private:
   int64_t leadNs_;
   bool started_ = false;
-  int64_t anchorNs_ = 0;  // wall time at which virtual time 0 is shown
+  int quarters_ = kRealTimeQuarters;
+  // Virtual time originNs_ is shown at wall time originWallNs_.
+  int64_t originNs_ = 0;
+  int64_t originWallNs_ = 0;
 };
 
 }  // namespace host

@@ -43,6 +43,7 @@ class TimeLimit final : public machine::HostSink {
   void OnPortAccess(const machine::PortAccess& access) override { next_.OnPortAccess(access); }
   bool StopRequested() override { return reached_ || next_.StopRequested(); }
   uint32_t TakeKeyPresses() override { return next_.TakeKeyPresses(); }
+  void OnLinger() override { next_.OnLinger(); }
 
   void ProgramEnded() { programEnded_ = true; }
   bool Reached() const { return reached_; }

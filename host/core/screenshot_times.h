@@ -14,4 +14,8 @@ namespace host {
 // first screenshot past that, or an empty string.
 std::string ScreenshotPastTheEnd(const RecordingRequest& request, machine::VirtualTime lastFrameTime);
 
+// The same for --start: the line that refuses a start at or after the time
+// the last frame stops being shown, or an empty string.
+std::string StartPastTheEnd(machine::VirtualTime start, machine::VirtualTime lastFrameTime);
+
 }  // namespace host

@@ -57,6 +57,17 @@ ModPlayOutcome RunUnheard(machine::MachineConfig config, ModPlaySettings setting
   return outcome;
 }
 
+SongSeek::SongSeek(machine::HostSink& live, const ModPlayOutcome& outcome, machine::VirtualTime fromNs)
+    : outcome_(outcome), fromNs_(fromNs), aimed_(fromNs == 0), seek_(fromNs == 0 ? SeekSink(live, SeekPoint{}) : SeekSink(live)) {}
+
+void SongSeek::OnFrame(const machine::VgaFrame& frame) {
+  if (!aimed_ && outcome_.started) {
+    seek_.Aim(SeekPointAt(outcome_.startTime + fromNs_));
+    aimed_ = true;
+  }
+  seek_.OnFrame(frame);
+}
+
 namespace {
 
 // The first frame of the block at or after time t, or block.frames.

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "host/core/seek.h"
 #include "modplay/modplay.h"
 #include "platform/machine/machine.h"
 
@@ -26,6 +27,35 @@ void RunSongSession(machine::Machine& pc, const ModPlaySettings& settings, ModPl
 ModPlayOutcome RunUnheard(machine::MachineConfig config, ModPlaySettings settings,
                           const std::atomic<bool>* stop = nullptr);
 
+// In front of a session's host: the song from fromNs of song time on (the
+// last retrace at or before it), through the seek (seek.h). The song's time
+// begins with its first tick, known only as the run goes, so the point is
+// aimed at once that tick has come. From 0 it passes everything on.
+class SongSeek final : public machine::HostSink {
+ public:
+  SongSeek(machine::HostSink& live, const ModPlayOutcome& outcome, machine::VirtualTime fromNs);
+
+  void OnFrame(const machine::VgaFrame& frame) override;
+  void OnAudio(const machine::AudioBlock& block) override { seek_.OnAudio(block); }
+  bool HearsAudio() const override { return seek_.HearsAudio(); }
+  bool SeesPictures() const override { return seek_.SeesPictures(); }
+  bool OnStdout(const uint8_t* bytes, size_t count) override { return seek_.OnStdout(bytes, count); }
+  void OnStderr(const uint8_t* bytes, size_t count) override { seek_.OnStderr(bytes, count); }
+  void OnPortAccess(const machine::PortAccess& access) override { seek_.OnPortAccess(access); }
+  bool StopRequested() override { return seek_.StopRequested(); }
+  uint32_t TakeKeyPresses() override { return seek_.TakeKeyPresses(); }
+  void OnLinger() override { seek_.OnLinger(); }
+
+  // The live host has the song.
+  bool Live() const { return seek_.Live(); }
+
+ private:
+  const ModPlayOutcome& outcome_;
+  machine::VirtualTime fromNs_;
+  bool aimed_;
+  SeekSink seek_;
+};
+
 // A host in front of another that passes on only the song's own sound: the
 // card's output from the song's first tick until the song was stopped, timed
 // from its first sample.
@@ -35,6 +65,8 @@ class SongAudioSink final : public machine::HostSink {
       : next_(next), outcome_(outcome) {}
   void OnFrame(const machine::VgaFrame& frame) override { next_.OnFrame(frame); }
   void OnAudio(const machine::AudioBlock& block) override;
+  bool HearsAudio() const override { return next_.HearsAudio(); }
+  bool SeesPictures() const override { return next_.SeesPictures(); }
   bool OnStdout(const uint8_t* bytes, size_t count) override { return next_.OnStdout(bytes, count); }
   void OnPortAccess(const machine::PortAccess& access) override { next_.OnPortAccess(access); }
   bool StopRequested() override { return next_.StopRequested(); }

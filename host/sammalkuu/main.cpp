@@ -19,8 +19,10 @@
 
 #include "host/core/config_file.h"
 #include "host/core/console_host.h"
+#include "host/core/clip_sink.h"
 #include "host/core/fan_out_sink.h"
 #include "host/core/options.h"
+#include "host/core/presentation_parts.h"
 #include "host/core/presentation_song_notes.h"
 #include "host/core/printable_text.h"
 #include "host/core/program_top.h"
@@ -28,6 +30,7 @@
 #include "host/core/run_length.h"
 #include "host/core/runner.h"
 #include "host/core/screenshot_times.h"
+#include "host/core/seek.h"
 #include "host/core/song_file.h"
 #include "host/core/song_heap.h"
 #include "host/core/stop_signals.h"
@@ -120,8 +123,23 @@ int RunHeadless(const machine::MachineConfig& config, machine::VirtualTime limit
 int RunWindowed(const machine::MachineConfig& config, const host::Options& options, const std::string& notice) {
   host::WindowSettings window = options.window;
   window.notice = notice;
-  const host::WindowRunEnd end = host::RunInWindowModule(config, options.fullscreen, window, options.LingerNs(),
-                                                         stdoutAsText, stopRequested, song);
+  host::WindowRun run;
+  run.config = config;
+  run.lingerNs = options.LingerNs();
+  run.song = song;
+  run.start = options.start;
+  run.stdoutAsText = stdoutAsText;
+  // The time bar's parts and length, from a silent run first (a few tens of
+  // milliseconds); a start past the end is refused before a window opens.
+  // A scene that never ends is measured over its first minutes only.
+  run.timeline = host::MeasureTimeline(config, run.lingerNs, song, notice.empty() ? 0 : host::kOpenEndedTimelineNs,
+                                       &stopRequested);
+  if (const int status = SignalStatus(); status != 0) return status;
+  if (const std::string late = host::StartPastTheEnd(options.start, run.timeline.lastFrameTime); !late.empty()) {
+    Complain(late);
+    return host::kExitUsage;
+  }
+  const host::WindowRunEnd end = host::RunInWindowModule(run, options.fullscreen, window, stopRequested);
   if (end.hostError) return host::kExitHostError;
   // Esc and Q end the run early, as Ctrl+C does, and say so the same way.
   if (end.quitByKey) return 128 + SIGINT;
@@ -187,19 +205,41 @@ class RecordingWatch final : public machine::HostSink {
   size_t shown_ = 0;
 };
 
-int RunRecording(const machine::MachineConfig& config, const host::RecordingRequest& request,
-                 machine::VirtualTime lingerNs, machine::VirtualTime limitNs) {
-  // The length first: a screenshot past the end is refused before anything
-  // is written, and the progress line can show how much is left. A signal
-  // ends the pass, and the program, before any file exists.
-  const bool lengthNeeded = RecordingWatch::Shown() || !request.screenshots.empty();
+int RunRecording(const machine::MachineConfig& config, const host::Options& options) {
+  const machine::VirtualTime lingerNs = options.LingerNs();
+  const machine::VirtualTime limitNs = options.MaxRunNs();
+  // The clip: from the last retrace at or before --start, for --duration.
+  const host::SeekPoint point = host::SeekPointAt(options.start);
+  const machine::VirtualTime clipNs = options.duration.value_or(host::kWholeRun);
+  host::RecordingRequest request = options.recording;
+  // The length first: a start or a screenshot past the end is refused before
+  // anything is written, and the progress line can show how much is left. A
+  // signal ends the pass, and the program, before any file exists.
+  const bool lengthNeeded = RecordingWatch::Shown() || !request.screenshots.empty() || options.start > 0;
   const machine::VirtualTime length =
       lengthNeeded ? host::RunLength(config, lingerNs, song, limitNs, &stopRequested) : 0;
   if (const int status = SignalStatus(); status != 0) return status;
-  if (!request.screenshots.empty()) {
-    if (const std::string late = host::ScreenshotPastTheEnd(request, length); !late.empty()) {
+  if (options.start > 0) {
+    if (const std::string late = host::StartPastTheEnd(options.start, length); !late.empty()) {
       Complain(late);
       return host::kExitUsage;
+    }
+  }
+  // The clip's own clock: its first frame at 0, its last one where the run
+  // or the clip ends.
+  const machine::VirtualTime clipLength = host::ClipLastFrameTime(point, clipNs, length);
+  if (!request.screenshots.empty()) {
+    // On the run's clock for the user, on the clip's for the recorder.
+    if (const std::string late = host::ScreenshotPastTheEnd(request, point.time + clipLength); !late.empty()) {
+      Complain(late);
+      return host::kExitUsage;
+    }
+    for (host::RecordingRequest::Screenshot& shot : request.screenshots) {
+      if (shot.time < point.time) {
+        Complain("--screenshot for " + shot.path + " is before the first frame that --start records");
+        return host::kExitUsage;
+      }
+      shot.time -= point.time;
     }
   }
   std::string error;
@@ -210,9 +250,10 @@ int RunRecording(const machine::MachineConfig& config, const host::RecordingRequ
     return SignalStatus() != 0 ? SignalStatus() : host::kExitHostError;
   }
   host::ConsoleHost console(stdout, &stopRequested, stdoutAsText);
-  RecordingWatch watch(*recorder, console, length);
+  RecordingWatch watch(*recorder, console, length > 0 ? clipLength : 0);
   host::FanOutSink sink{&console, recorder.get(), &watch};
-  const host::LimitedRun run = host::RunPresentationWithin(config, sink, lingerNs, song, limitNs);
+  host::ClipSink clip(sink, point, clipNs);
+  const host::LimitedRun run = host::RunPresentationFrom(config, clip, point.time, lingerNs, song, limitNs);
   const bool finished = recorder->Finish(error);
   watch.ClearLine();
   host::RecordingSummary written;
@@ -239,8 +280,7 @@ int RunRecording(const machine::MachineConfig& config, const host::RecordingRequ
 
 #else
 
-int RunRecording(const machine::MachineConfig&, const host::RecordingRequest&, machine::VirtualTime,
-                 machine::VirtualTime) {
+int RunRecording(const machine::MachineConfig&, const host::Options&) {
   Complain("recording support was not built (it needs the FFmpeg and libpng development files)");
   return host::kExitHostError;
 }
@@ -314,7 +354,7 @@ int Run(int argc, char** argv) {
     }
     song = &songBytes;
   }
-  if (options.Recording()) return RunRecording(config, options.recording, options.LingerNs(), options.MaxRunNs());
+  if (options.Recording()) return RunRecording(config, options);
   if (options.headless) return RunHeadless(config, options.MaxRunNs());
   return RunWindowed(config, options, windowNotice);
 }

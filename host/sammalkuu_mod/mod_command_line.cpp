@@ -26,12 +26,16 @@ constexpr std::string_view kUsage =
     "                         (--all: also rows one pass never plays; --quiet, --verbose)\n"
     "  info FILE...           the song's title, variant, length, orders, patterns and samples\n"
     "  render FILE... -o OUT  render the song to OUT.wav, OUT.flac, - (WAV on stdout) or DIR/\n"
-    "  play FILE              play it through the speakers in real time\n"
+    "  play FILE...           play them through the speakers in real time, with\n"
+    "                         keys to pause, seek, mute and skip (play --help)\n"
     "\n"
     "options of render and play:\n"
     "  --loops N              play the song N times (default 1, at most 100)\n"
     "  --start-order N        start at order entry N (default 0)\n"
     "  --seconds S            stop after S seconds of song time (default: the passes, at most 30 min)\n"
+    "  --start S              begin at S seconds of song time (at the retrace before)\n"
+    "  --mute LIST            leave channels out of the sound (1 to 8: 2 or 1,3);\n"
+    "                         their effects still act, as a tracker's mute\n"
     "  --gus-memory-kb N      the card's memory: 256, 512, 768 or 1024 (default 1024; also check, info)\n"
     "  --master-volume N      the player's master volume, 0..18 (default 16, as the presentation)\n"
     "  --trace                one line per row on stdout: time, order, pattern, row, speed,\n"
@@ -80,14 +84,28 @@ constexpr std::string_view kRenderUsage =
     "as /dev/null gets WAV. Where the song\n"
     "stops on a sounding note, its last 20 ms fade out (--fade-out 0: none), so that it\n"
     "does not end on a click.\n"
-    "options: --loops N, --start-order N, --seconds S, --fade-out S, --gus-memory-kb N,\n"
-    "         --master-volume N (warns when the level clips), --trace\n";
+    "options: --loops N, --start-order N, --seconds S, --start S, --mute LIST,\n"
+    "         --fade-out S, --gus-memory-kb N, --master-volume N (warns when the level\n"
+    "         clips), --trace\n"
+    "--start S begins the render at S seconds of song time; --mute 2 leaves channel 2\n"
+    "out (its notes are not heard, its effects still act).\n";
 
 constexpr std::string_view kPlayUsage =
-    "usage: sammalkuu-mod play FILE [--loops N] [--start-order N] [--seconds S]\n"
-    "                          [--gus-memory-kb N] [--master-volume N] [--trace]\n"
-    "Plays the song through the speakers in real time, showing the time, the total\n"
-    "length, the order, row and speed on one terminal line. Ctrl+C stops it.\n";
+    "usage: sammalkuu-mod play FILE... [--loops N] [--start-order N] [--seconds S]\n"
+    "                          [--start S] [--mute LIST] [--gus-memory-kb N]\n"
+    "                          [--master-volume N] [--trace]\n"
+    "Plays the songs one after the other through the speakers in real time, showing\n"
+    "the time and the whole length, the order and row, and the muted channels on one\n"
+    "terminal line. Keys, on a terminal:\n"
+    "  Space                  pause and resume\n"
+    "  Left, Right            5 s back or on (the song played afresh from there)\n"
+    "  Home                   from the song's start\n"
+    "  1 to 8                 mute or unmute that channel\n"
+    "  s and a digit          that channel alone (again: all channels)\n"
+    "  +, -                   louder, softer (3 dB steps)\n"
+    "  n, p                   the next or the previous song\n"
+    "  q, Esc                 stop (exit status 0)\n"
+    "Ctrl+C stops it too (exit status 130).\n";
 
 struct UsageError {
   std::string message;
@@ -123,6 +141,23 @@ uint32_t Loops(std::string_view text) {
     throw UsageError{"--loops takes 1 to " + std::to_string(kMaxLoops) + ": '" + std::string(text) + "'"};
   }
   return static_cast<uint32_t>(*loops);
+}
+
+// Channels from 1 to 8, comma-separated, as a mask of bit c for channel c + 1.
+uint8_t MutedChannels(std::string_view text) {
+  uint8_t mask = 0;
+  size_t from = 0;
+  for (;;) {
+    const size_t comma = text.find(',', from);
+    const std::string_view item = text.substr(from, comma == std::string_view::npos ? comma : comma - from);
+    const std::optional<uint64_t> channel = Unsigned(item);
+    if (!channel || *channel < 1 || *channel > 8) {
+      throw UsageError{"--mute takes channels from 1 to 8, as 2 or 1,3: '" + std::string(text) + "'"};
+    }
+    mask = static_cast<uint8_t>(mask | 1u << (*channel - 1));
+    if (comma == std::string_view::npos) return mask;
+    from = comma + 1;
+  }
 }
 
 uint8_t StartOrder(std::string_view text) {
@@ -292,6 +327,10 @@ ModCommandLine ParseModCommandLine(std::span<const std::string_view> args) {
         options.masterVolume = MasterVolume(value());
       } else if (playing && arg == "--loops") {
         options.loops = Loops(value());
+      } else if (playing && arg == "--start") {
+        options.start = Seconds(arg, value(), true);
+      } else if (playing && arg == "--mute") {
+        options.mutedChannels = MutedChannels(value());
       } else if (playing && arg == "--start-order") {
         options.startOrder = StartOrder(value());
         options.startOrderGiven = true;
@@ -305,8 +344,6 @@ ModCommandLine ParseModCommandLine(std::span<const std::string_view> args) {
         Output(value(), options);
       } else if (arg.starts_with("-") && arg.size() > 1) {
         throw UsageError{"unknown option '" + std::string(arg) + "'"};
-      } else if (options.command == ModCommand::kPlay && !options.songPaths.empty()) {
-        throw UsageError{"one song at a time: '" + std::string(arg) + "'"};
       } else {
         options.songPaths.emplace_back(arg);
       }

@@ -31,7 +31,7 @@ enum class SoundFormat { kWav, kFlac };
 
 struct ModOptions {
   ModCommand command = ModCommand::kNone;
-  std::vector<std::string> songPaths;  // one for play; one or more for the others
+  std::vector<std::string> songPaths;  // one or more
   std::string outputPath;              // render: the file, "-", or DIR/
   bool toStdout = false;
   bool toDirectory = false;
@@ -53,6 +53,8 @@ struct ModOptions {
   machine::VirtualTime seconds = 0;  // --seconds, as virtual time
   uint32_t gusMemoryKb = 1024;
   uint8_t masterVolume = 16;
+  machine::VirtualTime start = 0;  // --start: song time to begin at
+  uint8_t mutedChannels = 0;       // --mute: bit c for channel c + 1
 };
 
 struct ModCommandLine {

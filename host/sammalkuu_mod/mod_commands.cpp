@@ -18,6 +18,8 @@
 #include "host/sammalkuu_mod/song_check.h"
 #include "host/sammalkuu_mod/sound_out.h"
 #include "host/sammalkuu_mod/standard_output.h"
+#include "platform/machine/gf1_card.h"
+#include "player/channel_voice.h"
 
 namespace modtool {
 
@@ -255,6 +257,25 @@ int StatusAfterSignal(int status) {
   return signal != 0 ? 128 + signal : status;
 }
 
+void MuteChannels(machine::Machine& pc, uint8_t channels) {
+  machine::Gf1Card* card = pc.Gf1(0);
+  if (card == nullptr) return;
+  uint32_t voices = 0;
+  for (uint8_t c = 0; c < kPatternChannels; ++c) {
+    if ((channels >> c & 1) != 0) voices |= uint32_t{1} << ChannelVoice(c);
+  }
+  card->SetMutedVoices(voices);
+}
+
+std::string StartPastTheEnd(const ModOptions& options, const std::vector<uint8_t>& song) {
+  if (options.start == 0) return "";
+  const ModPlayOutcome pass = SilentRun(options, song);
+  const machine::VirtualTime length = pass.stopTime - pass.startTime;
+  if (options.start < length) return "";
+  return "--start " + host::DurationText(options.start) + " is past the end of the song, which lasts " +
+         host::DurationText(length);
+}
+
 int InterruptedExitCode() {
   const int signal = host::ReceivedStopSignal();
   return 128 + (signal != 0 ? signal : SIGINT);
@@ -267,6 +288,10 @@ int RenderOne(const ModOptions& options, size_t index, std::FILE* out, std::FILE
   std::vector<uint8_t> song;
   if (!ReadSong(songPath, song, err)) return kExitFailure;
 
+  if (const std::string late = StartPastTheEnd(options, song); !late.empty()) {
+    PrintError(err, songPath + ": " + late);
+    return kExitFailure;
+  }
   const std::string outputPath = OutputPathFor(options, index);
   const std::optional<size_t> fadeFrames =
       options.fadeGiven ? std::optional<size_t>(options.fadeOut * kSoundRateHz / machine::kNanosecondsPerSecond)
@@ -277,12 +302,17 @@ int RenderOne(const ModOptions& options, size_t index, std::FILE* out, std::FILE
   StandardOutput trace(out);
   RenderHost progress(timeline, err, outcome, trace, sound);
   host::SongAudioSink songAudio(progress, outcome);
-  machine::Machine pc(ModMachineConfig(options), songAudio);
+  host::SongSeek seek(songAudio, outcome, options.start);
+  machine::Machine pc(ModMachineConfig(options), seek);
   machine::CurrentMachine current(pc);
+  MuteChannels(pc, options.mutedChannels);
 
   ModPlaySettings settings = PlaySettings(options, song);
   if (options.trace) {
-    settings.onRow = [&trace](const RowStart& row) { trace.Write(host::TraceLine(row) + "\n"); };
+    // The rows from the start on, as the sound is.
+    settings.onRow = [&trace, &seek](const RowStart& row) {
+      if (seek.Live()) trace.Write(host::TraceLine(row) + "\n");
+    };
   }
   // The song is checked, and the output made ready, once the song is
   // loaded and before it plays: a song that cannot play, or a path that

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include <string>
 #include <vector>
 
 #include "host/core/song_session.h"
@@ -45,5 +46,12 @@ ModPlaySettings PlaySettings(const ModOptions& options, const std::vector<uint8_
 
 // The song played as the options say, with nothing heard: how long it lasts.
 ModPlayOutcome SilentRun(const ModOptions& options, const std::vector<uint8_t>& song);
+
+// Leaves the song's channels (bit c for channel c + 1) out of the card's
+// sum: their voices step on, their notes are not heard.
+void MuteChannels(machine::Machine& pc, uint8_t channels);
+
+// The line that refuses a --start at or past the song's end, or "".
+std::string StartPastTheEnd(const ModOptions& options, const std::vector<uint8_t>& song);
 
 }  // namespace modtool

@@ -10,9 +10,17 @@
 #include "host/sammalkuu_mod/mod_command_line.h"
 #include "host/sammalkuu_mod/mod_commands.h"
 #include "host/sammalkuu_mod/mod_play.h"
+#include "host/sammalkuu_mod/raw_terminal.h"
 #include "host/sammalkuu_mod/standard_output.h"
 
 namespace {
+
+// A second stop signal ends the process at once: the files it had not
+// finished go, and play's terminal gets its settings back.
+void CleanUpAtOnce() noexcept {
+  modtool::RestoreTerminalAtOnce();
+  host::record::RemoveUnfinishedFiles();
+}
 
 int Run(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -23,7 +31,7 @@ int Run(int argc, char** argv) {
   if (!help.Finish(stderr)) return modtool::kExitFailure;
   if (!line.run) return line.exitCode;
 
-  host::InstallStopSignals(modtool::stopRequested, host::record::RemoveUnfinishedFiles, modtool::kModProgramName);
+  host::InstallStopSignals(modtool::stopRequested, CleanUpAtOnce, modtool::kModProgramName);
   switch (line.options.command) {
     case modtool::ModCommand::kCheck:
       return modtool::RunCheck(line.options, stdout, stderr);

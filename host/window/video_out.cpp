@@ -204,7 +204,7 @@ bool VideoOut::Open(bool fullscreen, const WindowSettings& settings, std::string
 
 void VideoOut::Close() {
   const bool lost = WindowLost();  // nothing of it to free
-  for (SDL_Texture** texture : {&source_, &stage_, &scanlines_, &overlay_}) {
+  for (SDL_Texture** texture : {&source_, &stage_, &scanlines_, &overlay_, &timeBarTexture_}) {
     if (*texture != nullptr && !lost) SDL_DestroyTexture(*texture);
     *texture = nullptr;
   }
@@ -214,9 +214,15 @@ void VideoOut::Close() {
   window_ = nullptr;
 }
 
+void VideoOut::ShowPointer(bool shown) {
+  if (shown == pointerShown_) return;
+  pointerShown_ = shown;
+  SDL_ShowCursor(!fullscreen_ || shown ? SDL_ENABLE : SDL_DISABLE);
+}
+
 void VideoOut::ToggleFullscreen() {
   fullscreen_ = !fullscreen_;
-  SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+  SDL_ShowCursor(!fullscreen_ || pointerShown_ ? SDL_ENABLE : SDL_DISABLE);
   if (fullscreen_ && !WindowManagerRunning(window_)) {
     // Without a manager the window is ours to place: borderless, over the
     // whole screen it is on, and back again.
@@ -257,6 +263,74 @@ void VideoOut::SetOverlay(const std::string& text) {
   SDL_SetTextureScaleMode(overlay_, SDL_ScaleModeNearest);
   overlayWidth_ = picture.width;
   overlayHeight_ = picture.height;
+}
+
+void VideoOut::SetTimeBar(const std::optional<TimeBarView>& view) {
+  if (!view) {
+    if (timeBar_) overlayChanged_ = true;
+    timeBar_.reset();
+    return;
+  }
+  // Most frames move the bar by less than a dot and its text not at all:
+  // only a bar that looks different is drawn again.
+  const TimeBarLayout layout = LayOutTimeBar(Area());
+  OverlayPicture picture = host::DrawTimeBar(*view, layout.bar.width / layout.dot);
+  const bool same = timeBar_ && picture.width == timeBarPicture_.width && picture.argb == timeBarPicture_.argb;
+  timeBar_ = view;
+  if (same) return;
+  timeBarPicture_ = std::move(picture);
+  timeBarUploaded_ = false;
+  overlayChanged_ = true;
+}
+
+PictureRect VideoOut::Area() const {
+  int outputWidth = 0;
+  int outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+  return Letterbox(outputWidth, outputHeight);
+}
+
+void VideoOut::DrawTimeBar() {
+  if (!timeBar_) return;
+  const TimeBarLayout layout = LayOutTimeBar(Area());
+  if (layout.bar.width / layout.dot != timeBarPicture_.width) {  // resized since
+    timeBarPicture_ = host::DrawTimeBar(*timeBar_, layout.bar.width / layout.dot);
+    timeBarUploaded_ = false;
+  }
+  if (timeBarTexture_ == nullptr || timeBarTextureWidth_ != timeBarPicture_.width) {
+    if (timeBarTexture_ != nullptr) SDL_DestroyTexture(timeBarTexture_);
+    timeBarTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                        timeBarPicture_.width, timeBarPicture_.height);
+    if (timeBarTexture_ == nullptr) return;
+    SDL_SetTextureBlendMode(timeBarTexture_, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(timeBarTexture_, SDL_ScaleModeNearest);
+    timeBarTextureWidth_ = timeBarPicture_.width;
+    timeBarUploaded_ = false;
+  }
+  if (!timeBarUploaded_) {
+    SDL_UpdateTexture(timeBarTexture_, nullptr, timeBarPicture_.argb.data(),
+                      timeBarPicture_.width * static_cast<int>(sizeof(uint32_t)));
+    timeBarUploaded_ = true;
+  }
+  const SDL_Rect where{layout.bar.x, layout.bar.y, timeBarPicture_.width * layout.dot,
+                       timeBarPicture_.height * layout.dot};
+  SDL_RenderCopy(renderer_, timeBarTexture_, nullptr, &where);
+}
+
+std::optional<machine::VirtualTime> VideoOut::TimeBarClick(int x, int y) const {
+  if (!timeBar_ || window_ == nullptr) return std::nullopt;
+  // Events come in the window's points; the renderer draws in pixels,
+  // more of them on a display with a scale.
+  int windowWidth = 0;
+  int windowHeight = 0;
+  SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+  int outputWidth = 0;
+  int outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+  if (windowWidth <= 0 || windowHeight <= 0) return std::nullopt;
+  const int px = static_cast<int>(int64_t{x} * outputWidth / windowWidth);
+  const int py = static_cast<int>(int64_t{y} * outputHeight / windowHeight);
+  return TimeAtPoint(LayOutTimeBar(Letterbox(outputWidth, outputHeight)), px, py, timeBar_->total);
 }
 
 bool VideoOut::Upload(const HeldFrame& frame) {
@@ -348,6 +422,9 @@ void VideoOut::Draw(const HeldFrame& frame) {
 
 bool VideoOut::Present(const HeldFrame& frame, bool stale) {
   const bool changed = !shownAny_ || !frame.SamePicture(shown_);
+  // The frame on the screen is this one, whether or not it looks new: a
+  // screenshot or the time bar names its time.
+  if (!changed) shown_.time = frame.time;
   // Most retraces show what the last one showed (a still title, a fade at
   // rest); drawing it again would only keep the display busy.
   if (!changed && !stale && !overlayChanged_) return false;
@@ -366,11 +443,13 @@ bool VideoOut::Present(const HeldFrame& frame, bool stale) {
     const int dot = std::max(1, area.height / kOverlayLinesPerDot);
     // In the bottom corner: the text screens write from the top line down
     // (the command, the credits), and the title and the scene keep the
-    // bottom rows dark.
-    const SDL_Rect where{area.x + kOverlayInset, area.y + area.height - kOverlayInset - overlayHeight_ * dot,
+    // bottom rows dark. Over the time bar while it shows.
+    const int bar = timeBar_ ? LayOutTimeBar(area).bar.height : 0;
+    const SDL_Rect where{area.x + kOverlayInset, area.y + area.height - bar - kOverlayInset - overlayHeight_ * dot,
                          overlayWidth_ * dot, overlayHeight_ * dot};
     SDL_RenderCopy(renderer_, overlay_, nullptr, &where);
   }
+  DrawTimeBar();
   SDL_RenderPresent(renderer_);
   return true;
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "host/window/overlay_text.h"
 #include "host/window/picture_layout.h"
 #include "host/window/screenshot_files.h"
+#include "host/window/time_bar.h"
 #include "platform/machine/host_sink.h"
 
 struct SDL_Renderer;
@@ -55,9 +57,19 @@ class VideoOut {
   // Draws the frame shown last again, if stale; for a window uncovered or
   // an overlay changed while no new frame comes (paused).
   void Redraw(bool stale);
+  // The frame presented last (its picture, and its time even where it
+  // looked as the one before).
   const HeldFrame* Shown() const { return shownAny_ ? &shown_ : nullptr; }
   // The host's message over the picture; empty for none.
   void SetOverlay(const std::string& text);
+  // The time bar over the picture's foot, drawn with the next present; an
+  // empty optional hides it.
+  void SetTimeBar(const std::optional<TimeBarView>& view);
+  // The moment that a click at (x, y) in the window's coordinates asks for,
+  // if the time bar is shown and the click is on it.
+  std::optional<machine::VirtualTime> TimeBarClick(int x, int y) const;
+  // The pointer over the window; hidden in full screen unless asked for.
+  void ShowPointer(bool shown);
 
   void ToggleFullscreen();
   bool Fullscreen() const { return fullscreen_; }
@@ -74,6 +86,8 @@ class VideoOut {
   void DrawScanlines(const PictureLayout& layout);
   bool EnsureStage(int width, int height);
   bool EnsureScanlines(int rows);
+  void DrawTimeBar();
+  PictureRect Area() const;
 
   WindowSettings settings_;
   SDL_Window* window_ = nullptr;
@@ -87,6 +101,12 @@ class VideoOut {
   int scanlineRows_ = 0;  // the column made last; 0: none
   int overlayWidth_ = 0, overlayHeight_ = 0;
   std::string overlayText_;
+  std::optional<TimeBarView> timeBar_;
+  SDL_Texture* timeBarTexture_ = nullptr;
+  OverlayPicture timeBarPicture_;  // the bar as last drawn
+  int timeBarTextureWidth_ = 0;
+  bool timeBarUploaded_ = false;   // the texture holds timeBarPicture_
+  bool pointerShown_ = false;
   bool overlayChanged_ = false;  // drawn with the next present, even of the same frame
   bool fullscreen_ = false;
   bool placedFullscreen_ = false;  // full screen by our own hand, no window manager

@@ -16,6 +16,7 @@ bool IsHostKeyDown(const SDL_KeyboardEvent& key, HostKey& hostKey) {
 
 bool HostKeyOf(int32_t keycode, uint16_t modifiers, bool repeat, HostKey& key) {
   const bool alt = (modifiers & KMOD_ALT) != 0;
+  const bool shift = (modifiers & KMOD_SHIFT) != 0;
   switch (keycode) {
     case SDLK_F11: key = HostKey::kFullscreen; break;
     case SDLK_RETURN:
@@ -27,14 +28,23 @@ bool HostKeyOf(int32_t keycode, uint16_t modifiers, bool repeat, HostKey& key) {
     case SDLK_p: key = HostKey::kPause; break;
     case SDLK_F12:
     case SDLK_PRINTSCREEN: key = HostKey::kScreenshot; break;
+    case SDLK_m: key = HostKey::kMute; break;
+    case SDLK_ESCAPE: key = HostKey::kEscape; break;
+    case SDLK_q: key = HostKey::kQuit; break;
+    case SDLK_HOME: key = HostKey::kRestart; break;
+    case SDLK_END: key = HostKey::kToCredits; break;
+    case SDLK_LEFTBRACKET: key = HostKey::kSlower; break;
+    case SDLK_RIGHTBRACKET: key = HostKey::kFaster; break;
+    // Held down, these go on: the level, the seeks and the steps.
     case SDLK_PLUS:
     case SDLK_EQUALS:
     case SDLK_KP_PLUS: key = HostKey::kLouder; return true;
     case SDLK_MINUS:
     case SDLK_KP_MINUS: key = HostKey::kSofter; return true;
-    case SDLK_m: key = HostKey::kMute; break;
-    case SDLK_ESCAPE:
-    case SDLK_q: key = HostKey::kQuit; break;
+    case SDLK_LEFT: key = shift ? HostKey::kBackLittle : HostKey::kBack; return true;
+    case SDLK_RIGHT: key = shift ? HostKey::kOnLittle : HostKey::kOn; return true;
+    case SDLK_PERIOD: key = HostKey::kFrameOn; return true;
+    case SDLK_COMMA: key = HostKey::kFrameBack; return true;
     default: return false;
   }
   // A held toggle would flip on and off with the typematic rate.
@@ -68,6 +78,14 @@ void PollWindowEvents(WindowEvents& events) {
         }
         break;
       }
+      case SDL_MOUSEMOTION:
+        events.mouseMoved = true;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT) {
+          events.clicks.push_back({event.button.x, event.button.y, event.button.clicks});
+        }
+        break;
       case SDL_KEYUP: {
         const size_t scancode = static_cast<size_t>(event.key.keysym.scancode) % events.heldHostKeys.size();
         if (events.heldHostKeys.test(scancode)) {

@@ -18,7 +18,10 @@
 #include "host/core/options.h"
 #include "host/core/pacer.h"
 #include "host/core/wall_clock.h"
+#include "host/core/presentation_parts.h"
+#include "host/core/seek.h"
 #include "host/window/audio_out.h"
+#include "host/window/fade_in.h"
 #include "host/window/video_out.h"
 #include "host/window/volume.h"
 #include "host/window/window_events.h"
@@ -48,6 +51,15 @@ constexpr int64_t kPausedPollNs = 15'000'000;
 constexpr int64_t kDrainLimitNs = 1'000'000'000;
 // A message of the host's stays this long over the picture.
 constexpr int64_t kMessageNs = 2'500'000'000;
+// The time bar stays this long after a seek or a move of the mouse.
+constexpr int64_t kTimeBarNs = 3'000'000'000;
+// The seeks of the arrow keys, with and without Shift.
+constexpr int64_t kSeekStepNs = 5'000'000'000;
+constexpr int64_t kSeekLittleStepNs = 1'000'000'000;
+// The sound after a seek rises over 5 ms (a 200th of its rate).
+constexpr uint32_t kFadeInsPerSecond = 200;
+// The speeds of [ and ], in the pacer's quarters of real time.
+constexpr int kSpeeds[] = {1, 2, 4, 8, 16};
 // The program's notice for the viewer, at the start of the run.
 constexpr int64_t kNoticeNs = 12'000'000'000;
 
@@ -80,7 +92,7 @@ class SdlWindowHost final : public WindowHost {
   // The machine's thread.
   void OnFrame(const machine::VgaFrame& frame) override;
   void OnAudio(const machine::AudioBlock& block) override;
-  bool StopRequested() override { return closed_.load(); }
+  bool StopRequested() override { return closed_.load() || seekPending_.load(); }
   uint32_t TakeKeyPresses() override { return keyPresses_.exchange(0); }
   void OnLinger() override { lingering_.store(true); }
 
@@ -89,6 +101,8 @@ class SdlWindowHost final : public WindowHost {
   bool Closed() const override { return closed_.load(); }
   bool QuitByKey() const override { return quitByKey_; }
   void Drain() override;
+  void SetTimeline(const RunTimeline& timeline) override;
+  bool TakeSeek(machine::VirtualTime& target) override;
 
   // A line over the picture, for forNs of wall time.
   void ShowMessage(std::string message, int64_t forNs = kMessageNs);
@@ -97,7 +111,17 @@ class SdlWindowHost final : public WindowHost {
   // keysToMachine: keep the key presses for the machine; only while it runs.
   void PollEvents(bool keysToMachine = true);
   void HandleHostKeys();
+  void HandleClicks();
   void TogglePause();
+  void Seek(machine::VirtualTime target);
+  void SeekBy(int64_t deltaNs);
+  void StepOn();
+  void StepBack();
+  void ChangeSpeed(int by);
+  machine::VirtualTime ShownTime() const;
+  void ShowTimeBar() { timeBarUntilNs_ = WallNs() + kTimeBarNs; }
+  void UpdateTimeBar(machine::VirtualTime elapsed);
+  void UpdateTimeBar() { UpdateTimeBar(ShownTime()); }
   void SaveScreenshot();
   void UpdateOverlay();
   void ShowDueFrames();
@@ -113,13 +137,32 @@ class SdlWindowHost final : public WindowHost {
   std::string message_;
   int64_t messageUntilNs_ = 0;
   int64_t pausedAtNs_ = 0;
+  RunTimeline timeline_;
+  std::vector<machine::VirtualTime> markTimes_;
+  int64_t timeBarUntilNs_ = 0;
+  // While paused: a seek came (the pace starts again from the frame shown
+  // at the resume), or frames were stepped through (the resume seeks to
+  // the frame shown, so that the sound starts with it).
+  bool seekedWhilePaused_ = false;
+  bool steppedWhilePaused_ = false;
+  // A seek whose first frame is not shown yet: the next seek counts from
+  // its moment, so that keys pressed quickly add up.
+  bool seekInFlight_ = false;
+  machine::VirtualTime lastSeekTarget_ = 0;
 
   // Both threads.
   std::atomic<bool> closed_ = false;
   std::atomic<uint32_t> keyPresses_ = 0;
+  std::atomic<bool> seekPending_ = false;  // the run stops at its next retrace for a seek
   std::atomic<bool> lingering_ = false;  // the program has ended; its final screen stands
   std::mutex mutex_;  // guards what follows
+  machine::VirtualTime seekTarget_ = 0;
+  bool restartPace_ = false;    // the next frame or sound starts the pace at once
+  bool presentNext_ = false;    // paused: the next frame to come is shown at once
+  uint32_t stepFrames_ = 0;     // paused: retraces the machine may still run
+  FadeIn fadeIn_;
   std::condition_variable wake_;  // the machine's wait: paused, resumed, closed
+  std::condition_variable windowWake_;  // the window's wait: a frame to show at once
   bool paused_ = false;
   AudioOut audio_;
   Volume volume_;
@@ -143,7 +186,10 @@ class SdlWindowHost final : public WindowHost {
 };
 
 SdlWindowHost::~SdlWindowHost() {
-  if (statsWanted_) Say(stats_.Summary(WallNs() - startWallNs_, ThreadCpuNs() - startCpuNs_, machineCpuNs_));
+  if (statsWanted_) {
+    Say(stats_.Summary(WallNs() - startWallNs_, ThreadCpuNs() - startCpuNs_, machineCpuNs_));
+    for (const std::string& line : stats_.SeekLines()) Say(line);
+  }
   audio_.Close();
   video_.Close();
   // SDL's end of a window destroyed from outside would wait for it forever
@@ -188,13 +234,16 @@ machine::RunResult SdlWindowHost::Run(const std::function<machine::RunResult()>&
   });
   while (!done.load()) {
     PollEvents();
+    UpdateTimeBar();
     ShowDueFrames();
     int64_t wakeAt = WallNs() + (paused_ ? kPausedPollNs : kMaxSleepNs);
-    {
-      std::lock_guard lock(mutex_);
-      if (!paused_ && !pending_.empty()) wakeAt = std::min(wakeAt, pacer_.WallTimeOf(pending_.front()->time));
-    }
-    SleepUntil(wakeAt, kPausedPollNs);
+    std::unique_lock lock(mutex_);
+    if (!paused_ && !pending_.empty()) wakeAt = std::min(wakeAt, pacer_.WallTimeOf(pending_.front()->time));
+    // A seek's first frame, or a step's, is shown as soon as it comes.
+    windowWake_.wait_until(lock, WallPoint(wakeAt), [&] {
+      return presentNext_ && !pending_.empty() &&
+             (paused_ || static_cast<int64_t>(pending_.front()->time) <= pacer_.ShownTime(WallNs()));
+    });
   }
   machineThread.join();
   if (failure) std::rethrow_exception(failure);
@@ -216,7 +265,9 @@ void SdlWindowHost::PollEvents(bool keysToMachine) {
   if (events_.closed) Close();
   stale_ = stale_ || events_.stale;
   events_.stale = false;
+  if (std::exchange(events_.mouseMoved, false)) ShowTimeBar();
   HandleHostKeys();
+  HandleClicks();
 }
 
 void SdlWindowHost::HandleHostKeys() {
@@ -244,17 +295,172 @@ void SdlWindowHost::HandleHostKeys() {
         ShowMessage(level);
         break;
       }
+      case HostKey::kEscape:
+        // As in a video player: full screen is left first.
+        if (video_.Fullscreen()) {
+          video_.ToggleFullscreen();
+          stale_ = true;
+          break;
+        }
+        [[fallthrough]];
       case HostKey::kQuit:
         quitByKey_ = true;
         Close();
         break;
+      case HostKey::kBack: SeekBy(-kSeekStepNs); break;
+      case HostKey::kOn: SeekBy(kSeekStepNs); break;
+      case HostKey::kBackLittle: SeekBy(-kSeekLittleStepNs); break;
+      case HostKey::kOnLittle: SeekBy(kSeekLittleStepNs); break;
+      case HostKey::kRestart: Seek(0); break;
+      case HostKey::kToCredits: Seek(PartStart(timeline_, PresentationPart::kCredits)); break;
+      case HostKey::kFrameOn: StepOn(); break;
+      case HostKey::kFrameBack: StepBack(); break;
+      case HostKey::kSlower: ChangeSpeed(-1); break;
+      case HostKey::kFaster: ChangeSpeed(1); break;
     }
   }
   UpdateOverlay();
   if (paused_) {
+    UpdateTimeBar();
     video_.Redraw(stale_);
     stale_ = false;
   }
+}
+
+void SdlWindowHost::HandleClicks() {
+  const std::vector<MouseClick> clicks = std::exchange(events_.clicks, {});
+  for (const MouseClick& click : clicks) {
+    ShowTimeBar();
+    UpdateTimeBar();
+    if (const std::optional<machine::VirtualTime> at = video_.TimeBarClick(click.x, click.y)) {
+      Seek(*at);
+    } else if (click.count == 2) {
+      video_.ToggleFullscreen();
+      stale_ = true;
+    }
+  }
+}
+
+machine::VirtualTime SdlWindowHost::ShownTime() const {
+  const HeldFrame* shown = video_.Shown();
+  return shown != nullptr ? shown->time : 0;
+}
+
+void SdlWindowHost::Seek(machine::VirtualTime target) {
+  target = std::min(target, timeline_.lastFrameTime);
+  seekInFlight_ = true;
+  lastSeekTarget_ = target;
+  {
+    std::lock_guard lock(mutex_);
+    seekTarget_ = target;
+    seekPending_.store(true);
+    // What the old run still had for the screen and the speakers is of no
+    // use now; the machine drops the rest until its run has stopped.
+    while (!pending_.empty()) {
+      spare_.push_back(std::move(pending_.front()));
+      pending_.pop_front();
+    }
+    audio_.Clear();
+    presentNext_ = true;
+    stepFrames_ = 0;
+    wake_.notify_all();
+    if (statsWanted_) stats_.SeekAsked(WallNs(), target);
+  }
+  if (paused_) {
+    seekedWhilePaused_ = true;
+    steppedWhilePaused_ = false;
+  }
+  ShowTimeBar();
+}
+
+void SdlWindowHost::SeekBy(int64_t deltaNs) {
+  const int64_t target = static_cast<int64_t>(seekInFlight_ ? lastSeekTarget_ : ShownTime()) + deltaNs;
+  Seek(target > 0 ? static_cast<machine::VirtualTime>(target) : 0);
+}
+
+// One frame on: the next one already made, or one more retrace of the
+// machine, which then waits again.
+void SdlWindowHost::StepOn() {
+  if (!paused_) {
+    TogglePause();
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  presentNext_ = true;
+  if (pending_.empty()) {
+    ++stepFrames_;
+    wake_.notify_all();
+  }
+  steppedWhilePaused_ = true;
+  ShowTimeBar();
+}
+
+// One frame back: a seek to the retrace before the one shown.
+void SdlWindowHost::StepBack() {
+  if (!paused_) TogglePause();
+  const machine::VirtualTime shown = ShownTime();
+  Seek(shown > 0 ? SeekPointAt(shown - 1).time : 0);
+}
+
+void SdlWindowHost::ChangeSpeed(int by) {
+  int speed = 0;
+  {
+    std::lock_guard lock(mutex_);
+    const auto now = std::find(std::begin(kSpeeds), std::end(kSpeeds), pacer_.Speed());
+    const auto at = std::clamp<std::ptrdiff_t>(now - std::begin(kSpeeds) + by, 0, std::ssize(kSpeeds) - 1);
+    speed = kSpeeds[at];
+    if (speed == pacer_.Speed()) return;
+    pacer_.SetSpeed(speed);
+  }
+  // The queued sound is at the old speed: the run goes on afresh from the
+  // frame shown.
+  Seek(ShownTime());
+  ShowMessage(speed == Pacer::kRealTimeQuarters ? "speed 1x"
+              : speed < Pacer::kRealTimeQuarters ? "speed 1/" + std::to_string(Pacer::kRealTimeQuarters / speed) + "x"
+                                                  : "speed " + std::to_string(speed / Pacer::kRealTimeQuarters) + "x");
+}
+
+void SdlWindowHost::UpdateTimeBar(machine::VirtualTime elapsed) {
+  const bool shown = timeline_.lastFrameTime > 0 && (paused_ || WallNs() < timeBarUntilNs_);
+  video_.ShowPointer(shown);
+  if (!shown) {
+    video_.SetTimeBar(std::nullopt);
+    return;
+  }
+  TimeBarView view;
+  view.elapsed = elapsed;
+  view.total = timeline_.lastFrameTime;
+  view.marks = markTimes_;
+  view.part = std::string(PartName(PartAt(timeline_, view.elapsed)));
+  {
+    std::lock_guard lock(mutex_);
+    view.speedQuarters = pacer_.Speed();
+  }
+  view.paused = paused_;
+  video_.SetTimeBar(view);
+}
+
+void SdlWindowHost::SetTimeline(const RunTimeline& timeline) {
+  timeline_ = timeline;
+  markTimes_.clear();
+  for (const PartMark& mark : timeline.marks) markTimes_.push_back(mark.time);
+}
+
+bool SdlWindowHost::TakeSeek(machine::VirtualTime& target) {
+  std::lock_guard lock(mutex_);
+  if (closed_.load() || !seekPending_.load()) return false;
+  target = seekTarget_;
+  seekPending_.store(false);
+  lingering_.store(false);  // the new run's final screen is still to come
+  while (!pending_.empty()) {
+    spare_.push_back(std::move(pending_.front()));
+    pending_.pop_front();
+  }
+  audio_.Clear();
+  pacer_.Stop();
+  restartPace_ = true;
+  audioStarted_ = false;
+  return true;
 }
 
 void SdlWindowHost::ShowMessage(std::string message, int64_t forNs) {
@@ -263,7 +469,8 @@ void SdlWindowHost::ShowMessage(std::string message, int64_t forNs) {
 }
 
 void SdlWindowHost::UpdateOverlay() {
-  std::string text = paused_ ? "paused" : "";
+  // While the time bar shows, it says "paused" itself.
+  std::string text = paused_ && timeline_.lastFrameTime == 0 ? "paused" : "";
   if (!message_.empty() && WallNs() < messageUntilNs_) {
     text += (text.empty() ? "" : "  ") + message_;
   } else {
@@ -277,15 +484,30 @@ void SdlWindowHost::TogglePause() {
   // clock stops with the picture and the sound; everything still to come
   // comes as much later as the pause took, from the same frame and sample,
   // with no frames rushed through.
+  if (paused_ && steppedWhilePaused_) {
+    // The sound queued before the steps no longer fits the picture: the run
+    // goes on afresh from the frame shown.
+    steppedWhilePaused_ = false;
+    Seek(ShownTime());
+  }
   std::lock_guard lock(mutex_);
   paused_ = !paused_;
   if (paused_) {
     pausedAtNs_ = WallNs();
     audio_.Pause(true);
+    seekedWhilePaused_ = false;
   } else {
-    const int64_t pausedNs = WallNs() - pausedAtNs_;
-    pacer_.Delay(pausedNs);
-    lastQueuedAtNs_ += pausedNs;  // the device took nothing meanwhile
+    if (seekedWhilePaused_) {
+      // The new run's first frame is on the screen and its sound not yet
+      // made: the pace starts from that frame now.
+      if (pacer_.Started() && !seekPending_.load()) pacer_.StartAt(ShownTime(), WallNs());
+      seekedWhilePaused_ = false;
+    } else {
+      const int64_t pausedNs = WallNs() - pausedAtNs_;
+      pacer_.Delay(pausedNs);
+      lastQueuedAtNs_ += pausedNs;  // the device took nothing meanwhile
+    }
+    stepFrames_ = 0;
     audio_.Pause(false);
     wake_.notify_all();
   }
@@ -311,10 +533,15 @@ void SdlWindowHost::SaveScreenshot() {
 
 void SdlWindowHost::OnAudio(const machine::AudioBlock& block) {
   std::lock_guard lock(mutex_);
-  if (!audio_.IsOpen() || block.frames == 0 || block.rateHz == 0) return;
+  if (seekPending_.load() || !audio_.IsOpen() || block.frames == 0 || block.rateHz == 0) return;
   const int64_t startNs = static_cast<int64_t>(block.firstFrameTime);
   // Sound before the first retrace starts the pace as a frame would.
+  if (restartPace_) {
+    pacer_.StartAt(block.firstFrameTime, WallNs());
+    restartPace_ = false;
+  }
   if (!pacer_.Started()) pacer_.ResumeAt(block.firstFrameTime, WallNs());
+  if (!audioStarted_ && block.firstFrame > 0) fadeIn_.Start(block.rateHz / kFadeInsPerSecond);
   if (audio_.QueuedNs() > kMaxQueuedNs) audio_.Clear();
   const int64_t queuedNs = audio_.QueuedNs();
   const int64_t nowNs = WallNs();
@@ -328,21 +555,24 @@ void SdlWindowHost::OnAudio(const machine::AudioBlock& block) {
   if (queuedNs == 0) {
     // Sound starting (or starting again after running dry) waits in the
     // queue until its picture is shown: silence fills the time between.
-    const int64_t waitNs = startNs - pacer_.ShownTime(nowNs) - audio_.DeviceBufferNs();
+    const int64_t waitNs = pacer_.WallTimeOf(block.firstFrameTime) - nowNs - audio_.DeviceBufferNs();
     if (waitNs > 0 && waitNs < kMaxQueuedNs) audio_.QueueSilence(waitNs);
   }
   audioStarted_ = true;
   audioEndNs_ = startNs + FramesToNs(block.frames, block.rateHz);
   nextAudioFrame_ = block.firstFrame + block.frames;
-  if (volume_.Muted() || volume_.LevelDb() != 0) {
+  // At another speed the same samples go out faster or slower, as from a
+  // tape: the device's resampler takes them at the rate that gives it.
+  machine::AudioBlock out = block;
+  out.rateHz = static_cast<uint32_t>(uint64_t{block.rateHz} * static_cast<uint64_t>(pacer_.Speed()) /
+                                     Pacer::kRealTimeQuarters);
+  if (volume_.Muted() || volume_.LevelDb() != 0 || fadeIn_.Active()) {
     scaled_.assign(block.samples, block.samples + 2 * size_t{block.frames});
     volume_.Apply(scaled_.data(), scaled_.size());
-    machine::AudioBlock scaledBlock = block;
-    scaledBlock.samples = scaled_.data();
-    audio_.Queue(scaledBlock);
-  } else {
-    audio_.Queue(block);
+    fadeIn_.Apply(scaled_.data(), block.frames);
+    out.samples = scaled_.data();
   }
+  audio_.Queue(out);
   lastQueuedAtNs_ = nowNs;
   lastQueuedNs_ = audio_.QueuedNs();
 }
@@ -353,12 +583,14 @@ void SdlWindowHost::FollowAudio(machine::VirtualTime now) {
   // dry, says nothing about the device's clock.
   const int64_t queuedNs = audio_.QueuedNs();
   if (queuedNs == 0 || audioEndNs_ + pacer_.LeadNs() < static_cast<int64_t>(now)) return;
-  pacer_.FollowAudio(audioEndNs_ - queuedNs - audio_.DeviceBufferNs(), WallNs());
+  // The queue holds wall time; at another speed more or less of the run.
+  const int64_t aheadNs = (queuedNs + audio_.DeviceBufferNs()) * pacer_.Speed() / Pacer::kRealTimeQuarters;
+  pacer_.FollowAudio(audioEndNs_ - aheadNs, WallNs());
 }
 
 void SdlWindowHost::OnFrame(const machine::VgaFrame& frame) {
   std::unique_lock lock(mutex_);
-  if (closed_.load()) return;
+  if (closed_.load() || seekPending_.load()) return;
   std::unique_ptr<HeldFrame> held;
   if (!spare_.empty()) {
     held = std::move(spare_.back());
@@ -372,11 +604,21 @@ void SdlWindowHost::OnFrame(const machine::VgaFrame& frame) {
     spare_.push_back(std::move(pending_.front()));
     pending_.pop_front();
   }
+  // The first frame after a seek is shown at once.
+  if (restartPace_) {
+    pacer_.StartAt(frame.time, WallNs());
+    restartPace_ = false;
+  }
+  if (presentNext_) windowWake_.notify_one();
   FollowAudio(frame.time);
   // The pace may move while waiting (a pause), so the time to go on is
   // asked again after every wake.
-  while (!closed_.load()) {
+  while (!closed_.load() && !seekPending_.load()) {
     if (paused_) {
+      if (stepFrames_ > 0) {
+        --stepFrames_;
+        break;
+      }
       wake_.wait(lock);
       continue;
     }
@@ -391,28 +633,39 @@ void SdlWindowHost::ShowDueFrames() {
   int64_t dueWallNs = 0;
   {
     std::lock_guard lock(mutex_);
-    if (paused_) return;
-    const int64_t shownNs = pacer_.ShownTime(WallNs());
-    size_t due = 0;
-    while (due < pending_.size() && static_cast<int64_t>(pending_[due]->time) <= shownNs) ++due;
-    if (due > 0) {
-      // Frames that came due together (a stall, or a display slower than
-      // the VGA) show only as the newest.
-      for (size_t i = 0; i + 1 < due; ++i) {
-        spare_.push_back(std::move(pending_.front()));
-        pending_.pop_front();
-      }
+    if (paused_) {
+      // Paused, only a seek's frame or a step's is shown, the next in line.
+      if (!presentNext_ || pending_.empty()) return;
       newest = std::move(pending_.front());
       pending_.pop_front();
-      dueWallNs = pacer_.WallTimeOf(newest->time);
-      if (statsWanted_) stats_.Skipped(due - 1);
+      dueWallNs = WallNs();
+    } else {
+      const int64_t shownNs = pacer_.ShownTime(WallNs());
+      size_t due = 0;
+      while (due < pending_.size() && static_cast<int64_t>(pending_[due]->time) <= shownNs) ++due;
+      if (due > 0) {
+        // Frames that came due together (a stall, or a display slower than
+        // the VGA) show only as the newest.
+        for (size_t i = 0; i + 1 < due; ++i) {
+          spare_.push_back(std::move(pending_.front()));
+          pending_.pop_front();
+        }
+        newest = std::move(pending_.front());
+        pending_.pop_front();
+        dueWallNs = pacer_.WallTimeOf(newest->time);
+        if (statsWanted_) stats_.Skipped(due - 1);
+      }
     }
+    if (newest != nullptr) presentNext_ = false;
   }
   if (newest == nullptr) {
     video_.Redraw(stale_);
     stale_ = false;
     return;
   }
+  // The bar moves with the frame about to be shown.
+  seekInFlight_ = false;
+  UpdateTimeBar(newest->time);
   // Outside the lock: a present may wait for the display or the X server,
   // and the machine goes on filling the sound queue meanwhile.
   const int64_t cpuStart = statsWanted_ ? ThreadCpuNs() : 0;
@@ -422,6 +675,7 @@ void SdlWindowHost::ShowDueFrames() {
   if (statsWanted_) {
     stats_.InDriver(cpuStart);
     if (presented) stats_.Presented(WallNs() - dueWallNs);
+    stats_.SeekShown(WallNs());
   }
   spare_.push_back(std::move(newest));
 }

@@ -11,12 +11,22 @@
 // than the machine's lead, and each frame is shown when its sound is heard.
 // The host's own keys (window_events.h) are handled here; the others are
 // handed to the machine when it asks at the next retrace (TakeKeyPresses).
+//
+// Moving in time: a seek (a key, a click on the time bar) stops the run at
+// its next retrace; the function that Run runs then asks TakeSeek for the
+// moment and runs the presentation again from there (host/core/seek.h).
+// The queued sound is dropped at once, the new run's first frame is shown
+// as soon as it comes, the pace starts again from it (no frames rushed
+// through to catch up), and its sound rises over a few milliseconds so that
+// the cut never clicks. The speed keys restart from the frame shown in the
+// same way, at the new speed.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "host/core/presentation_parts.h"
 #include "host/core/window_settings.h"
 #include "platform/machine/host_sink.h"
 #include "platform/machine/machine.h"
@@ -40,6 +50,12 @@ class WindowHost : public machine::HostSink {
   virtual bool QuitByKey() const = 0;
   // Lets the sound still in the queue play out, after the program ended.
   virtual void Drain() = 0;
+  // The parts and the length of the run, for the time bar and the limits of
+  // a seek; before Run.
+  virtual void SetTimeline(const RunTimeline& timeline) = 0;
+  // On the machine's thread, once a run has returned: true, with the moment
+  // to run from, when it stopped for a seek (and the window is open).
+  virtual bool TakeSeek(machine::VirtualTime& target) = 0;
 };
 
 }  // namespace host

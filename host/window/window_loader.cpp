@@ -7,11 +7,9 @@
 
 namespace host {
 
-WindowRunEnd RunInWindowModule(const machine::MachineConfig& config, bool fullscreen,
-                               const WindowSettings& settings, machine::VirtualTime lingerNs, bool stdoutAsText,
-                               const std::atomic<bool>& stop, const std::vector<uint8_t>* song) {
-  using Run = void (*)(const machine::MachineConfig*, bool, const WindowSettings*, machine::VirtualTime, bool,
-                       const std::atomic<bool>*, const std::vector<uint8_t>*, WindowRunEnd*);
+WindowRunEnd RunInWindowModule(const WindowRun& windowRun, bool fullscreen, const WindowSettings& settings,
+                               const std::atomic<bool>& stop) {
+  using Run = void (*)(const WindowRun*, bool, const WindowSettings*, const std::atomic<bool>*, WindowRunEnd*);
   std::string error;
   auto run = reinterpret_cast<Run>(HostModuleEntry("window", "SammalkuuRunInWindow", error));
   WindowRunEnd end;
@@ -20,16 +18,16 @@ WindowRunEnd RunInWindowModule(const machine::MachineConfig& config, bool fullsc
     end.hostError = true;
     return end;
   }
-  run(&config, fullscreen, &settings, lingerNs, stdoutAsText, &stop, song, &end);
+  run(&windowRun, fullscreen, &settings, &stop, &end);
   return end;
 }
 
-std::unique_ptr<machine::HostSink> OpenSpeakerHost(const std::atomic<bool>& stop, std::string& warning,
-                                                   std::string& error) {
-  using Open = machine::HostSink* (*)(const std::atomic<bool>*, std::string*);
+std::unique_ptr<Speakers> OpenSpeakerHost(const std::atomic<bool>& stop, std::string& warning,
+                                          std::string& error) {
+  using Open = Speakers* (*)(const std::atomic<bool>*, std::string*);
   auto open = reinterpret_cast<Open>(HostModuleEntry("window", "SammalkuuOpenSpeakers", error));
   if (open == nullptr) return nullptr;
-  return std::unique_ptr<machine::HostSink>(open(&stop, &warning));
+  return std::unique_ptr<Speakers>(open(&stop, &warning));
 }
 
 }  // namespace host

@@ -10,14 +10,14 @@
 
 extern "C" {
 
-__attribute__((visibility("default"))) void SammalkuuRunInWindow(
-    const machine::MachineConfig* config, bool fullscreen, const host::WindowSettings* settings,
-    machine::VirtualTime lingerNs, bool stdoutAsText, const std::atomic<bool>* stop, const std::vector<uint8_t>* song,
-    host::WindowRunEnd* end) {
-  *end = host::RunInWindow(*config, fullscreen, *settings, lingerNs, stdoutAsText, *stop, song);
+__attribute__((visibility("default"))) void SammalkuuRunInWindow(const host::WindowRun* run, bool fullscreen,
+                                                                 const host::WindowSettings* settings,
+                                                                 const std::atomic<bool>* stop,
+                                                                 host::WindowRunEnd* end) {
+  *end = host::RunInWindow(*run, fullscreen, *settings, *stop);
 }
 
-__attribute__((visibility("default"))) machine::HostSink* SammalkuuOpenSpeakers(
+__attribute__((visibility("default"))) host::Speakers* SammalkuuOpenSpeakers(
     const std::atomic<bool>* stop, std::string* warning) {
   return new host::SpeakerHost(*stop, *warning);
 }

@@ -7,14 +7,13 @@
 #include "host/core/console_host.h"
 #include "host/core/fan_out_sink.h"
 #include "host/core/options.h"
-#include "host/core/runner.h"
+#include "host/core/seek.h"
 #include "host/window/window_host.h"
 
 namespace host {
 
-WindowRunEnd RunInWindow(const machine::MachineConfig& config, bool fullscreen, const WindowSettings& settings,
-                         machine::VirtualTime lingerNs, bool stdoutAsText, const std::atomic<bool>& stop,
-                         const std::vector<uint8_t>* song) {
+WindowRunEnd RunInWindow(const WindowRun& run, bool fullscreen, const WindowSettings& settings,
+                         const std::atomic<bool>& stop) {
   const auto say = [](const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", kProgramName.data(), message.c_str());
   };
@@ -28,9 +27,17 @@ WindowRunEnd RunInWindow(const machine::MachineConfig& config, bool fullscreen, 
     return end;
   }
   if (!audioWarning.empty()) say(audioWarning);
-  ConsoleHost console(stdout, &stop, stdoutAsText);
+  ConsoleHost console(stdout, &stop, run.stdoutAsText);
   FanOutSink sink{&console, window.get()};
-  end.result = window->Run([&] { return RunPresentation(config, sink, lingerNs, song); });
+  window->SetTimeline(run.timeline);
+  // Each seek stops the run and starts it afresh from the moment asked for.
+  end.result = window->Run([&] {
+    machine::VirtualTime from = run.start;
+    for (;;) {
+      const machine::RunResult result = RunPresentationFrom(run.config, sink, from, run.lingerNs, run.song).result;
+      if (!window->TakeSeek(from)) return result;
+    }
+  });
   if (!end.result.stoppedByHost) window->Drain();
   end.quitByKey = window->QuitByKey();
   return end;

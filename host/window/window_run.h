@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/core/presentation_parts.h"
 #include "host/core/window_settings.h"
 #include "platform/machine/machine.h"
 
@@ -18,13 +19,21 @@ struct WindowRunEnd {
   bool quitByKey = false;   // Esc or Q ended it early
 };
 
+// What the window runs: the PC, the final screen's linger, the song in
+// place of the built-in one (or nullptr, as RunPresentation takes them),
+// the moment to begin at, and the run's timeline (presentation_parts.h),
+// measured beforehand with the same configuration.
+struct WindowRun {
+  machine::MachineConfig config;
+  machine::VirtualTime lingerNs = 0;
+  const std::vector<uint8_t>* song = nullptr;
+  machine::VirtualTime start = 0;
+  RunTimeline timeline;
+  bool stdoutAsText = false;  // standard output as UTF-8 text (ConsoleHost)
+};
+
 // Messages go to stderr as the program's own. stop: set by a signal.
-// lingerNs: how long the final screen stands after the program ends.
-// stdoutAsText: standard output gets the DOS bytes as UTF-8 text
-// (ConsoleHost). song: the MOD song in place of the built-in one, or
-// nullptr (RunPresentation).
-WindowRunEnd RunInWindow(const machine::MachineConfig& config, bool fullscreen, const WindowSettings& settings,
-                         machine::VirtualTime lingerNs, bool stdoutAsText, const std::atomic<bool>& stop,
-                         const std::vector<uint8_t>* song = nullptr);
+WindowRunEnd RunInWindow(const WindowRun& run, bool fullscreen, const WindowSettings& settings,
+                         const std::atomic<bool>& stop);
 
 }  // namespace host

@@ -20,6 +20,32 @@ bool WindowStats::Wanted() {
 
 void WindowStats::QueueSeen(int64_t queuedNs) { queuedNs_.push_back(queuedNs); }
 
+void WindowStats::SeekAsked(int64_t wallNs, uint64_t targetNs) {
+  // A seek over one not yet shown takes its place.
+  if (!seekShown_ && !seeks_.empty()) seeks_.pop_back();
+  seeks_.push_back({targetNs, wallNs, 0});
+  seekShown_ = false;
+}
+
+void WindowStats::SeekShown(int64_t wallNs) {
+  if (seekShown_ || seeks_.empty()) return;
+  seeks_.back().shownNs = wallNs;
+  seekShown_ = true;
+}
+
+std::vector<std::string> WindowStats::SeekLines() const {
+  std::vector<std::string> lines;
+  for (const Seek& seek : seeks_) {
+    if (seek.shownNs == 0) continue;
+    char text[160];
+    std::snprintf(text, sizeof text, "window stats: seek to %.3f s: asked at %.6f s, shown at %.6f s (%.1f ms)",
+                  static_cast<double>(seek.targetNs) / 1e9, static_cast<double>(seek.askedNs) / 1e9,
+                  static_cast<double>(seek.shownNs) / 1e9, static_cast<double>(seek.shownNs - seek.askedNs) / 1e6);
+    lines.push_back(text);
+  }
+  return lines;
+}
+
 std::string WindowStats::Summary(int64_t wallNs, int64_t windowCpuNs, int64_t machineCpuNs) const {
   std::vector<int64_t> sorted = latenessNs_;
   std::sort(sorted.begin(), sorted.end());

@@ -40,7 +40,10 @@ _sammalkuu_mod() {
     --master-volume)
       mapfile -t COMPREPLY < <(compgen -W "$(echo {0..18})" -- "$cur")
       return ;;
-    --seconds | --loops | --start-order | --fade-out)
+    --mute)
+      mapfile -t COMPREPLY < <(compgen -W "$(echo {1..8})" -- "$cur")
+      return ;;
+    --seconds | --loops | --start-order | --fade-out | --start)
       return ;;
   esac
 
@@ -48,9 +51,9 @@ _sammalkuu_mod() {
   case ${COMP_WORDS[1]} in
     check) options="--all --quiet --verbose --gus-memory-kb" ;;
     info) options="--gus-memory-kb" ;;
-    render) options="-o --output --format --loops --start-order --seconds --fade-out --gus-memory-kb
-                     --master-volume --trace" ;;
-    play) options="--loops --start-order --seconds --gus-memory-kb --master-volume --trace" ;;
+    render) options="-o --output --format --loops --start-order --seconds --start --mute --fade-out
+                     --gus-memory-kb --master-volume --trace" ;;
+    play) options="--loops --start-order --seconds --start --mute --gus-memory-kb --master-volume --trace" ;;
     *) options="" ;;
   esac
   if [[ $cur == -* ]]; then

@@ -80,14 +80,14 @@ _sammalkuu() {
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return ;;
-    --heap-kb | --screenshot | --linger | --max-seconds)
+    --heap-kb | --screenshot | --linger | --max-seconds | --start | --duration)
       return ;;
   esac
 
   local options="--headless --fullscreen --linger --max-seconds --scaling --scanlines --window-scale --volume --screenshot-dir
-    --machine --heap-kb --clock --gus-port --gus-memory-kb --song
+    --start --machine --heap-kb --clock --gus-port --gus-memory-kb --song
     --record --record-size --aspect --crf --chroma --fps --lossless --preset --audio-bitrate --frames --overwrite
-    --screenshot --charset --no-config
+    --screenshot --duration --charset --no-config
     -h --help -V --version"
   mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 }

@@ -328,9 +328,10 @@ void Gf1Card::RenderFrames(uint32_t frames) {
   if (running) {
     const uint32_t voices = ActiveVoices();
     for (uint32_t v = 0; v < voices; ++v) {
+      const bool summed = mixed && (mutedVoices_ >> v & 1) == 0;
       // Unmixed, a stopped voice has nothing to do: it neither steps nor sounds.
-      if (!mixed && !Gf1VoiceRunning(voices_[v])) continue;
-      MixGf1Voice(voices_[v], memory_.bytes, frames, mixed ? mixLeft_ : nullptr, mixed ? mixRight_ : nullptr);
+      if (!summed && !Gf1VoiceRunning(voices_[v])) continue;
+      MixGf1Voice(voices_[v], memory_.bytes, frames, summed ? mixLeft_ : nullptr, summed ? mixRight_ : nullptr);
     }
   }
   if (mixed) {
@@ -344,6 +345,18 @@ void Gf1Card::RenderFrames(uint32_t frames) {
   nextFrameRemainder_ += uint64_t{frames} * PeriodScaled();
   nextFrameNs_ += nextFrameRemainder_ / kScaledPerNs;
   nextFrameRemainder_ %= kScaledPerNs;
+}
+
+void Gf1Card::SetHeard(bool heard) {
+  if (heard == heard_) return;
+  heard_ = heard;
+  if (!heard) {
+    pending_.clear();
+    return;
+  }
+  uint64_t frames = 0;
+  for (const Segment& segment : segments_) frames += segment.frames;
+  pending_.assign(2 * frames, 0);
 }
 
 void Gf1Card::FlushOutput(HostSink& host) {

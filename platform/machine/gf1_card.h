@@ -101,7 +101,17 @@ class Gf1Card final : public PortDevice, public AudioSource {
   // AudioSource.
   void RenderUntil(VirtualTime now) override;
   void FlushOutput(HostSink& host) override;
-  void SetHeard(bool heard) override { heard_ = heard; }
+  // The machine switches between a flush and the next render; output
+  // rendered but not yet flushed is handed over as the switch says: without
+  // samples once unheard, as silence for the frames that were not mixed.
+  void SetHeard(bool heard) override;
+
+  // A mixing desk's mute, not the card's: the voices whose bits are set
+  // (bit v for voice v) step on as ever, but are left out of the sum, so
+  // the output is the card's with those voices silent. No program can see
+  // it; sammalkuu-mod mutes a song's channels with it. Kept over a Reset.
+  void SetMutedVoices(uint32_t mask) { mutedVoices_ = mask; }
+  uint32_t MutedVoices() const { return mutedVoices_; }
 
   // Side-effect-free peeks, as of the last access or render.
   uint32_t MemoryBytes() const { return memoryBytes_; }
@@ -193,6 +203,7 @@ class Gf1Card final : public PortDevice, public AudioSource {
   // False when the host does not listen: the voices only step on, and the
   // blocks handed over carry the frame counts without samples.
   bool heard_ = true;
+  uint32_t mutedVoices_ = 0;  // SetMutedVoices
 };
 
 }  // namespace machine

@@ -51,12 +51,13 @@ class HostSink {
   virtual void OnFrame(const VgaFrame& /*frame*/) {}
   virtual void OnAudio(const AudioBlock& /*block*/) {}
   // false: the host drops the sound (it may count the blocks' frames), so
-  // the card need not make it: the blocks come without samples. Asked once,
-  // when the machine is built.
+  // the card need not make it: the blocks come without samples. Asked when
+  // the machine is built and again after every frame, the answer holding
+  // from there on: a host that seeks starts to hear at a retrace.
   virtual bool HearsAudio() const { return true; }
   // false: the host only counts or times the frames, so the VGA need not
   // draw them (the text mode's picture): they come without pixels. Asked
-  // once, when the machine is built.
+  // as HearsAudio is; an answer after a frame holds from the next frame on.
   virtual bool SeesPictures() const { return true; }
   // Returns false when the bytes could not all be written.
   virtual bool OnStdout(const uint8_t* /*bytes*/, size_t /*count*/) { return true; }

@@ -37,6 +37,7 @@ Machine::Impl::Impl(const MachineConfig& machineConfig, HostSink& hostSink)
       host(hostSink),
       tracePorts(machineConfig.tracePorts),
       seesPictures(hostSink.SeesPictures()),
+      hearsAudio(hostSink.HearsAudio()),
       portAccessNs(machineConfig.profile->portAccessNs),
       collapsePolls(machineConfig.collapsePolls),
       bios(machineConfig.startTime),
@@ -58,7 +59,7 @@ Machine::Impl::Impl(const MachineConfig& machineConfig, HostSink& hostSink)
     bus.Map(base, kGf1LowRangeSize, card, 0x000);
     bus.Map(static_cast<uint16_t>(base + kGf1HighRangeOffset), kGf1HighRangeSize, card,
             kGf1HighRangeOffset);
-    card.SetHeard(host.HearsAudio());
+    card.SetHeard(hearsAudio);
     audioSources.push_back(&card);
     gf1Cards.push_back(&card);
   }
@@ -82,8 +83,17 @@ void Machine::Impl::RunDueEvents() {
         pic.Raise(kKeyboardIrq);
       }
       if (host.StopRequested()) throw HostStop{};
+      TakeHostSenses();
     }
   }
+}
+
+void Machine::Impl::TakeHostSenses() {
+  seesPictures = host.SeesPictures();
+  const bool hears = host.HearsAudio();
+  if (hears == hearsAudio) return;
+  hearsAudio = hears;
+  for (AudioSource* source : audioSources) source->SetHeard(hears);
 }
 
 void Machine::Impl::SetVideoMode(VgaMode mode, bool keepMemory) {

@@ -160,6 +160,9 @@ struct Machine::Impl {
     return std::min(pit.NextRisingEdgeNs(), vga.Timing().NextRetraceNs());
   }
   void SyncAudio(VirtualTime until);
+  // Asks the host again whether it hears and sees; between the flush of a
+  // retrace and the next render, so that no block is half made either way.
+  void TakeHostSenses();
   void Idle(VirtualTime durationNs);
   void BeginRun();  // the program's run-time state as a fresh load leaves it
 
@@ -167,7 +170,8 @@ struct Machine::Impl {
   const Profile& profile;
   HostSink& host;
   const bool tracePorts;         // hand every port access to the host
-  const bool seesPictures;       // the host looks at the frames' pixels
+  bool seesPictures;             // the host looks at the frames' pixels
+  bool hearsAudio;               // the host listens to the cards
   const uint32_t portAccessNs;   // one bus cycle
   const bool collapsePolls;      // TakeUnchangedReadsAtOnce on (off: every read is a host call)
 

@@ -48,6 +48,9 @@ sammalkuu_program_test(short_version ARGS -V CODE 0 STDOUT "^sammalkuu [0-9]+\\.
 # A screenshot past the run's end is refused before the run.
 sammalkuu_program_test(screenshot_past_the_end ARGS --clock 12:00:00 --screenshot 3600=never-written.png CODE 2
   STDERR "^sammalkuu: --screenshot for never-written.png is past the end of the run[^\n]*\n$")
+# So is a start past it, for a recording and for the window alike.
+sammalkuu_program_test(start_past_the_end ARGS --clock 12:00:00 --start 50 --record never-written.wav CODE 2
+  STDERR "^sammalkuu: --start 50.000 s is past the end of the run, which shows its last frame until 47.[0-9]* s\n$")
 # Too small a heap for the song: a note, then the whole run as usual.
 sammalkuu_program_test(heap_without_song ARGS --headless --clock 12:00:00 --heap-kb 130 CODE 0
   STDERR "^sammalkuu: note: --heap-kb 130 leaves no room for the song[^\n]*\n$" STDOUT "\r\n$")
@@ -112,7 +115,7 @@ if(TARGET sammalkuu_recorder)
   find_program(SAMMALKUU_FFMPEG ffmpeg)
   if(SAMMALKUU_FFMPEG)
     set(cases two_runs_one_name fifo_read_by_ffmpeg fifo_without_reader_then_sigterm fifo_reader_stalls
-              sigint sigterm sighup sigquit second_sigint sigkill linger_sigterm file_size_limit frames_twice)
+              sigint sigterm sighup sigquit second_sigint sigkill linger_sigterm file_size_limit frames_twice clip)
     # The sanitizers reserve far more address space than ulimit -v leaves.
     if(NOT SAMMALKUU_SANITIZE)
       list(APPEND cases frames_without_threads)

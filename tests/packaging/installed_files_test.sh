@@ -148,7 +148,7 @@ sammalkuu-mod r|render
 sammalkuu-mod render |song.mod sub
 sammalkuu-mod render song.mod -o |LOUD.WAV sub
 sammalkuu-mod render song.mod --format=|flac wav
-sammalkuu-mod play song.mod --|--gus-memory-kb --loops --master-volume --seconds --start-order --trace
+sammalkuu-mod play song.mod --|--gus-memory-kb --loops --master-volume --mute --seconds --start --start-order --trace
 CASES
     ;;
   desktop)

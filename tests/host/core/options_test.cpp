@@ -373,6 +373,10 @@ TEST(OptionsTest, ABadCommandLineGivesOneLineAndAPointerToTheHelpAndExitCode2) {
       {{"--record", "a.mp4", "--audio-bitrate", "384k"}, "--audio-bitrate wants"},
       {{"--record", "a.mp4", "--audio-bitrate", "513"}, "--audio-bitrate wants"},
       {{"--window-scale", "2", "--screenshot", "1=a.png"}, "--window-scale needs the window"},
+      {{"--start", "5", "--headless"}, "--start needs the window or a recording"},
+      {{"--duration", "5"}, "--duration needs a recording"},
+      {{"--duration", "5", "--headless"}, "--duration needs a recording"},
+      {{"--start", "5", "--start", "6"}, "--start is given more than once"},
       {{"--linger", "."}, "--linger wants seconds"},
       {{"--overwrite"}, "--overwrite needs --frames"},
       {{"--record", "a.wav", "--overwrite"}, "--overwrite needs --frames"},
@@ -581,6 +585,12 @@ TEST(OptionsTest, EveryValueTheHelpNamesIsTakenAndItsNearMissesAreNot) {
       {"--screenshot", {}, screenshot,
        {{"0=a.png", 0}, {"86400=a.png", 86400 * kSecond}, {"5=d/a.PNG", 5 * kSecond}},
        {"86400.000000001=a.png", "5=.png", "5=d/.png", "5=a.png.jpg", "5=a.pn", "5=a.png/"}},
+      {"--start", {}, [](const Options& o) { return static_cast<int64_t>(o.start); },
+       {{"0", 0}, {"24", 24 * kSecond}, {"86400", 86400 * kSecond}, {"0.000000001", 1}},
+       {"86400.000000001", "-1", "1.", "1e3", ""}},
+      {"--duration", {"--record", "a.wav"}, [](const Options& o) { return static_cast<int64_t>(*o.duration); },
+       {{"10", 10 * kSecond}, {"0.000000001", 1}, {"86400", 86400 * kSecond}},
+       {"0", "0.000000000", "86400.1", "ten", ""}},
   };
   for (const OptionValues& o : options) {
     for (const auto& [value, expected] : o.accepted) {
@@ -618,11 +628,12 @@ TEST(OptionsTest, HelpAndVersionPrintToStdoutAndExit0) {
                                   "--gus-memory-kb", "--record", "--record-size", "--aspect", "--crf", "--chroma",
                                   "--fps", "--frames", "--screenshot", "--scaling", "--scanlines", "--window-scale",
                                   "--lossless", "--preset", "--audio-bitrate", "--volume", "--screenshot-dir",
-                                  "--charset", "--no-config", "--help", "--version"}) {
+                                  "--charset", "--no-config", "--start", "--duration", "--help", "--version"}) {
     EXPECT_NE(help.stdoutText.find(" " + std::string(option) + " "), std::string::npos) << option;
   }
 
-  for (std::string_view key : {"F11", "Alt+Enter", "Space", "F12", "Esc"}) {
+  for (std::string_view key : {"F11", "Alt+Enter", "Space", "F12", "Esc", "Left, Right", "Home, End", ". and ,",
+                                "[ and ]", "resampled"}) {
     EXPECT_NE(help.stdoutText.find(key), std::string::npos) << key;
   }
 

@@ -87,3 +87,41 @@ TEST(PacerTest, APauseDelaysEverythingStillToComeWithoutAJump) {
 
 }  // namespace
 }  // namespace host
+
+namespace host {
+namespace {
+
+// After a seek the first frame is shown at once, and at a quarter, half,
+// double or four times the speed virtual time runs that much slower or
+// faster against the wall clock, the lead and the lag counted on the wall.
+TEST(PacerTest, ASeekStartsThePaceAtOnceAndTheSpeedScalesIt) {
+  struct Case {
+    int quarters;
+    int64_t wallFor100Ms;  // wall time that 100 ms of virtual time take
+  };
+  for (const Case c : {Case{1, 400 * kMs}, Case{2, 200 * kMs}, Case{4, 100 * kMs}, Case{8, 50 * kMs},
+                       Case{16, 25 * kMs}}) {
+    SCOPED_TRACE(c.quarters);
+    Pacer pacer(40 * kMs);
+    pacer.SetSpeed(c.quarters);
+    const int64_t wall = 7'000 * kMs;
+    pacer.StartAt(24'000 * kMs, wall);
+    EXPECT_TRUE(pacer.Started());
+    EXPECT_EQ(pacer.ShownTime(wall), 24'000 * kMs);
+    EXPECT_EQ(pacer.WallTimeOf(24'100 * kMs), wall + c.wallFor100Ms);
+    EXPECT_EQ(pacer.ShownTime(wall + c.wallFor100Ms), 24'100 * kMs);
+    // The machine may run the lead ahead, in wall time.
+    EXPECT_EQ(pacer.ResumeAt(24'100 * kMs, wall), wall + c.wallFor100Ms - 40 * kMs);
+    // Far behind on the wall clock, whatever the speed: the pace starts again.
+    const int64_t late = wall + c.wallFor100Ms + Pacer::kMaxLagNs + 1;
+    EXPECT_EQ(pacer.ResumeAt(24'100 * kMs, late), late);
+    EXPECT_EQ(pacer.WallTimeOf(24'100 * kMs), late + 40 * kMs);
+  }
+  Pacer stopped(40 * kMs);
+  stopped.StartAt(0, 0);
+  stopped.Stop();
+  EXPECT_FALSE(stopped.Started());
+}
+
+}  // namespace
+}  // namespace host

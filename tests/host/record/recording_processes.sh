@@ -1,9 +1,10 @@
 #!/bin/bash
 # The recorder's files under real processes: two runs to one name, a FIFO
+# The recorder's files under real processes: two runs to one name, a FIFO
 # as the output, the signals that end a run (SIGKILL too), the limits a
-# shell can set (ulimit -f, ulimit -v), and two runs into one frames folder.
-# Every case ends with no temporary file left and any file it left decoding
-# without one error.
+# shell can set (ulimit -f, ulimit -v), two runs into one frames folder, and
+# a clip from any moment. Every case ends with no temporary file left and
+# any file it left decoding without one error.
 #   recording_processes.sh PROGRAM FFMPEG CASE
 set -u
 set -m  # background runs get the signals a terminal would send them
@@ -127,6 +128,43 @@ case $case in
       grep -q "^sammalkuu: stopped at once by a second signal$" run.txt || fail "the immediate exit said nothing"
     fi
     no_temporary_left
+    ;;
+  clip)
+    # --start 24 --duration 10: ten seconds within one frame, its sound the
+    # whole recording's sample for sample from the retrace at or before 24 s,
+    # its first frame --screenshot 24's picture, scaled as the whole video
+    # scales that frame (lossless, so that the decoded pictures compare).
+    lossless=(--clock 12:00:00 --record-size 320x240 --crf 0 --chroma 444)
+    "$program" "${lossless[@]}" --record full.wav --record full.mkv >/dev/null 2>full.txt || fail "the whole recording failed"
+    "$program" "${lossless[@]}" --start 24 --duration 10 --record clip.wav --record clip.mkv >/dev/null 2>clip.txt ||
+      fail "the clip failed"
+    "$program" --clock 12:00:00 --start 24 --duration 0.001 --frames frames >/dev/null 2>frames.txt ||
+      fail "the one-frame clip failed"
+    "$program" --clock 12:00:00 --screenshot 24=at24.png >/dev/null 2>shot.txt || fail "the screenshot failed"
+    grep -q "recorded 9.9 s: a video of 701 frames" clip.txt || fail "the clip's summary is not of 701 frames"
+    decodes clip.mkv
+    no_temporary_left
+    python3 - full.wav clip.wav <<'PY' || fail "the clip's sound is not the whole recording's from 24 s"
+import sys, wave
+full, clip = (wave.open(name) for name in sys.argv[1:])
+whole, part = full.readframes(full.getnframes()), clip.readframes(clip.getnframes())
+frames = clip.getnframes()
+vga = 44100 * 359200 / 25175000  # samples in one retrace period
+assert 10 * 44100 <= frames < 10 * 44100 + vga, f"{frames} samples"
+# The retrace at or before 24 s starts at most one retrace period before it.
+starts = [k for k in range(int(24 * 44100 - vga) - 1, 24 * 44100 + 1) if whole[4 * k:4 * k + len(part)] == part]
+assert starts, "nowhere in the whole recording"
+print(f"clip: {frames} samples, the whole recording's from sample {starts[0]} ({starts[0] / 44100:.4f} s)")
+PY
+    # The frame shown at 24 s: number 1681 (its retrace starts 23.998 s after power-on).
+    "$ffmpeg" -nostdin -v error -i full.mkv -vf 'select=eq(n\,1681)' -frames:v 1 -f rawvideo -pix_fmt rgb24 full24.rgb ||
+      fail "cannot decode the whole video's frame"
+    "$ffmpeg" -nostdin -v error -i clip.mkv -frames:v 1 -f rawvideo -pix_fmt rgb24 clip0.rgb || fail "cannot decode the clip"
+    [ -s clip0.rgb ] && cmp -s full24.rgb clip0.rgb || fail "the clip's first frame is not the whole video's at 24 s"
+    "$ffmpeg" -nostdin -v error -i frames/000000.png -f rawvideo -pix_fmt rgb24 first.rgb &&
+      "$ffmpeg" -nostdin -v error -i at24.png -f rawvideo -pix_fmt rgb24 at24.rgb || fail "cannot decode the PNGs"
+    cmp -s first.rgb at24.rgb || fail "the clip's first frame is not --screenshot 24's"
+    [ ! -e frames/000001.png ] || fail "a clip shorter than a frame holds more than its first"
     ;;
   sigkill)
     # Killed at any moment, before its files are complete or while they

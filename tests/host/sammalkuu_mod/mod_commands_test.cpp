@@ -362,6 +362,60 @@ TEST_F(ModCommands, LoopsPlayThePassAgainAndStartOrderStartsThere) {
   EXPECT_FALSE(fs::exists(Path("x.wav")));
 }
 
+// --mute leaves a channel's notes out of the sound: the render is that of
+// the same song with the channel's cells empty, and not the unmuted one.
+TEST_F(ModCommands, AMutedChannelSoundsAsAnEmptyOne) {
+  const auto build = [](bool secondChannel) {
+    test::ModBuilder song("M.K.");
+    song.Instrument(1, {.data = test::SampleRamp(2000), .loopStartWords = 0, .loopLengthWords = 1000});
+    song.Instrument(2, {.data = test::SampleRamp(600), .volume = 40});
+    song.Orders({0}).Cell(0, 0, 0, {.period = 428, .instrument = 1}).Cell(0, 8, 2, {.period = 254, .instrument = 2});
+    if (secondChannel) {
+      song.Cell(0, 4, 1, {.period = 320, .instrument = 1})
+          .Cell(0, 12, 1, {.period = 214, .instrument = 2, .effect = 0xA, .param = 0x02})
+          .Cell(0, 20, 1, {.period = 170, .instrument = 1, .effect = 0xC, .param = 0x30});
+    }
+    return song.Build();
+  };
+  const std::string full = Write("full.mod", build(true));
+  const std::string empty = Write("empty.mod", build(false));
+  ASSERT_EQ(Run({"render", full, "-o", Path("muted.wav"), "--mute", "2", "--fade-out", "0"}).code, 0);
+  ASSERT_EQ(Run({"render", empty, "-o", Path("empty.wav"), "--fade-out", "0"}).code, 0);
+  ASSERT_EQ(Run({"render", full, "-o", Path("all.wav"), "--fade-out", "0"}).code, 0);
+  ASSERT_EQ(Run({"render", full, "-o", Path("none.wav"), "--mute", "1,2,3", "--fade-out", "0"}).code, 0);
+  const std::vector<int16_t> muted = ReadSound(Path("muted.wav"));
+  EXPECT_EQ(muted, ReadSound(Path("empty.wav")));
+  EXPECT_NE(muted, ReadSound(Path("all.wav")));
+  const std::vector<int16_t> none = ReadSound(Path("none.wav"));
+  EXPECT_EQ(none.size(), muted.size());
+  EXPECT_TRUE(std::all_of(none.begin(), none.end(), [](int16_t s) { return s == 0; }));
+}
+
+// --start begins the render at the retrace at or before that song time:
+// the whole render's samples from there on, and past the end nothing.
+TEST_F(ModCommands, AStartBeginsTheRenderThereInTheWholeRender) {
+  const std::string song = Write("song.mod", TwoInstrumentSong(test::ModBuilder("M.K.")));
+  ASSERT_EQ(Run({"render", song, "-o", Path("whole.wav"), "--fade-out", "0"}).code, 0);
+  const Result later = Run({"render", song, "-o", Path("later.wav"), "--fade-out", "0", "--start", "2", "--trace"});
+  ASSERT_EQ(later.code, 0) << later.err;
+  // The trace starts with the first row to start from there (row 16 began
+  // at 1.92 s), on the song's own clock.
+  EXPECT_EQ(later.out.substr(0, 40), "   2.039  order   0  pattern   0  row 17") << later.out;
+  const std::vector<int16_t> whole = ReadSound(Path("whole.wav"));
+  const std::vector<int16_t> from = ReadSound(Path("later.wav"));
+  const size_t retraceFrames = size_t{44100} * 359200 / 25175000 + 1;
+  bool found = false;
+  for (size_t k = 2 * 44100 - retraceFrames; k <= 2 * 44100 && !found; ++k) {
+    found = whole.size() == from.size() + 2 * k && std::equal(from.begin(), from.end(), whole.begin() + 2 * long(k));
+  }
+  EXPECT_TRUE(found);
+  const Result past = Run({"render", song, "-o", Path("past.wav"), "--start", "23.04"});
+  EXPECT_EQ(past.code, modtool::kExitFailure);
+  EXPECT_NE(past.err.find("--start 0:23.040 is past the end of the song, which lasts 0:23.039"), std::string::npos)
+      << past.err;
+  EXPECT_FALSE(fs::exists(Path("past.wav")));
+}
+
 TEST_F(ModCommands, TheEndFadesOnlyWhereTheSongStopsOnASound) {
   const std::string sounding = Write("sounding.mod", SoundingSong(8));
   ASSERT_EQ(Run({"render", sounding, "-o", Path("raw.wav"), "--fade-out", "0"}).code, 0);
@@ -490,7 +544,13 @@ TEST(ModCommandLine, UsageErrorsHelpAndVersion) {
       {{"render", "a.mod", "-o", "a.wav", "--gus-memory-kb", "300"}, 2, "256, 512, 768 or 1024"},
       {{"render", "a.mod", "-o", "a.wav", "--master-volume", "19"}, 2, "0 to 18"},
       {{"info", "a.mod", "--trace"}, 2, "unknown option '--trace'"},
-      {{"play", "a.mod", "b.mod"}, 2, "one song at a time"},
+      {{"play", "a.mod", "--mute", "9"}, 2, "--mute takes channels from 1 to 8"},
+      {{"play", "a.mod", "--mute", "0"}, 2, "--mute takes channels from 1 to 8"},
+      {{"render", "a.mod", "-o", "a.wav", "--mute", "1,"}, 2, "--mute takes channels"},
+      {{"render", "a.mod", "-o", "a.wav", "--mute", ",2"}, 2, "--mute takes channels"},
+      {{"info", "a.mod", "--mute", "2"}, 2, "unknown option '--mute'"},
+      {{"render", "a.mod", "-o", "a.wav", "--start", "1801"}, 2, "at most 1800"},
+      {{"check", "a.mod", "--start", "2"}, 2, "unknown option '--start'"},
       // An option where a value belongs is not taken as the value; "-" is not an option.
       {{"render", "a.mod", "-o", "--trace"}, 2, "-o needs a value"},
       {{"play", "a.mod", "--seconds", "-1"}, 2, "--seconds needs a value"},
@@ -543,6 +603,17 @@ TEST(ModCommandLine, UsageErrorsHelpAndVersion) {
   ASSERT_TRUE(many.run);
   EXPECT_TRUE(many.options.toDirectory);
   EXPECT_EQ(many.options.songPaths.size(), 2u);
+  // Several songs to play one after the other; channels to mute, and the
+  // song time to begin at.
+  const std::vector<std::string_view> play = {"play", "a.mod", "b.mod", "--mute", "2,4,2", "--start=1.5"};
+  const modtool::ModCommandLine player = modtool::ParseModCommandLine(play);
+  ASSERT_TRUE(player.run) << player.stderrText;
+  EXPECT_EQ(player.options.songPaths.size(), 2u);
+  EXPECT_EQ(player.options.mutedChannels, 0b1010);
+  EXPECT_EQ(player.options.start, 1'500'000'000ull);
+  EXPECT_EQ(modtool::ParseModCommandLine(std::vector<std::string_view>{"play", "a.mod", "--mute", "8,1"})
+                .options.mutedChannels,
+            0b1000'0001);
 }
 
 }  // namespace

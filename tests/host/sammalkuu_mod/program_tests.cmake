@@ -20,3 +20,14 @@ add_test(NAME program.mod.check_built_in
 add_test(NAME program.mod.render_to_stdout
   COMMAND sh -c "\"$1\" render \"$2\" -o - --seconds 1 | head -c 4 | grep -q RIFF"
           sh $<TARGET_FILE:sammalkuu-mod> ${PROJECT_BINARY_DIR}/assets/sammalkuu.mod)
+
+# play's keys in a terminal, through tmux.
+find_program(SAMMALKUU_TMUX tmux)
+if(SAMMALKUU_TMUX)
+  add_test(NAME program.mod.play_keys
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/play_keys.sh $<TARGET_FILE:sammalkuu-mod>
+            ${PROJECT_BINARY_DIR}/assets/sammalkuu.mod)
+  set_tests_properties(program.mod.play_keys PROPERTIES TIMEOUT 60)
+else()
+  message(STATUS "tmux not found: the test of play's keys is left out")
+endif()

@@ -44,17 +44,56 @@ TEST_F(WindowEventsTest, HostKeysNeverReachThePcAndOtherKeysAllDo) {
   Key(true, SDLK_F12, SDL_SCANCODE_F12);
   Key(true, SDLK_q, SDL_SCANCODE_Q);
   Key(true, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+  Key(true, SDLK_LEFT, SDL_SCANCODE_LEFT);
+  Key(true, SDLK_LEFT, SDL_SCANCODE_LEFT, KMOD_NONE, true);  // a held seek goes on
+  Key(true, SDLK_RIGHT, SDL_SCANCODE_RIGHT, KMOD_LSHIFT);
+  Key(true, SDLK_HOME, SDL_SCANCODE_HOME);
+  Key(true, SDLK_HOME, SDL_SCANCODE_HOME, KMOD_NONE, true);  // a held restart does not
+  Key(true, SDLK_END, SDL_SCANCODE_END);
+  Key(true, SDLK_PERIOD, SDL_SCANCODE_PERIOD);
+  Key(true, SDLK_COMMA, SDL_SCANCODE_COMMA, KMOD_NONE, true);
+  Key(true, SDLK_LEFTBRACKET, SDL_SCANCODE_LEFTBRACKET);
+  Key(true, SDLK_RIGHTBRACKET, SDL_SCANCODE_RIGHTBRACKET);
 
   WindowEvents events;
   PollWindowEvents(events);
   const std::vector<HostKey> expected = {HostKey::kPause,      HostKey::kFullscreen, HostKey::kLouder,
                                          HostKey::kLouder,     HostKey::kSofter,     HostKey::kMute,
                                          HostKey::kFullscreen, HostKey::kScreenshot, HostKey::kQuit,
-                                         HostKey::kQuit};
+                                         HostKey::kEscape,     HostKey::kBack,       HostKey::kBack,
+                                         HostKey::kOnLittle,   HostKey::kRestart,    HostKey::kToCredits,
+                                         HostKey::kFrameOn,    HostKey::kFrameBack,  HostKey::kSlower,
+                                         HostKey::kFaster};
   EXPECT_EQ(events.hostKeys, expected);
   // a down and up, Alt down and up, Enter down.
   EXPECT_EQ(events.keyPresses, 5u);
   EXPECT_FALSE(events.closed);
+}
+
+TEST_F(WindowEventsTest, LeftClicksWithTheirCountAndTheMouseMoving) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEMOTION;
+  ASSERT_EQ(SDL_PushEvent(&event), 1);
+  for (const auto& [button, clicks] : {std::pair{SDL_BUTTON_LEFT, 1}, std::pair{SDL_BUTTON_RIGHT, 1},
+                                       std::pair{SDL_BUTTON_LEFT, 2}}) {
+    event = {};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = static_cast<Uint8>(button);
+    event.button.clicks = static_cast<Uint8>(clicks);
+    event.button.x = 100 * clicks;
+    event.button.y = 7;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+  }
+  WindowEvents events;
+  PollWindowEvents(events);
+  EXPECT_TRUE(events.mouseMoved);
+  ASSERT_EQ(events.clicks.size(), 2u);
+  EXPECT_EQ(events.clicks[0].x, 100);
+  EXPECT_EQ(events.clicks[0].count, 1);
+  EXPECT_EQ(events.clicks[1].x, 200);
+  EXPECT_EQ(events.clicks[1].y, 7);
+  EXPECT_EQ(events.clicks[1].count, 2);
+  EXPECT_EQ(events.keyPresses, 0u);
 }
 
 TEST_F(WindowEventsTest, ClosingAndUncoveringTheWindow) {

@@ -2,9 +2,15 @@
 # The window's keys on a virtual display, as a user presses them: with a
 # window manager (openbox), F11 makes the window the screen's size and back,
 # Space pauses (the picture holds still and the run ends that much later),
+# The window's keys on a virtual display, as a user presses them: with a
+# window manager (openbox), F11 makes the window the screen's size and back,
+# Space pauses (the picture holds still and the run ends that much later),
 # F12 writes both screenshots where the settings file says, sharp scaling
-# gives every VGA row one height, Esc ends the run at once with the status
-# of an early end, and a window destroyed from outside ends it as closing
+# gives every VGA row one height; Right five times shows what --screenshot
+# shows at that moment, . while paused the next retrace's frame and , the
+# one before, Home the title again; Esc in full screen leaves it and the
+# run goes on, Esc in a window and Q end the run at once with the status of
+# an early end, and a window destroyed from outside ends it as closing
 # does. Without a window manager, --fullscreen shows the whole picture
 # letterboxed, and on the credits the "paused" overlay leaves the text
 # alone and a key ends the final screen.
@@ -135,6 +141,86 @@ PY
 
 rm "$XDG_CONFIG_HOME/sammalkuu/sammalkuu.conf"
 
+# The F12 screenshot named sammalkuu-SECONDS.png that appeared last.
+newest_shot() { ls -t sammalkuu-*[0-9].png | head -1; }
+shot_seconds() { local name=${1#sammalkuu-}; echo "${name%.png}" | sed 's/-[0-9]*$//'; }
+# The frame that --screenshot gives for the window's screenshot: its name
+# has the frame's time rounded down to the millisecond, so a millisecond on
+# is at or after the frame's retrace and well before the next one's.
+same_as_recorded() {
+  local shot=$1 seconds
+  seconds=$(shot_seconds "$shot")
+  "$program" --clock 12:00:00 --screenshot "$(python3 -c "print(f'{$seconds + 0.001:.3f}')")=recorded.png" > /dev/null 2>&1 ||
+    fail "--screenshot $seconds failed"
+  local differ
+  differ=$(compare -metric AE "$shot" recorded.png null: 2>&1 || true)
+  [ "$differ" = 0 ] || fail "$shot differs from --screenshot $seconds in $differ pixels"
+}
+press_shot() {
+  xdotool key --window "$id" F12
+  for _ in $(seq 20); do
+    [ "$(ls sammalkuu-*[0-9].png 2>/dev/null | wc -l)" -gt "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "F12 wrote no screenshot"
+}
+rm -f sammalkuu-*.png
+
+echo "window keys: the seeks, the frame steps, Esc in full screen and Q"
+run --window-scale 3
+id=$(window_id)
+wait_for_size "$id" 960x720
+sleep 5
+xdotool windowactivate --sync "$id"
+for _ in 1 2 3 4 5; do xdotool key --window "$id" Right; sleep 0.1; done
+sleep 0.5
+xdotool key --window "$id" space
+sleep 0.3
+press_shot 0
+seeked=$(newest_shot)
+python3 -c "import sys; sys.exit(0 if 29 < $(shot_seconds "$seeked") < 33 else 1)" ||
+  fail "Right five times from 5 s came to $(shot_seconds "$seeked") s, not about 30 s"
+same_as_recorded "$seeked"
+xdotool key --window "$id" period
+sleep 0.3
+press_shot 1
+stepped=$(newest_shot)
+# One retrace on: 359200 dots of the 25.175 MHz clock, 14.268 ms.
+python3 -c "import sys; d = $(shot_seconds "$stepped") - $(shot_seconds "$seeked"); sys.exit(0 if 0.0135 <= d <= 0.0155 else 1)" ||
+  fail "after . the frame is at $(shot_seconds "$stepped") s, not one retrace after $(shot_seconds "$seeked") s"
+same_as_recorded "$stepped"
+xdotool key --window "$id" comma
+sleep 0.3
+xdotool key --window "$id" comma
+sleep 0.3
+press_shot 2
+back=$(newest_shot)
+python3 -c "import sys; d = $(shot_seconds "$seeked") - $(shot_seconds "$back"); sys.exit(0 if 0.0135 <= d <= 0.0155 else 1)" ||
+  fail "after . and , twice the frame is at $(shot_seconds "$back") s, not one retrace before $(shot_seconds "$seeked") s"
+same_as_recorded "$back"
+xdotool key --window "$id" space
+sleep 0.5
+xdotool key --window "$id" Home
+sleep 0.5
+xdotool key --window "$id" space
+sleep 0.3
+press_shot 3
+title=$(newest_shot)
+python3 -c "import sys; sys.exit(0 if 0.3 <= $(shot_seconds "$title") < 4.0 else 1)" ||
+  fail "after Home the frame is at $(shot_seconds "$title") s, not in the title"
+same_as_recorded "$title"
+xdotool key --window "$id" space
+xdotool key --window "$id" F11
+wait_for_size "$id" 1280x1024
+xdotool key --window "$id" Escape
+wait_for_size "$id" 960x720
+sleep 0.5
+kill -0 "$app" 2> /dev/null || fail "Esc in full screen ended the run"
+xdotool key --window "$id" q
+status=0
+wait "$app" || status=$?
+[ "$status" -eq 130 ] || fail "Q ended the run with status $status, not 130"
+
 echo "window keys: Esc ends the run at once"
 run
 id=$(window_id)
@@ -174,7 +260,7 @@ sleep 0.5
 xdotool key --window "$id" F12
 sleep 0.5
 import -window root screen.png
-xdotool key --window "$id" Escape
+xdotool key --window "$id" q
 wait "$app" || true
 shot=$(ls -t sammalkuu-*[0-9].png | head -1)  # this run's, not the first run's
 # 1280 x 1024 is 5:4: the 4:3 picture is 1280 x 960, with 32 black rows

@@ -626,6 +626,41 @@ TEST_F(Gf1CardTest, UnheardOutputStepsTheVoicesAlike) {
   EXPECT_NE(card.PeekVoice(2).control & kGf1ControlStopped, 0);
 }
 
+// A muted voice is left out of the sum but steps on: the output is the
+// other voice's alone while it is muted, and the two together again, as if
+// never muted, once it is not.
+TEST_F(Gf1CardTest, AMutedVoiceStepsOnOutOfTheSum) {
+  const auto setUp = [&](bool secondVoice, uint32_t muted) {
+    card.Reset();
+    card.SetMutedVoices(muted);
+    now = 0;
+    sink = {};
+    for (uint32_t i = 0; i < 4000; ++i) PokeSigned(i, static_cast<int>(i * 37 % 251) - 125);
+    PowerUp();
+    StartVoice(1, kGf1ControlLoop, 100, 300, 3000, 1717, 0xE000, 3);
+    if (secondVoice) StartVoice(2, kGf1ControlLoop, 0, 0, 2500, 5003, 0xD000, 12);
+  };
+  setUp(false, 0);
+  RenderTo(3000);
+  const std::vector<int16_t> alone = sink.samples;
+  setUp(true, 0);
+  RenderTo(3000);
+  const std::vector<int16_t> both = sink.samples;
+  sink.samples.clear();
+  RenderTo(6000);
+  const std::vector<int16_t> bothLater = sink.samples;
+
+  setUp(true, 1u << 2);
+  EXPECT_EQ(card.MutedVoices(), 1u << 2);
+  RenderTo(3000);
+  EXPECT_EQ(sink.samples, alone);
+  EXPECT_NE(sink.samples, both);
+  card.SetMutedVoices(0);
+  sink.samples.clear();
+  RenderTo(6000);
+  EXPECT_EQ(sink.samples, bothLater);
+}
+
 TEST_F(Gf1CardTest, OutputNeedsTheRunningChipItsDacAndTheLineOutput) {
   Poke(3000, 100);
   struct Case {
