@@ -616,7 +616,7 @@ TEST_F(Gf1CardTest, UnheardOutputStepsTheVoicesAlike) {
     EXPECT_EQ(sink.blocks[i].frames, heardSink.blocks[i].frames);
     EXPECT_EQ(sink.blocks[i].firstFrameTime, heardSink.blocks[i].firstFrameTime);
   }
-  EXPECT_EQ(heardSink.samples.size(), 2 * size_t{9000} - 2 * heardSink.blocks.front().firstFrame);
+  EXPECT_EQ(heardSink.samples.size(), 2 * (uint64_t{9000} - heardSink.blocks.front().firstFrame));
   for (const uint8_t voice : {uint8_t{1}, uint8_t{2}}) {
     for (const uint8_t reg : {kGf1RegVoiceControl, kGf1RegAddressHigh, kGf1RegAddressLow}) {
       EXPECT_EQ(card.PeekRegister(voice, reg), heard.PeekRegister(voice, reg)) << int{voice} << " " << int{reg};
