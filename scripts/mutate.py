@@ -65,9 +65,7 @@ FAULTS = [
           "masterVolume left at 14"),
     Fault("demo/demo_sequence.cpp", "LoadModule(programSong, programSongSize);",
           "LoadModule(programSong, static_cast<uint16_t>(programSongSize - 1));",
-          "song's size one short",
-          "the built-in song ends in zero bytes and a read past the stream's end delivers zeros: "
-          "the card gets the same bytes"),
+          "song's size one short: a user's song loses its last byte"),
     Fault("demo/demo_sequence.cpp", "LoadModule(programSong, programSongSize);",
           "LoadModule(programSong, static_cast<uint16_t>(programSongSize - 1000));",
           "song's size 1000 bytes short: the last sample's end lost"),
