@@ -318,8 +318,8 @@ FAULTS = [
           "  const bool sounding = samples[samples.size() - 1] != 0 || samples[samples.size() - 2] != 0;",
           "  const bool sounding = samples[samples.size() - 2] != 0;",
           "render: an end that sounds on the right alone is not faded"),
-    Fault("host/core/song_file_kind.cpp", "  if (IsText(head)) return NotAMod(\"a text file\");", "",
-          "a text file not named as one"),
+    Fault("host/core/song_file_kind.cpp", "(byte >= 0x20 && byte != 0x7F)", "(byte >= 0x20 && byte < 0x7F)",
+          "a text file with UTF-8 letters not named as text"),
     # ---- host/core/options.cpp: more of sammalkuu's values and checks -------
     Fault("host/core/options.cpp", "  if (!kb || *kb > kMaxHeapKb) {", "  if (!kb || *kb >= kMaxHeapKb) {",
           "--heap-kb 640 refused"),
