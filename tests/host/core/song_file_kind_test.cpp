@@ -96,6 +96,12 @@ TEST(SongFileKind, AnUntaggedFileMustBeAPossibleSoundtrackerSong) {
     EXPECT_EQ(kind.find("not a MOD song: "), 0u) << kind;
     EXPECT_NE(kind.find(c.reason), std::string::npos) << kind;
   }
+  // Each field at the top of its range is a song's.
+  for (const auto& [at, value] : {std::pair<size_t, uint8_t>{470, 128}, {20 + 25, 64}, {20 + 30 * 14 + 24, 15}}) {
+    EXPECT_EQ(Kind(changed(at, value)), "") << "byte " << at << " = " << int{value};
+  }
+  // Pattern 63, the highest, in a file that holds half its patterns.
+  EXPECT_EQ(Kind(untagged().Order(127, 63).PatternsInFile(32).Build()), "");
   // An odd byte in a name or two is a song's; what a name holds behind its
   // first byte 0 is padding, where old trackers left their memory.
   EXPECT_EQ(Kind(controls(2)), "");
@@ -120,6 +126,10 @@ TEST(SongFileKind, TaggedSongsAndTheBuiltInOneAreSongs) {
   const std::string flt4 = Kind(test::ModBuilder("FLT4").Build());
   EXPECT_EQ(flt4.find("a MOD song with the tag \"FLT4\" of another tracker, which this player does not read"), 0u)
       << flt4;
+  // So is one of the header alone, up to its tag.
+  std::vector<uint8_t> header = test::ModBuilder("FLT4").Build();
+  header.resize(1084);
+  EXPECT_EQ(Kind(header).find("a MOD song with the tag \"FLT4\""), 0u) << Kind(header);
 }
 
 TEST(SongFileKind, ATooLongFileIsNamedBeforeItsLengthIsRefused) {
