@@ -215,6 +215,18 @@ TEST_P(OutputFileKinds, AReplacedFileKeepsItsModeAndANewOneHasTheUsual) {
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, c.newMode);
   }
+  // A symbolic link replaced as a name gives neither its own mode (0777) nor
+  // its target's: the new file is a fresh one.
+  WriteText(scratch.path / "target", "old");
+  ASSERT_EQ(chmod((scratch.path / "target").c_str(), 0600), 0);
+  fs::create_symlink(scratch.path / "target", scratch.path / "symlink.wav");
+  std::string linkError;
+  ASSERT_TRUE(host::record::WriteWholeFile((scratch.path / "symlink.wav").string(), OutputTarget::kAnything,
+                                           reinterpret_cast<const uint8_t*>("new"), 3, linkError)) << linkError;
+  struct stat replaced {};
+  ASSERT_EQ(lstat((scratch.path / "symlink.wav").c_str(), &replaced), 0);
+  EXPECT_TRUE(S_ISREG(replaced.st_mode));
+  EXPECT_EQ(replaced.st_mode & 07777, 0644u);
   umask(umaskBefore);
 
   const fs::path linked = scratch.path / "linked.wav";
