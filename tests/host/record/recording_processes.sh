@@ -259,7 +259,7 @@ PY
     exec 3<>pipe.mkv  # holds the FIFO open for reading, and never reads
     "$program" "${record[@]}" --record pipe.mkv >/dev/null 2>run.txt &
     run=$!
-    sleep 1
+    "$(dirname "$0")/../pipe_stalled.py" 60 || fail "the writer did not stall on the pipe"
     kill -INT $run
     for _ in $(seq 100); do kill -0 $run 2>/dev/null || break; sleep 0.05; done
     kill -0 $run 2>/dev/null && { kill -KILL $run; fail "still running 5 s after Ctrl+C"; }
