@@ -5,6 +5,9 @@
 #
 #   scripts/lint.sh [BUILD_DIR]     (default: build)
 #
+# Both tools run LINT_JOBS jobs at once (default: every core); on a shared
+# machine, give it fewer.
+#
 # Works from the build's compile_commands.json (the build directory is
 # configured to write one), through a copy of it for the two tools: without
 # the generated sources (they are not checked, and cppcheck refuses a
@@ -14,6 +17,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build}")
+jobs=${LINT_JOBS:-$(nproc)}
+case $jobs in
+  '' | *[!0-9]* | 0) echo "lint.sh: LINT_JOBS must be a positive number, not '$jobs'" >&2; exit 2 ;;
+esac
 tidy=$(command -v run-clang-tidy || command -v run-clang-tidy-14)
 
 cmake -S "$root" -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
@@ -41,7 +48,7 @@ PY
 
 status=0
 echo "lint: clang-tidy"
-"$tidy" -p "$database" -quiet -j "$(nproc)" \
+"$tidy" -p "$database" -quiet -j "$jobs" \
   "^$root/(platform|demo|modplay|gus|modload|player|host|tools|tests|bench)/" >"$build/clang-tidy.log" 2>&1 || status=1
 if grep -E '(warning|error):' "$build/clang-tidy.log"; then status=1; fi
 
@@ -55,7 +62,7 @@ done
 cppcheck --project="$database/compile_commands.json" "${filters[@]}" --library=googletest \
   --enable=warning,portability --std=c++20 --inline-suppr \
   --suppressions-list="$root/scripts/cppcheck-suppressions.txt" \
-  --error-exitcode=1 --quiet -j "$(nproc)" || status=1
+  --error-exitcode=1 --quiet -j "$jobs" || status=1
 
 if [ "$status" -ne 0 ]; then
   echo "lint: findings above (clang-tidy's whole output: $build/clang-tidy.log)" >&2
