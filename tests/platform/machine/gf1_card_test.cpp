@@ -556,8 +556,8 @@ TEST_F(Gf1CardTest, EveryMixingPathRoundsAndSaturatesAlike) {
     int halvesUp = 0, halvesDown = 0, saturated = 0;
     for (uint64_t k = 0; k < kFrames; ++k) {
       int64_t left = 0, right = 0;
-      for (uint8_t v = 0; v < single.ActiveVoices(); ++v) {
-        const Gf1Voice& voice = single.PeekVoice(v);
+      for (uint32_t v = 0; v < single.ActiveVoices(); ++v) {
+        const Gf1Voice& voice = single.PeekVoice(static_cast<uint8_t>(v));
         const int64_t value = VoiceValue(single, voice);
         left += value * voice.gainLeft;
         right += value * voice.gainRight;
