@@ -25,6 +25,8 @@ std::string Kind(const std::vector<uint8_t>& bytes) { return host::NotAModSong(b
 
 TEST(SongFileKind, OtherFormatsAreNamedByTheirMarks) {
   const std::string stm = std::string("!Scream!") + "\x1A\x02";
+  // A note in UTF-8: its letters' bytes lie above 0x7F.
+  const std::string utf8 = "kuu ja sammal, k\xC3\xA4sin\n";
   const struct {
     std::vector<uint8_t> bytes;
     const char* what;
@@ -44,6 +46,7 @@ TEST(SongFileKind, OtherFormatsAreNamedByTheirMarks) {
       {Bytes(0, {}), "an empty file"},
       {Bytes(6, {{0, "notes\n"}}), "a text file"},
       {Bytes(2000, {{0, std::string(2000, 'x')}}), "a text file"},
+      {Bytes(utf8.size(), {{0, utf8}}), "a text file"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Kind(c.bytes), std::string(c.what) + ", not a MOD song (this player reads ProTracker-style MOD files)");
