@@ -261,6 +261,13 @@ TEST_F(WebHostTest, TheSoundOfATurnReachesThePageInOneBlockBeforeThePageRuns) {
   host.FlushAudio();
   EXPECT_EQ(web::Fake().audioFrames, (std::vector<uint32_t>{1900, 600, 500}));
   EXPECT_EQ(web::Fake().audioFirstFrames, (std::vector<uint64_t>{0, 1900, 2500}));
+
+  // Up to 8192 samples are kept: three blocks of 3000 reach the page as 6000 and 3000.
+  std::vector<int16_t> sound(2 * 3000, 0);
+  for (uint64_t k = 0; k < 3; ++k) host.OnAudio({sound.data(), 3000, 3000 + 3000 * k, 0, 41160});
+  host.FlushAudio();
+  EXPECT_EQ(web::Fake().audioFrames, (std::vector<uint32_t>{1900, 600, 500, 6000, 3000}));
+  EXPECT_EQ(web::Fake().audioFirstFrames, (std::vector<uint64_t>{0, 1900, 2500, 3000, 9000}));
 }
 
 TEST_F(WebHostTest, AStopEndsTheWaitAndTheRun) {
