@@ -12,7 +12,7 @@ A build directory keeps absolute paths, so each worker sees its copies at
 the tree's own path through a private mount namespace (unshare -m, bind
 mounts): that needs root, or a user namespace that allows it.
 
-  scripts/mutate.py [--build-dir build] [--workers 8] [--only SUBSTRING]
+  scripts/mutate.py [--build-dir build] [--workers 8] [--only SUBSTRING]...
 
 The build directory must be built and its tests passing. A fault that
 survives without a reason below is a gap in the suite; those that cannot
@@ -636,7 +636,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build-dir", default="build", help="a built build directory inside the tree")
     parser.add_argument("--workers", type=int, default=8, help="faults built and run at once, one build job each")
-    parser.add_argument("--only", default="", help="only faults whose file or text contains this")
+    parser.add_argument("--only", action="append", default=[],
+                        help="only faults whose file or description contains this (may be given more than once)")
     parser.add_argument("--timeout", type=int, default=120, help="seconds a test may take")
     parser.add_argument("--controls", type=int, default=1,
                         help="runs of the control edit (more of them check that parallel runs do not disturb each other)")
@@ -649,7 +650,8 @@ def main():
         sys.exit(f"mutate.py: {build} is not a build directory; build the tree first")
     if not build.startswith(repo + os.sep):
         sys.exit("mutate.py: the build directory must lie inside the tree")
-    chosen = [(n, f) for n, f in enumerate(FAULTS) if args.only in f.path or args.only in f.what]
+    chosen = [(n, f) for n, f in enumerate(FAULTS)
+              if not args.only or any(text in f.path or text in f.what for text in args.only)]
     chosen += [(len(FAULTS) + k, FAULTS[0]) for k in range(args.controls - 1)]
     results = {}
     # Entries that no longer fit the code are found before any build, and
