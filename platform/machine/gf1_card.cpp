@@ -356,7 +356,7 @@ void Gf1Card::SetHeard(bool heard) {
   }
   uint64_t frames = 0;
   for (const Segment& segment : segments_) frames += segment.frames;
-  pending_.assign(2 * frames, 0);
+  pending_.assign(static_cast<size_t>(2 * frames), 0);
 }
 
 void Gf1Card::FlushOutput(HostSink& host) {
