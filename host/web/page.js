@@ -341,11 +341,11 @@ var sammalkuuPage = (function () {
     }
     const shownNs = Module._SammalkuuShownTime(now);
     let rowText = null;
-    while (page.rows.length > 0 && page.rows[0].timeNs <= shownNs) rowText = page.rows.shift().text;
-    if (rowText !== null) {
-      el.rows.textContent = rowText;
-      sammalkuuTracker.setRow(rowText);
+    while (page.rows.length > 0 && page.rows[0].timeNs <= shownNs) {
+      rowText = page.rows.shift().text;
+      sammalkuuTracker.setRow(rowText, page.rows.length > 0 && page.rows[0].timeNs <= shownNs);
     }
+    if (rowText !== null) el.rows.textContent = rowText;
     if (inSongMode() && now >= page.nextMeterNs - kTimerSlackNs) {
       page.nextMeterNs = now + kMeterNs;
       const levels = HEAPU8.subarray(Module._SammalkuuLevels(now));
@@ -465,7 +465,28 @@ var sammalkuuPage = (function () {
     }
   }
 
+  // Calls an export directly with its string arguments in the run's memory.
+  // (ccall would hand back a promise instead of the result while a run waits
+  // for its turn.)
+  function callWithStrings(fn, args) {
+    const held = [];
+    const cArgs = args.map(function (a) {
+      if (typeof a !== 'string') return a;
+      const n = lengthBytesUTF8(a) + 1;
+      const p = Module._malloc(n);
+      stringToUTF8(a, p, n);
+      held.push(p);
+      return p;
+    });
+    try {
+      return fn.apply(null, cArgs);
+    } finally {
+      held.forEach(function (p) { Module._free(p); });
+    }
+  }
+
   function fail(text) {
+    sammalkuuSound.suspend();
     setState('failed');
     sammalkuuControls.showStart(false);
     sammalkuuControls.showMessage(text);
@@ -484,9 +505,12 @@ var sammalkuuPage = (function () {
   }
 
   // The presentation, with the built-in song or a chosen one (song), from
-  // a moment on (fromNs) or from the address's moment.
+  // a moment on (fromNs) or from the address's moment. The run before is
+  // stopped first: a run keeps its program's state in the module, so no
+  // other PC may run (the song's notes, the parts' times) while it waits.
   function startPresentation(song, fromNs) {
-    whenReady(function () {
+    whenReady(async function () {
+      await stopRun(true);
       const params = addressParams();
       const words = wordsFromAddress(params);
       if (words === null) return fail('The address is refused: each of its values must be one plain word.');
@@ -496,9 +520,7 @@ var sammalkuuPage = (function () {
       const clock = [now.getHours(), now.getMinutes(), now.getSeconds(), 0];
       const name = song ? song.name : '';
       const prepared = withSong(song, function (ptr, bytes) {
-        return Module.ccall('SammalkuuPreparePresentation', 'number',
-                            ['string', 'number', 'number', 'number', 'number', 'number', 'number', 'string'],
-                            [words].concat(clock, [ptr, bytes, name]));
+        return callWithStrings(Module._SammalkuuPreparePresentation, [words].concat(clock, [ptr, bytes, name]));
       });
       if (prepared === null) return fail('There is no memory for the song (' + song.bytes.length + ' bytes).');
       const message = UTF8ToString(Module._SammalkuuMessage());
@@ -808,8 +830,7 @@ var sammalkuuPage = (function () {
     const ptr = Module._malloc(Math.max(head.length, 1));
     if (!ptr) return 'no memory to look at ' + name;
     HEAPU8.set(head, ptr);
-    const problem = Module.ccall('SammalkuuSongFileProblem', 'number', ['string', 'number', 'number', 'number'],
-                                 [name, ptr, head.length, size]);
+    const problem = callWithStrings(Module._SammalkuuSongFileProblem, [name, ptr, head.length, size]);
     const text = UTF8ToString(problem);
     Module._free(ptr);
     return text;
@@ -826,16 +847,17 @@ var sammalkuuPage = (function () {
   }
 
   // What the song is, as the programs say it; the song ready to play, or
-  // null with the reason in words.
-  function prepareSong(file, refusals) {
+  // null with the reason in words. The run before is stopped first, as for
+  // the presentation, unless the file is no song at all.
+  async function prepareSong(file, refusals) {
     const problem = songFileProblem(file.name, file.bytes, file.size);
     if (problem) {
       refusals.push(problem);
       return null;
     }
+    await stopRun(true);
     const result = withSong({ bytes: file.bytes }, function (ptr, bytes) {
-      return Module.ccall('SammalkuuPrepareSong', 'number', ['number', 'number', 'string', 'string'],
-                          [ptr, bytes, wordsFromAddress(addressParams()) || '', file.name]);
+      return callWithStrings(Module._SammalkuuPrepareSong, [ptr, bytes, wordsFromAddress(addressParams()) || '', file.name]);
     });
     const details = UTF8ToString(Module._SammalkuuDetails());
     if (result !== 0) {
@@ -864,18 +886,16 @@ var sammalkuuPage = (function () {
           refusals.push("Cannot read '" + file.name + "': " + (error && error.message ? error.message : String(error)));
           continue;
         }
-        const song = prepareSong(head, refusals);
+        const song = await prepareSong(head, refusals);
         if (song) chosen.push(song);
       }
       // A new choice takes the place of the last; the refusals are in sight
       // at once, and stay while a song of the choice plays.
       page.songs = chosen;
       if (chosen.length === 0) {
-        if (files.length === 1 && page.refusedDetails) {
-          // The player loaded it and cannot play it.
-          await stopRun(true);
-          setState('failed');
-        }
+        // The player loaded it and cannot play it.
+        if (files.length === 1 && page.refusedDetails) setState('failed');
+        else if (page.state === 'stopped') endShown();
         sammalkuuControls.showMessage(refusals.join('\n'), page.refusedDetails);
         showState();
         return;

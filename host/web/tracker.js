@@ -48,8 +48,9 @@ var sammalkuuTracker = (function () {
     return rows[row];
   }
 
-  // A row started by the player, as its trace line says.
-  function setRow(traceLine) {
+  // A row started by the player, as its trace line says; drawn unless
+  // another follows at once (later: false).
+  function setRow(traceLine, later) {
     const m = /order\s+(\d+)\s+pattern\s+(\d+)\s+row\s+(\d+)\s+speed\s+(\d+)\s+tempo\s+(\d+)/.exec(traceLine);
     if (!m || !song) return;
     position = { order: +m[1], pattern: +m[2], row: +m[3], speed: +m[4], tempo: +m[5] };
@@ -57,7 +58,7 @@ var sammalkuuTracker = (function () {
       rowLog.push({ order: position.order, pattern: position.pattern, row: position.row,
                     cells: cellsOf(position.pattern, position.row) });
     }
-    draw();
+    if (!later) draw();
   }
 
   function setTime(text) {
@@ -97,21 +98,26 @@ var sammalkuuTracker = (function () {
     const w = canvas.width, h = canvas.height - Math.round(reserveBottom * ratio);
     const channels = song ? Math.max(1, song.channels) : 4;
     const chars = 3 + channels * kCellChars + (channels - 1) * kGapChars;
-    const font = Math.max(7 * ratio, Math.min(20 * ratio, Math.floor((w - 16 * ratio) / (chars * 0.61))));
+    // The header's line (position, time) wants about 64 characters.
+    const margin = Math.round(12 * ratio);
+    const font = Math.max(7 * ratio, Math.min(20 * ratio, Math.floor((w - 2 * margin) / (Math.max(chars, 64) * 0.61))));
     ctx.font = font + 'px ui-monospace, monospace';
     const charW = ctx.measureText('0').width;
     const line = Math.round(font * 1.3);
-    const left = Math.max(8 * ratio, Math.floor((w - chars * charW) / 2));
+    const left = Math.max(margin, Math.floor((w - chars * charW) / 2));  // the grid's
     const top = Math.round(6 * ratio);
     const headerH = 2 * line;
     const metersY = top + headerH + Math.round(line * 0.2);
     const metersH = Math.round(line * 0.7);
     const gridY = metersY + metersH + Math.round(line * 0.3);
-    const instrumentRows = song ? Math.min(4, Math.ceil(song.instruments.length / Math.max(1, Math.floor(w / (26 * charW))))) : 0;
+    const named = song ? song.instruments.filter(function (n) { return n.trim() !== ''; }).length : 0;
+    const columns = Math.max(1, Math.floor((w - 2 * margin + 2 * charW) / (26 * charW)));
+    const instrumentRows = song ? Math.min(4, Math.ceil((named || song.instruments.length) / columns)) : 0;
     const instrumentsH = instrumentRows > 0 ? (instrumentRows + 0.5) * line : 0;
     let gridRows = Math.floor((h - gridY - instrumentsH) / line);
     if (gridRows % 2 === 0) gridRows -= 1;
-    return { w: w, h: h, font: font, charW: charW, line: line, left: left, top: top, channels: channels,
+    return { w: w, h: h, font: font, charW: charW, line: line, left: left, margin: margin, top: top, channels: channels,
+             columns: columns,
              metersY: metersY, metersH: metersH, gridY: gridY, gridRows: Math.max(1, gridRows),
              instrumentsY: gridY + Math.max(1, gridRows) * line + Math.round(line * 0.5), instrumentRows: instrumentRows };
   }
@@ -127,13 +133,13 @@ var sammalkuuTracker = (function () {
     ctx.font = Math.round(L.font * 1.15) + 'px ui-monospace, monospace';
     ctx.fillStyle = colours.title;
     ctx.textAlign = 'left';
-    ctx.fillText(song ? (song.title || '(no title)') : '', L.left, L.top);
+    ctx.fillText(song ? (song.title || '(no title)') : '', L.margin, L.top);
     ctx.textAlign = 'right';
     ctx.fillStyle = colours.dim;
     if (songs.length > 1) {
-      ctx.fillText('song ' + (songIndex + 1) + ' of ' + songs.length + ': ' + songs[songIndex], L.w - L.left, L.top);
+      ctx.fillText('song ' + (songIndex + 1) + ' of ' + songs.length + ': ' + songs[songIndex], L.w - L.margin, L.top);
     } else if (songs.length === 1) {
-      ctx.fillText(songs[0], L.w - L.left, L.top);
+      ctx.fillText(songs[0], L.w - L.margin, L.top);
     }
     ctx.font = L.font + 'px ui-monospace, monospace';
     ctx.textAlign = 'left';
@@ -142,9 +148,9 @@ var sammalkuuTracker = (function () {
     const where = p ? 'order ' + p.order + '/' + song.orders.length + '  pattern ' + p.pattern + '  row ' + p.row +
                       '  speed ' + p.speed + '  tempo ' + p.tempo
                     : song ? song.channels + ' channels, ' + song.orders.length + ' orders' : '';
-    ctx.fillText(where, L.left, L.top + L.line);
+    ctx.fillText(where, L.margin, L.top + L.line);
     ctx.textAlign = 'right';
-    ctx.fillText(timeText, L.w - L.left, L.top + L.line);
+    ctx.fillText(timeText, L.w - L.margin, L.top + L.line);
     ctx.textAlign = 'left';
   }
 
@@ -161,10 +167,13 @@ var sammalkuuTracker = (function () {
       ctx.fillStyle = colours.meter;
       ctx.fillRect(x, L.metersY, Math.round(width * levels[c]), L.metersH);
     }
-    ctx.fillStyle = colours.dim;
+    // The channel's number at the meter's left end: dark on the lit part.
     ctx.textBaseline = 'middle';
     ctx.font = Math.round(L.font * 0.8) + 'px ui-monospace, monospace';
-    for (let c = 0; c < L.channels; ++c) ctx.fillText(String(c + 1), cellX(c) + 2, L.metersY + L.metersH / 2);
+    for (let c = 0; c < L.channels; ++c) {
+      ctx.fillStyle = width * levels[c] > 1.5 * L.charW ? colours.back : colours.dim;
+      ctx.fillText(String(c + 1), cellX(c) + 3, L.metersY + L.metersH / 2);
+    }
     ctx.font = L.font + 'px ui-monospace, monospace';
     ctx.textBaseline = 'top';
   }
@@ -205,24 +214,25 @@ var sammalkuuTracker = (function () {
     }
   }
 
+  // The instruments that have a name (or all, where none has), by number,
+  // in as many columns as fit and as many rows as there is room for.
   function drawInstruments() {
     const L = layout;
     ctx.fillStyle = colours.back;
     ctx.fillRect(0, L.instrumentsY, L.w, L.h - L.instrumentsY);
     if (!song || L.instrumentRows === 0) return;
     const columnW = 26 * L.charW;
-    const columns = Math.max(1, Math.floor((L.w - 2 * L.left) / columnW));
-    const names = song.instruments;
-    const perColumn = Math.ceil(names.length / columns);
-    const rows = Math.min(L.instrumentRows, perColumn);
-    for (let i = 0; i < names.length; ++i) {
-      const column = Math.floor(i / perColumn), row = i % perColumn;
-      if (row >= rows || column >= columns) continue;
-      const x = L.left + column * columnW, y = L.instrumentsY + row * L.line;
+    const columns = L.columns;
+    let shown = song.instruments.map(function (name, i) { return { number: i + 1, name: name }; })
+      .filter(function (ins) { return ins.name.trim() !== ''; });
+    if (shown.length === 0) shown = song.instruments.map(function (name, i) { return { number: i + 1, name: '-' }; });
+    const rows = Math.min(L.instrumentRows, Math.ceil(shown.length / columns));
+    for (let i = 0; i < shown.length && i < rows * columns; ++i) {
+      const x = L.margin + Math.floor(i / rows) * columnW, y = L.instrumentsY + (i % rows) * L.line;
       ctx.fillStyle = colours.instrument;
-      ctx.fillText(String(i + 1).padStart(2, '0'), x, y);
-      ctx.fillStyle = names[i] ? colours.text : colours.dim;
-      ctx.fillText(names[i] || '-', x + 3 * L.charW, y);
+      ctx.fillText(String(shown[i].number).padStart(2, '0'), x, y);
+      ctx.fillStyle = colours.text;
+      ctx.fillText(shown[i].name, x + 3 * L.charW, y);
     }
   }
 
