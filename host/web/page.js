@@ -86,6 +86,8 @@ var sammalkuuPage = (function () {
   // when it wakes for a picture after earliestNs.
   let waitingRun = null;      // {earliestNs, latestNs, resume}
   let statusShownNs = -1;     // the virtual time the bar shows
+  const kPictureIntervalNs = 1e9 / 60;
+  let lastPictureNs = -Infinity;  // page time of the last picture drawn
 
   function clockMs() {
     const now = page.pausedAt !== null ? page.pausedAt : performance.now();
@@ -94,37 +96,32 @@ var sammalkuuPage = (function () {
 
   // ---- loading ----
 
-  // The module's bytes with their progress, then the module itself; any
-  // failure is said on the page.
+  // The module's bytes with their progress, compiled as they come where the
+  // browser can, then the module itself; any failure is said on the page.
   async function loadModule(imports, receive) {
     try {
       const response = await fetch(kWasmFile);
       if (!response.ok) throw new Error(kWasmFile + ': ' + response.status + ' ' + response.statusText);
       const total = Number(response.headers.get('Content-Length')) || 0;
-      let bytes;
-      if (response.body && total > 0) {
-        const reader = response.body.getReader();
-        const chunks = [];
-        let got = 0;
-        for (;;) {
-          const part = await reader.read();
-          if (part.done) break;
-          chunks.push(part.value);
-          got += part.value.length;
-          // A compressed transfer brings more bytes than it said.
-          showLoading(Math.min(0.99, got / Math.max(total, got + 1)));
-        }
-        bytes = new Uint8Array(got);
-        let at = 0;
-        for (const chunk of chunks) {
-          bytes.set(chunk, at);
-          at += chunk.length;
-        }
-      } else {
-        bytes = new Uint8Array(await response.arrayBuffer());
-      }
+      let got = 0;
+      const counted = !response.body ? response : new Response(new ReadableStream({
+        start: async function (controller) {
+          const reader = response.body.getReader();
+          for (;;) {
+            const part = await reader.read();
+            if (part.done) break;
+            got += part.value.length;
+            // A compressed transfer brings more bytes than it said.
+            if (total > 0) showLoading(Math.min(0.99, got / Math.max(total, got + 1)));
+            controller.enqueue(part.value);
+          }
+          controller.close();
+        },
+      }), { headers: { 'Content-Type': 'application/wasm' } });
+      const made = WebAssembly.instantiateStreaming
+        ? await WebAssembly.instantiateStreaming(counted, imports)
+        : await WebAssembly.instantiate(await counted.arrayBuffer(), imports);
       showLoading(1);
-      const made = await WebAssembly.instantiate(bytes, imports);
       receive(made.instance, made.module);
     } catch (error) {
       loadFailed(error && error.message ? error.message : String(error));
@@ -281,6 +278,9 @@ var sammalkuuPage = (function () {
   function nextWakeNs(now) {
     const shownNs = Module._SammalkuuShownTime(now);
     let at = Module._SammalkuuNextPictureNs();
+    // No more pictures than a display shows (the VGA's 70 a second during a
+    // fade): one due sooner waits a little, and the newest due then is drawn.
+    if (at >= 0) at = Math.max(at, lastPictureNs + kPictureIntervalNs - kTimerSlackNs);
     const earliest = function (t) { if (at < 0 || t < at) at = t; };
     if (page.rows.length > 0) earliest(now + page.rows[0].timeNs - shownNs);
     if (page.state === 'running' && (sammalkuuControls.barShown() || inSongMode())) {
@@ -332,6 +332,7 @@ var sammalkuuPage = (function () {
     if (p && !inSongMode()) {
       if (!placement) place();
       picture.show(p);
+      lastPictureNs = now;
       // performance.now() counts from the start of the page's navigation.
       if (page.firstFrameMs === null) {
         page.firstFrameMs = performance.now();
@@ -1033,6 +1034,8 @@ var sammalkuuPage = (function () {
     frameRgb: frameRgb,
     trackerRows: function () { return sammalkuuTracker.rowLog(); },
     trackerView: function () { return sammalkuuTracker.visibleRows(); },
+    trackerLevels: function () { return sammalkuuTracker.levels(); },
+    timeline: function () { return page.run ? page.run.timeline : null; },
     stdoutText: function () { return el.stdout.textContent; },
     messageText: function () { return sammalkuuControls.messageText(); },
     momentLink: momentLink,

@@ -13,7 +13,7 @@ var sammalkuuTracker = (function () {
   const kGapChars = 2;
   const kLevelFall = 0.82;           // a meter falls by this much at each look, rises at once
   const colours = {
-    back: '#02070d', text: '#e6e6e6', dim: '#9a9a9a', band: '#1f3b5c', title: '#ffd54a',
+    back: '#02070d', text: '#e6e6e6', dim: '#9a9a9a', band: '#1f3b5c', currentDim: '#c8c8c8', title: '#ffd54a',
     note: '#9fd3ff', instrument: '#ffc98a', effect: '#d9b3ff', meter: '#5fd068', meterBack: '#203020',
   };
 
@@ -187,7 +187,7 @@ var sammalkuuTracker = (function () {
       const kinds = [colours.note, colours.instrument, colours.effect];
       for (let k = 0; k < 3; ++k) {
         const empty = /^[-.]+$/.test(parts[k]);
-        ctx.fillStyle = empty ? colours.dim : current ? '#ffffff' : kinds[k];
+        ctx.fillStyle = current ? (empty ? colours.currentDim : '#ffffff') : empty ? colours.dim : kinds[k];
         ctx.fillText(parts[k], cx + [0, 4, 7][k] * layout.charW, y);
       }
     }
@@ -261,5 +261,6 @@ var sammalkuuTracker = (function () {
   return {
     open: open, setSong: setSong, setRow: setRow, setTime: setTime, setLevels: setLevels, resize: resize,
     draw: draw, visibleRows: visibleRows, rowLog: function () { return rowLog; },
+    levels: function () { return levels.slice(); },
   };
 })();

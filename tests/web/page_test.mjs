@@ -160,6 +160,14 @@ try {
   check('the picture is drawn with WebGL 2 only where a graphics card draws it',
         pictureKind === (softwareWebgl ? '2d' : 'webgl2'), `${pictureKind}, software WebGL: ${softwareWebgl}`);
 
+  // The time bar: the run's length and its parts, as the window's.
+  const timeline = await page.evaluate(() => sammalkuuTest.timeline());
+  const lastFrame = native.frames[native.frames.length - 1];
+  check('the time bar spans the run and marks its parts', timeline && timeline.lastFrameNs === lastFrame[1] &&
+        timeline.marks.map((m) => m.part).join(',') ===
+        'set-up,title,pictures,scene 1,scene 2,scene 3,scene 4,scene 5,scene 6,dedication,credits',
+        JSON.stringify(timeline));
+
   // The title first.
   await waitFor(page, () => sammalkuuTest.shown() !== null && sammalkuuTest.shown().graphicsMode, 10_000, 'a frame');
   figures.firstFrameMs = await page.evaluate(() => sammalkuuTest.firstFrameMs());

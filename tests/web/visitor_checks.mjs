@@ -37,6 +37,39 @@ function measureLayout() {
            bar: inside(bar), largest, small, screen: `${screen.width}x${screen.height}` };
 }
 
+// The lowest contrast of any text in sight against what lies under it. A
+// translucent panel or bar lies over the picture, which may be at its
+// lightest or its darkest there: both count.
+function lowestContrast() {
+  const parse = (c) => {
+    const v = c.match(/[\d.]+/g).map(Number);
+    return { r: v[0], g: v[1], b: v[2], a: v.length > 3 ? v[3] : 1 };
+  };
+  const linear = (v) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+  const luminance = (c) => 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+  const over = (top, under) => ({ r: top.r * top.a + under.r * (1 - top.a), g: top.g * top.a + under.g * (1 - top.a),
+                                  b: top.b * top.a + under.b * (1 - top.a), a: 1 });
+  let worst = { ratio: Infinity, what: '' };
+  for (const e of document.querySelectorAll('#player *')) {
+    const text = Array.from(e.childNodes).some((n) => n.nodeType === 3 && n.textContent.trim());
+    const style = getComputedStyle(e);
+    if (!text || !e.offsetWidth || style.visibility === 'hidden' || e.closest('[hidden], :disabled')) continue;
+    const layers = [];  // the backgrounds under the text, nearest first, down to the picture
+    for (let a = e; a && !['screen', 'player'].includes(a.id); a = a.parentElement) {
+      const bg = parse(getComputedStyle(a).backgroundColor);
+      if (bg.a > 0) layers.push(bg);
+      if (bg.a >= 1) break;
+    }
+    for (const picture of [{ r: 0, g: 0, b: 0, a: 1 }, { r: 255, g: 255, b: 255, a: 1 }]) {
+      const bg = layers.reduceRight((under, layer) => over(layer, under), picture);
+      const [light, dark] = [luminance(over(parse(style.color), bg)), luminance(bg)].sort((x, y) => y - x);
+      const ratio = (light + 0.05) / (dark + 0.05);
+      if (ratio < worst.ratio) worst = { ratio: Math.round(ratio * 10) / 10, what: e.id || e.tagName };
+    }
+  }
+  return worst;
+}
+
 function messageInSight() {
   const panel = document.getElementById('messages');
   const b = panel.getBoundingClientRect();
@@ -58,6 +91,7 @@ export async function checkViewports(t, notesPath) {
       await page.goto(`${t.origin}#clock=${kClock}`);
       if (!await t.waitFor(page, () => window.sammalkuuTest && sammalkuuTest.state() === 'ready', 10_000,
                            `${label}: the page is ready`)) return;
+      const atStart = await page.evaluate(lowestContrast);
       const press = (selector) => (touch ? page.tap(selector) : page.click(selector));
       await press('#playDemo');
       await t.waitFor(page, () => sammalkuuTest.shown() !== null, 10_000, `${label}: the presentation starts`);
@@ -76,6 +110,10 @@ export async function checkViewports(t, notesPath) {
       const ms = Date.now() - chosenAt;
       t.check(`${label}: a refused file's reason is in sight within a second`,
               text !== null && /notes\.txt: a text file/.test(text) && ms < 1000, `${ms} ms: ${JSON.stringify(text)}`);
+      const playing = await page.evaluate(lowestContrast);
+      const contrast = atStart.ratio < playing.ratio ? atStart : playing;
+      t.check(`${label}: every text in sight (start, bar, message) at a contrast of 4.5:1 or more`,
+              contrast.ratio >= 4.5, JSON.stringify(contrast));
       t.check(`${label}: no script errors`, errors.length === 0, errors.join(' | '));
     } finally {
       await page.close();
@@ -260,6 +298,14 @@ export async function checkTrackerView(t) {
     await t.waitFor(page, () => sammalkuuTest.state() === 'running' && sammalkuuTest.trackerView().length > 1, 10_000,
                     'the tracker view shows the song');
     const view = await page.evaluate(() => sammalkuuTest.trackerView());
+    // The song's square waves sound on all four channels from its first row.
+    const lit = await page.evaluate(() => new Promise((resolve) => {
+      const seen = [0, 0, 0, 0];
+      const look = setInterval(() => sammalkuuTest.trackerLevels().slice(0, 4).forEach((l, c) => {
+        seen[c] = Math.max(seen[c], l);
+      }), 20);
+      setTimeout(() => { clearInterval(look); resolve(seen); }, 300);
+    }));
     await page.screenshot({ path: path.join(t.outDir, 'tracker.png') });
     // Ended, and shown to its end (the run is a lead ahead of what is shown).
     if (!await t.waitFor(page, () => !document.getElementById('endPanel').hidden, 20_000, 'the tracker song ends')) return;
@@ -268,6 +314,7 @@ export async function checkTrackerView(t) {
     t.check(`the tracker view's rows are sammalkuu-mod --trace's (${trace.length} rows)`,
             trace.length === 14 && rows.length === trace.length && first < 0,
             first < 0 ? `${rows.length} rows` : `row ${first}: page ${JSON.stringify(rows[first])}, trace ${JSON.stringify(trace[first])}`);
+    t.check('each channel\'s meter moves while the song plays', lit.every((l) => l > 0.2), JSON.stringify(lit));
     t.check('the view shows the rows around the one playing, with the one playing marked',
             view.length >= 5 && view.filter((line) => line.startsWith('>')).length === 1, JSON.stringify(view.slice(0, 3)));
   } finally {
