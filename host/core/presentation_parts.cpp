@@ -7,6 +7,7 @@
 #include "demo/tick_hook.h"
 #include "host/core/runner.h"
 #include "platform/cpu.h"
+#include "platform/dos.h"
 
 namespace host {
 
@@ -35,7 +36,8 @@ class PartWatch final : public machine::HostSink {
   void OnFrame(const machine::VgaFrame& frame) override {
     timeline.lastFrameTime = frame.time;
     const PresentationPart now = timeline.marks.back().part;
-    const bool inScene = machine::Current().Vector(kTimerVector) == &TickHookHandler;
+    // The vector table as the program sees it (a read that costs no time).
+    const bool inScene = DosGetVector(kTimerVector) == &TickHookHandler;
     switch (now) {
       case PresentationPart::kSetUp:
         if (frame.graphicsMode) Mark(PresentationPart::kTitle, frame);

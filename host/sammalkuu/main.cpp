@@ -257,7 +257,10 @@ int RunRecording(const machine::MachineConfig& config, const host::Options& opti
   const bool finished = recorder->Finish(error);
   watch.ClearLine();
   host::RecordingSummary written;
-  written.done = console.LastFrameTime();
+  // The recording holds the last frame for its whole period, and the sound up to its end.
+  constexpr machine::VirtualTime kFramePeriodNs =
+      machine::kVgaDotsPerFrame * machine::kNanosecondsPerSecond / machine::kVgaDotClockHz;
+  written.done = console.LastFrameTime() + kFramePeriodNs;
   written.wallNs = watch.ElapsedNs();
   written.video = host::IsVideo(host::MediaKindOf(request.mediaPath));
   written.videoFrames = recorder->VideoFrames();

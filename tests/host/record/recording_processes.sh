@@ -141,7 +141,7 @@ case $case in
     "$program" --clock 12:00:00 --start 24 --duration 0.001 --frames frames >/dev/null 2>frames.txt ||
       fail "the one-frame clip failed"
     "$program" --clock 12:00:00 --screenshot 24=at24.png >/dev/null 2>shot.txt || fail "the screenshot failed"
-    grep -q "recorded 9.9 s: a video of 701 frames" clip.txt || fail "the clip's summary is not of 701 frames"
+    grep -q "recorded 10.0 s: a video of 701 frames" clip.txt || fail "the clip's summary is not of 701 frames"
     decodes clip.mkv
     no_temporary_left
     python3 - full.wav clip.wav <<'PY' || fail "the clip's sound is not the whole recording's from 24 s"
@@ -259,7 +259,7 @@ PY
     exec 3<>pipe.mkv  # holds the FIFO open for reading, and never reads
     "$program" "${record[@]}" --record pipe.mkv >/dev/null 2>run.txt &
     run=$!
-    sleep 1
+    "$(dirname "$0")/../pipe_stalled.py" 60 || fail "the writer did not stall on the pipe"
     kill -INT $run
     for _ in $(seq 100); do kill -0 $run 2>/dev/null || break; sleep 0.05; done
     kill -0 $run 2>/dev/null && { kill -KILL $run; fail "still running 5 s after Ctrl+C"; }

@@ -141,14 +141,15 @@ long.mod" ] || fail "left behind: $(ls)"
       else
         words=(render long.mod --trace --seconds 600 -o out.wav)
       fi
-      "$program" "${words[@]}" 2>err.txt | sleep 30 &
-      sleep 1
-      run=$(pgrep -P $$ -f "render long.mod" | head -n 1)
-      [ -n "$run" ] || fail "$output: the render is not running"
+      rm -f stalled.fifo && mkfifo stalled.fifo
+      exec 3<>stalled.fifo  # holds the FIFO open for reading, and never reads
+      "$program" "${words[@]}" >stalled.fifo 2>err.txt &
+      run=$!
+      "$(dirname "$0")/../pipe_stalled.py" 60 || fail "$output: the writer did not stall on the pipe"
       kill -INT "$run"
       ends_soon "$run"
-      pkill -P $$ sleep
-      wait
+      wait "$run"
+      exec 3>&-
       grep -q "^sammalkuu-mod: writing standard output: stopped by a signal while its reader was not reading$" err.txt ||
         fail "$output: the stall is not named"
     done
