@@ -86,7 +86,12 @@ var sammalkuuPage = (function () {
   // when it wakes for a picture after earliestNs.
   let waitingRun = null;      // {earliestNs, latestNs, resume}
   let statusShownNs = -1;     // the virtual time the bar shows
-  const kPictureIntervalNs = 1e9 / 60;
+  // No more pictures than a display shows. A 2D canvas is what a machine
+  // without a graphics card draws with, where each picture costs the CPU a
+  // copy and a scaled composite of the whole stage: there every other of
+  // the VGA's 70 retraces at most, which keeps motion even (60 a second
+  // would drop every seventh).
+  function pictureIntervalNs() { return picture && picture.kind === '2d' ? 2e9 / 70 : 1e9 / 60; }
   let lastPictureNs = -Infinity;  // page time of the last picture drawn
 
   function clockMs() {
@@ -278,9 +283,9 @@ var sammalkuuPage = (function () {
   function nextWakeNs(now) {
     const shownNs = Module._SammalkuuShownTime(now);
     let at = Module._SammalkuuNextPictureNs();
-    // No more pictures than a display shows (the VGA's 70 a second during a
-    // fade): one due sooner waits a little, and the newest due then is drawn.
-    if (at >= 0) at = Math.max(at, lastPictureNs + kPictureIntervalNs - kTimerSlackNs);
+    // One due sooner than the interval after the last waits a little, and
+    // the newest due then is drawn.
+    if (at >= 0) at = Math.max(at, lastPictureNs + pictureIntervalNs() - kTimerSlackNs);
     const earliest = function (t) { if (at < 0 || t < at) at = t; };
     if (page.rows.length > 0) earliest(now + page.rows[0].timeNs - shownNs);
     if (page.state === 'running' && (sammalkuuControls.barShown() || inSongMode())) {
