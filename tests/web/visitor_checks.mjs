@@ -70,6 +70,24 @@ function lowestContrast() {
   return worst;
 }
 
+// What a screen reader and a keyboard meet: the controls in sight without a
+// name, the picture's name, the state in the live region, and a control
+// reached with Tab without a visible focus ring.
+function accessibility() {
+  const shown = (e) => e.offsetWidth > 0 && !e.closest('[hidden]') && getComputedStyle(e).visibility !== 'hidden';
+  const unnamed = Array.from(document.querySelectorAll('#player button, #player input')).filter(shown)
+    .filter((e) => !(e.getAttribute('aria-label') || e.textContent).trim()).map((e) => e.id || e.outerHTML.slice(0, 40));
+  const status = document.querySelector('[aria-live]');
+  return { unnamed, canvas: document.getElementById('canvas').getAttribute('aria-label') || '',
+           status: status ? status.textContent : null };
+}
+
+function focusRing() {
+  const e = document.activeElement;
+  const style = getComputedStyle(e);
+  return { id: e.id, ring: e.matches(':focus-visible') && style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2 };
+}
+
 function messageInSight() {
   const panel = document.getElementById('messages');
   const b = panel.getBoundingClientRect();
@@ -102,6 +120,8 @@ export async function checkViewports(t, notesPath) {
               !m.scrolls && m.picture && m.bar && m.largest, JSON.stringify(m));
       t.check(`${label}: every control at least 44 px`, m.small.length === 0, m.small.join(', '));
 
+      if (width === 1280) await checkKeyboard(t, page, label);
+
       const input = await page.$('#songFile');
       const chosenAt = Date.now();
       await input.uploadFile(notesPath);
@@ -119,6 +139,36 @@ export async function checkViewports(t, notesPath) {
       await page.close();
     }
   }));
+}
+
+// Paused, at one screen: every control named, the state said to a screen
+// reader, Tab reaching the bar's controls with a ring in sight, and Space on
+// a focused button pressing it (not the page's pause key).
+async function checkKeyboard(t, page, label) {
+  const a = await page.evaluate(accessibility);
+  t.check(`${label}: every control is named, the picture too, and the state is in a live region`,
+          a.unnamed.length === 0 && a.canvas.length > 0 && /paused/i.test(a.status || ''), JSON.stringify(a));
+  // Back from the control last pressed to the seek bar, then on to the keys.
+  const reached = [];
+  let ringless = null;
+  const step = async (keys) => {
+    for (const key of keys) await page.keyboard.down(key);
+    for (const key of [...keys].reverse()) await page.keyboard.up(key);
+    const f = await page.evaluate(focusRing);
+    reached.push(f.id);
+    if (!f.ring && ringless === null) ringless = f.id || '(no id)';
+    return f.id;
+  };
+  for (let i = 0; i < 25 && await step(['Shift', 'Tab']) !== 'seek'; ++i);
+  for (let i = 0; i < 25 && await step(['Tab']) !== 'helpButton'; ++i);
+  t.check(`${label}: Tab reaches the bar's controls, each with its focus in sight`,
+          ['seek', 'playPause', 'mute', 'volume', 'helpButton'].every((id) => reached.includes(id)) && ringless === null,
+          `${reached.join(' ')}${ringless !== null ? `; no ring on ${ringless}` : ''}`);
+  await page.keyboard.press('Space');
+  const after = await page.evaluate(() => ({ help: !document.getElementById('help').hidden, paused: sammalkuuTest.paused() }));
+  t.check(`${label}: Space on a focused button presses it`, after.help && after.paused, JSON.stringify(after));
+  await page.keyboard.press('Space');
+  await page.evaluate(() => document.activeElement.blur());
 }
 
 // A page in a context of its own (no service worker yet) whose requests
