@@ -53,9 +53,27 @@ function threadPercent(from, to) {
   return out;
 }
 
+// The page plays in real time, so the bench sleeps until the moment is due
+// and looks once or twice: a look is a call into the page (its main thread
+// and the browser's), which polling 20 times a second added to what it measures.
 async function shownAtLeast(page, seconds) {
-  await page.waitForFunction((s) => sammalkuuTest.shownSeconds() >= s, { timeout: 120_000, polling: 50 }, seconds);
+  for (let looks = 0; looks < 1000; ++looks) {
+    const shown = await page.evaluate(() => sammalkuuTest.shownSeconds());
+    if (shown >= seconds) return;
+    await sleep(Math.max(20, 1000 * (seconds - shown)));
+  }
+  throw new Error(`the page did not reach ${seconds} s`);
 }
+
+async function ended(page) {
+  for (let looks = 0; looks < 1000; ++looks) {
+    if (await page.evaluate(() => sammalkuuTest.state() === 'ended')) return;
+    await sleep(500);
+  }
+  throw new Error('the run did not end');
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const { server, origin } = await startServer(siteDir);
 const results = [];
@@ -75,11 +93,11 @@ try {
       const sceneStart = sample(pid);
       await shownAtLeast(page, 20);
       const sceneEnd = sample(pid);
-      await page.waitForFunction(() => sammalkuuTest.state() === 'ended', { timeout: 120_000, polling: 100 });
+      await ended(page);
       const end = sample(pid);
       await page.waitForFunction(() => !document.getElementById('endPanel').hidden, { timeout: 10_000, polling: 100 });
       const idleStart = sample(pid);
-      await new Promise((resolve) => setTimeout(resolve, 5000));
+      await sleep(5000);
       const idleEnd = sample(pid);
       const result = { scene: percent(sceneStart, sceneEnd), whole: percent(start, end), after: percent(idleStart, idleEnd),
                        sceneThreads: threadPercent(sceneStart, sceneEnd), wholeThreads: threadPercent(start, end),

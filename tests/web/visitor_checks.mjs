@@ -70,9 +70,8 @@ function lowestContrast() {
   return worst;
 }
 
-// What a screen reader and a keyboard meet: the controls in sight without a
-// name, the picture's name, the state in the live region, and a control
-// reached with Tab without a visible focus ring.
+// What a screen reader meets: the controls in sight without a name, the
+// picture's name, the state in the live region.
 function accessibility() {
   const shown = (e) => e.offsetWidth > 0 && !e.closest('[hidden]') && getComputedStyle(e).visibility !== 'hidden';
   const unnamed = Array.from(document.querySelectorAll('#player button, #player input')).filter(shown)
@@ -82,6 +81,7 @@ function accessibility() {
            status: status ? status.textContent : null };
 }
 
+// The control that has the focus, and whether its ring is in sight.
 function focusRing() {
   const e = document.activeElement;
   const style = getComputedStyle(e);
