@@ -1,7 +1,8 @@
 // The page's CPU while it plays, in headless Chromium: the CPU time of the
 // page's (renderer) process, the GPU process and the whole browser over the
-// scene (10 to 20 s of virtual time, where the picture changes most often)
-// and over the whole run (from its first second to its end), as a share of
+// scene (10 to 20 s of virtual time, where the picture changes most often),
+// over the whole run (from its first second to its end) and for 5 s after
+// the end (once the page shows its end and its sound sleeps), as a share of
 // one core. Each run is a fresh browser; the figures of every run and their
 // medians are printed, with the machine's load average before and after,
 // and the renderer's threads by name (the medians of each).
@@ -52,9 +53,27 @@ function threadPercent(from, to) {
   return out;
 }
 
+// The page plays in real time, so the bench sleeps until the moment is due
+// and looks once or twice: a look is a call into the page (its main thread
+// and the browser's), which polling 20 times a second added to what it measures.
 async function shownAtLeast(page, seconds) {
-  await page.waitForFunction((s) => sammalkuuTest.shownSeconds() >= s, { timeout: 120_000, polling: 50 }, seconds);
+  for (let looks = 0; looks < 1000; ++looks) {
+    const shown = await page.evaluate(() => sammalkuuTest.shownSeconds());
+    if (shown >= seconds) return;
+    await sleep(Math.max(20, 1000 * (seconds - shown)));
+  }
+  throw new Error(`the page did not reach ${seconds} s`);
 }
+
+async function ended(page) {
+  for (let looks = 0; looks < 1000; ++looks) {
+    if (await page.evaluate(() => sammalkuuTest.state() === 'ended')) return;
+    await sleep(500);
+  }
+  throw new Error('the run did not end');
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const { server, origin } = await startServer(siteDir);
 const results = [];
@@ -74,15 +93,19 @@ try {
       const sceneStart = sample(pid);
       await shownAtLeast(page, 20);
       const sceneEnd = sample(pid);
-      await page.waitForFunction(() => sammalkuuTest.state() === 'ended', { timeout: 120_000, polling: 100 });
+      await ended(page);
       const end = sample(pid);
-      const result = { scene: percent(sceneStart, sceneEnd), whole: percent(start, end),
+      await page.waitForFunction(() => !document.getElementById('endPanel').hidden, { timeout: 10_000, polling: 100 });
+      const idleStart = sample(pid);
+      await sleep(5000);
+      const idleEnd = sample(pid);
+      const result = { scene: percent(sceneStart, sceneEnd), whole: percent(start, end), after: percent(idleStart, idleEnd),
                        sceneThreads: threadPercent(sceneStart, sceneEnd), wholeThreads: threadPercent(start, end),
                        underruns: await page.evaluate(() => sammalkuuTest.underruns()) };
       results.push(result);
       const line = (r) => kinds.map((k) => `${k} ${r[k].toFixed(1)}`).join(', ');
       console.log(`run ${run + 1}: scene ${line(result.scene)}; whole run ${line(result.whole)}; ` +
-                  `${result.underruns} underruns`);
+                  `after the end ${line(result.after)}; ${result.underruns} underruns`);
     } finally {
       await chromium.close();
     }
@@ -100,9 +123,10 @@ console.log(`median of ${runs} (% of a core), load average ${loadBefore.toFixed(
             `${os.loadavg()[0].toFixed(1)} after, ${os.cpus().length} threads:`);
 console.log('| Span | Renderer | GPU process | Whole browser |');
 console.log('| --- | --- | --- | --- |');
-for (const span of ['scene', 'whole']) {
-  const cells = kinds.map((k) => median(results.map((r) => r[span][k])).toFixed(1));
-  console.log(`| ${span === 'scene' ? 'scene (10 to 20 s)' : 'whole run'} | ${cells.join(' | ')} |`);
+const spanNames = { scene: 'scene (10 to 20 s)', whole: 'whole run', after: '5 s after the end' };
+for (const span of ['scene', 'whole', 'after']) {
+  const cells = kinds.map((k) => median(results.map((r) => r[span][k])).toFixed(span === 'after' ? 2 : 1));
+  console.log(`| ${spanNames[span]} | ${cells.join(' | ')} |`);
 }
 for (const span of ['scene', 'whole']) {
   const names = new Set(results.flatMap((r) => Object.keys(r[`${span}Threads`])));

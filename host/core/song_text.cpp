@@ -115,6 +115,16 @@ std::string InfoText(const ModPlayOutcome& outcome, const std::string& path,
   return text;
 }
 
+std::string CellText(const PatternCell& cell) {
+  std::string note = NoteName(cell.note);
+  // A period that is not in the table plays as it stands: show the number.
+  if (cell.note == 0 && cell.period != 0) note = FormatLine("%03u", unsigned{cell.period});
+  const std::string instrument = cell.instrument == 0 ? ".." : FormatLine("%02u", unsigned{cell.instrument});
+  const std::string effect =
+      cell.effect == 0 && cell.param == 0 ? "..." : FormatLine("%X%02X", unsigned{cell.effect}, unsigned{cell.param});
+  return note + " " + instrument + " " + effect;
+}
+
 std::string TraceLine(const RowStart& row) {
   const uint64_t ms = row.songTime / 1'000'000;
   std::string line = FormatLine("%4llu.%03llu  order %3u  pattern %3u  row %2u  speed %2u  tempo %3u",
@@ -123,19 +133,7 @@ std::string TraceLine(const RowStart& row) {
                             unsigned{row.pattern}, unsigned{row.row}, unsigned{row.speed},
                             unsigned{row.tempo});
   for (int c = 0; c < row.channels; ++c) {
-    if (!row.cellsHeld) {
-      line += " | ... .. ...";
-      continue;
-    }
-    const PatternCell& cell = row.cells[c];
-    std::string note = NoteName(cell.note);
-    // A period that is not in the table plays as it stands: show the number.
-    if (cell.note == 0 && cell.period != 0) note = FormatLine("%03u", unsigned{cell.period});
-    const std::string instrument = cell.instrument == 0 ? ".." : FormatLine("%02u", unsigned{cell.instrument});
-    const std::string effect = cell.effect == 0 && cell.param == 0
-                                   ? "..."
-                                   : FormatLine("%X%02X", unsigned{cell.effect}, unsigned{cell.param});
-    line += " | " + note + " " + instrument + " " + effect;
+    line += " | " + (row.cellsHeld ? CellText(row.cells[c]) : std::string(kUnheldCellText));
   }
   return line;
 }

@@ -36,6 +36,12 @@ std::string DurationText(machine::VirtualTime time);
 // note, instrument and effect that the row started.
 std::string TraceLine(const RowStart& row);
 
+// One channel's cell as the trace line shows it: note (or the period that
+// is not in the table), instrument, effect: "C-2 01 C40", "--- .. ...".
+std::string CellText(const PatternCell& cell);
+// In place of the cells of a pattern whose block is not held.
+inline constexpr const char* kUnheldCellText = "... .. ...";
+
 // "C-2" for note 13, "---" for none.
 std::string NoteName(uint8_t note);
 

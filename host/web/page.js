@@ -1,10 +1,12 @@
 // The page's side of the browser host, put in front of emscripten's own
-// code in sammalkuu.js. It draws the frames the run hands over, plays the
-// card's samples through an AudioWorklet, keeps the page's clock (which
-// stands still while paused), and takes the keys the window takes.
+// code in sammalkuu.js (after picture.js, feeder.js, sound.js, tracker.js
+// and controls.js). It loads the module (with its progress), starts runs
+// of the presentation or of chosen songs, from their start or from a
+// moment, draws the frames the run hands over, sends the card's samples to
+// the sound, keeps the page's clock (which stands still while paused), and
+// takes the keys the window takes.
 //
-// Nothing here fetches anything but sammalkuu.wasm, beside this file; the
-// worklet's code travels as a blob made from the function below.
+// Nothing here fetches anything but sammalkuu.wasm, beside this file.
 'use strict';
 
 var Module = {
@@ -12,131 +14,30 @@ var Module = {
   print: function (text) { console.log(text); },
   printErr: function (text) { console.error(text); },
   onRuntimeInitialized: function () { sammalkuuPage.runtimeReady(); },
+  // The module's bytes are fetched here, so that the page can show how far
+  // it has come and say so when it fails.
+  instantiateWasm: function (imports, receive) {
+    sammalkuuPage.loadModule(imports, receive);
+    return {};
+  },
+  onAbort: function (what) { sammalkuuPage.loadFailed(String(what)); },
 };
 
-// The sound card's samples as they arrive, played at the context's rate:
-// unchanged when that is the card's own, otherwise resampled by linear
-// interpolation between neighbouring samples. It says which virtual time it
-// is playing, and counts the render quanta it had to fill with silence
-// while a run was going (underruns).
-function SammalkuuFeeder() {
-  // Each report wakes the page; the page's clock is steady enough that it
-  // need follow the speakers only a few times a second (4096 samples are
-  // 93 ms at 44100 Hz), whatever the size of the browser's render quantum.
-  const kReportFrames = 4096;
-
-  class Feeder extends AudioWorkletProcessor {
-    constructor() {
-      super();
-      this.blocks = [];     // {samples (16-bit, left and right in turn), timeNs, rateHz}
-      this.position = 0;    // in the first block, in its own samples
-      this.playing = false; // a run is feeding us
-      this.started = false; // the first sample has been played
-      this.underruns = 0;
-      this.sinceReport = 0;  // samples played since the last report
-      this.heardNs = -1;
-      // Sound starts once this much is queued (most of the run's lead), so
-      // that it never waits for the run to catch up with it.
-      this.startSeconds = 0.04;
-      this.port.onmessage = (event) => {
-        const m = event.data;
-        if (m.type === 'block') {
-          this.blocks.push(m);
-          this.playing = true;
-        } else if (m.type === 'end') {
-          this.playing = false;
-        } else if (m.type === 'flush') {
-          this.startSeconds = m.startSeconds;
-          this.blocks = [];
-          this.position = 0;
-          this.playing = false;
-          this.started = false;
-        }
-      };
-    }
-
-    process(inputs, outputs) {
-      const left = outputs[0][0];
-      const right = outputs[0][1] || outputs[0][0];
-      if (!this.started) {
-        let queued = 0;
-        for (const b of this.blocks) queued += b.samples.length / 2 / b.rateHz;
-        if (queued < this.startSeconds) return true;
-      }
-      const starting = !this.started;
-      const n = left.length;
-      const kScale = 1 / 32768;
-      let i = 0;
-      while (i < n) {
-        while (this.blocks.length > 0 && this.position >= this.blocks[0].samples.length / 2) {
-          this.position -= this.blocks[0].samples.length / 2;
-          this.blocks.shift();
-        }
-        if (this.blocks.length === 0) break;
-        const b = this.blocks[0];
-        const s = b.samples, length = s.length / 2;
-        const step = b.rateHz / sampleRate;
-        let position = this.position;
-        if (step === 1 && position === Math.floor(position)) {
-          // The card's own rate: the samples as they are, a run at a time.
-          const count = Math.min(n - i, length - position);
-          for (let j = 0; j < count; ++j) {
-            left[i + j] = s[2 * (position + j)] * kScale;
-            right[i + j] = s[2 * (position + j) + 1] * kScale;
-          }
-          i += count;
-          position += count;
-          this.heardNs = b.timeNs + ((position - 1) * 1e9) / b.rateHz;
-        } else {
-          // Between two samples, the line between them; the last sample of
-          // a block leads to the first of the next, once that has come.
-          const next = this.blocks[1];
-          for (; i < n && position < length; ++i, position += step) {
-            const k = Math.floor(position);
-            const frac = position - k;
-            let l = s[2 * k];
-            let r = s[2 * k + 1];
-            if (frac > 0 && k + 1 < length) {
-              l += (s[2 * k + 2] - l) * frac;
-              r += (s[2 * k + 3] - r) * frac;
-            } else if (frac > 0 && next) {
-              l += (next.samples[0] - l) * frac;
-              r += (next.samples[1] - r) * frac;
-            }
-            left[i] = l * kScale;
-            right[i] = r * kScale;
-            this.heardNs = b.timeNs + (position * 1e9) / b.rateHz;
-          }
-        }
-        this.position = position;
-        this.started = true;
-      }
-      const starved = i < n;
-      if (starved) {
-        left.fill(0, i);
-        right.fill(0, i);
-      }
-      if (starved && this.started && this.playing) ++this.underruns;
-      // The first report as soon as sound starts: the run follows it at once.
-      this.sinceReport += n;
-      if ((this.sinceReport >= kReportFrames || (starting && this.started)) && this.heardNs >= 0) {
-        this.sinceReport = 0;
-        this.port.postMessage({ heardNs: this.heardNs, time: currentTime, underruns: this.underruns });
-      }
-      return true;
-    }
-  }
-  registerProcessor('sammalkuu-feeder', Feeder);
-}
-
 var sammalkuuPage = (function () {
+  const kWasmFile = 'sammalkuu.wasm';
   const kVolumeStepDb = 3;
   const kMinVolumeDb = -60;
+  const kSeekStepNs = 5e9;
   // How far the run goes ahead of what is heard, besides the output latency
   // (the window's lead: a few frames of sound in the queue).
   const kLeadMs = 60;
   // The most a song may have: the player's memory stream counts in 16 bits.
   const kMaxSongBytes = 65535;
+  // How often the song's meters look at the card's voices.
+  const kMeterNs = 40e6;
+  // How far the run goes ahead of the page beyond its lead (web_host.h's
+  // kBurstNs): the end is through after the lead and this.
+  const kBurstNs = 112e6;
   // Code page 437, 0x80..0xFF: what the DOS bytes on standard output show.
   const kCodePage437High =
     'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐' +
@@ -145,11 +46,12 @@ var sammalkuuPage = (function () {
   const page = {
     state: 'loading',      // loading, ready, running, ended, stopped, failed
     runtime: false,
+    loadProblem: '',       // why the module could not be had
+    pending: null,         // what a visitor asked for before the module was ready
     pausedAt: null,        // performance.now() when paused, or null
     pausedMs: 0,           // all the time spent paused
     volumeDb: 0,
     muted: false,
-    audio: null,           // {context, node, gain}
     underruns: 0,
     firstFrameMs: null,
     stdoutBytes: [],
@@ -157,16 +59,23 @@ var sammalkuuPage = (function () {
     exitCode: null,
     digest: null,
     runPromise: null,
+    run: null,             // what runs: {kind, song, clock, words, timeline, fromNs, leadNs}
+    songs: [],             // chosen songs that can be played: {name, bytes, view, details}
+    songIndex: 0,
+    endsAtNs: -1,          // page time at which the end's last frame and sound are through
+    nextMeterNs: 0,
+    replacing: false,      // a run is stopped to make way for another
+    refusedDetails: '',    // the tables of the song refused last
   };
 
   const el = {};
   let picture = null;        // sammalkuuPicture's: WebGL 2 or a 2D canvas
   let placement = null;      // the canvas's place in the screen box, in device pixels
   // The page wakes only when something is due: a new picture, a row of a
-  // song, the status line's next second, the run's turn; one timer for all
-  // of them, and nothing at all while paused. Each wake-up costs the browser
-  // work, and each animation frame a whole frame of it, even one that
-  // changes nothing.
+  // song, the time on the bar's next second, the song's meters, the run's
+  // turn, the end; one timer for all of them, and nothing at all while
+  // paused. Each wake-up costs the browser work, and each animation frame
+  // a whole frame of it, even one that changes nothing.
   let timer = null;           // the wake-up on its way
   let timerAtNs = 0;          // the page time it is for
   let waking = false;         // in wake(), which schedules the next when done
@@ -176,13 +85,69 @@ var sammalkuuPage = (function () {
   // not before earliestNs; the page wakes for it by latestNs, and sooner
   // when it wakes for a picture after earliestNs.
   let waitingRun = null;      // {earliestNs, latestNs, resume}
-  let statusShownNs = -1;     // the virtual time the status line shows
-
-  function $(id) { return document.getElementById(id); }
+  let statusShownNs = -1;     // the virtual time the bar shows
+  // No more pictures than a display shows. A 2D canvas is what a machine
+  // without a graphics card draws with, where each picture costs the CPU a
+  // copy and a scaled composite of the whole stage: there every other of
+  // the VGA's 70 retraces at most, which keeps motion even (60 a second
+  // would drop every seventh).
+  function pictureIntervalNs() { return picture && picture.kind === '2d' ? 2e9 / 70 : 1e9 / 60; }
+  let lastPictureNs = -Infinity;  // page time of the last picture drawn
 
   function clockMs() {
     const now = page.pausedAt !== null ? page.pausedAt : performance.now();
     return now - page.pausedMs;
+  }
+
+  // ---- loading ----
+
+  // The module's bytes with their progress, compiled as they come where the
+  // browser can, then the module itself; any failure is said on the page.
+  async function loadModule(imports, receive) {
+    try {
+      const response = await fetch(kWasmFile);
+      if (!response.ok) throw new Error(kWasmFile + ': ' + response.status + ' ' + response.statusText);
+      const total = Number(response.headers.get('Content-Length')) || 0;
+      let got = 0;
+      const counted = !response.body ? response : new Response(new ReadableStream({
+        start: async function (controller) {
+          const reader = response.body.getReader();
+          for (;;) {
+            const part = await reader.read();
+            if (part.done) break;
+            got += part.value.length;
+            // A compressed transfer brings more bytes than it said.
+            if (total > 0) showLoading(Math.min(0.99, got / Math.max(total, got + 1)));
+            controller.enqueue(part.value);
+          }
+          controller.close();
+        },
+      }), { headers: { 'Content-Type': 'application/wasm' } });
+      const made = WebAssembly.instantiateStreaming
+        ? await WebAssembly.instantiateStreaming(counted, imports)
+        : await WebAssembly.instantiate(await counted.arrayBuffer(), imports);
+      showLoading(1);
+      receive(made.instance, made.module);
+    } catch (error) {
+      loadFailed(error && error.message ? error.message : String(error));
+    }
+  }
+
+  function showLoading(fraction) {
+    sammalkuuControls.setLoading(fraction, 'Loading the emulated PC… ' + Math.round(100 * fraction) + ' %');
+  }
+
+  function loadFailed(reason) {
+    if (page.runtime || page.loadProblem) return;
+    page.loadProblem = reason;
+    page.pending = null;
+    setState('failed');
+    const text = typeof WebAssembly !== 'object'
+      ? 'This browser cannot run WebAssembly, which the emulated PC needs; a current Firefox, Chrome, Edge or ' +
+        'Safari can.'
+      : 'The emulated PC could not be loaded (' + reason + '). Reload the page to try again.';
+    sammalkuuControls.setLoading(null, text);
+    sammalkuuControls.showMessage(text);
   }
 
   // ---- what the C++ side calls (page_bridge.cpp) ----
@@ -194,10 +159,9 @@ var sammalkuuPage = (function () {
   // out of the run's memory, handed over whole to the feeder, which scales
   // them as it plays.
   function audio(samples, frames, firstFrame, timeNs, rateHz) {
-    const a = page.audio;
-    if (!a || a.context.state !== 'running') return;  // silent: the page's clock paces alone
+    if (!sammalkuuSound.running()) return;  // silent: the page's clock paces alone
     const block = HEAP16.slice(samples >> 1, (samples >> 1) + 2 * frames);
-    a.node.port.postMessage({ type: 'block', samples: block, timeNs: timeNs, rateHz: rateHz }, [block.buffer]);
+    sammalkuuSound.send({ type: 'block', samples: block, timeNs: timeNs, rateHz: rateHz }, [block.buffer]);
   }
 
   function stdout(bytes, count) {
@@ -236,52 +200,29 @@ var sammalkuuPage = (function () {
 
   // ---- sound ----
 
-  async function openAudio() {
-    if (page.audio) return page.audio;
-    const Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context || !window.AudioWorkletNode) return null;
-    // The device's own rate: the feeder resamples when it is not the card's.
-    // Sound in larger batches: 'playback' lets the browser fill a longer
-    // output buffer, so its audio threads wake less often. The run's lead
-    // grows by the longer latency, which the page reads from the context.
-    const context = new Context({ latencyHint: 'playback' });
-    const source = '(' + SammalkuuFeeder.toString() + ')();';
-    const url = URL.createObjectURL(new Blob([source], { type: 'application/javascript' }));
-    await context.audioWorklet.addModule(url);
-    URL.revokeObjectURL(url);
-    const node = new AudioWorkletNode(context, 'sammalkuu-feeder', { outputChannelCount: [2] });
-    const gain = context.createGain();
-    node.connect(gain).connect(context.destination);
-    node.port.onmessage = function (event) {
-      page.underruns = event.data.underruns;
-      if (paused() || !page.runtime) return;
-      const heardNow = event.data.heardNs + (context.currentTime - event.data.time) * 1e9 - outputLatencyMs() * 1e6;
-      Module._SammalkuuAudioHeard(heardNow, clockNs());
-    };
-    page.audio = { context: context, node: node, gain: gain };
-    applyVolume();
-    return page.audio;
+  function heard(report) {
+    page.underruns = report.underruns;
+    const context = sammalkuuSound.context();
+    if (paused() || !page.runtime || !context) return;
+    const heardNow = report.heardNs + (context.currentTime - report.time) * 1e9 - sammalkuuSound.outputLatencyMs() * 1e6;
+    Module._SammalkuuAudioHeard(heardNow, clockNs());
   }
-
-  // How long a sample takes from the worklet to the speakers.
-  function outputLatencyMs() {
-    if (!page.audio) return 0;
-    const c = page.audio.context;
-    return 1000 * ((c.baseLatency || 0) + (c.outputLatency || 0));
-  }
-
-  function baseLatencyMs() { return page.audio ? 1000 * (page.audio.context.baseLatency || 0) : 0; }
 
   function applyVolume() {
-    if (!page.audio) return;
-    const level = page.muted ? 0 : Math.pow(10, page.volumeDb / 20);
-    page.audio.gain.gain.value = level;
-    showStatus();
+    sammalkuuSound.setLevel(page.muted ? 0 : Math.pow(10, page.volumeDb / 20));
+    sammalkuuControls.setVolume(page.volumeDb, page.muted);
   }
 
-  function changeVolume(stepDb) {
-    page.volumeDb = Math.max(kMinVolumeDb, Math.min(0, page.volumeDb + stepDb));
+  function changeVolume(stepDb) { setVolume(page.volumeDb + stepDb); }
+
+  function setVolume(db) {
+    page.volumeDb = Math.max(kMinVolumeDb, Math.min(0, db));
     page.muted = false;
+    applyVolume();
+  }
+
+  function toggleMute() {
+    page.muted = !page.muted;
     applyVolume();
   }
 
@@ -299,6 +240,7 @@ var sammalkuuPage = (function () {
     canvas.style.width = placement.width / ratio + 'px';
     canvas.style.height = placement.height / ratio + 'px';
     picture.place(placement);
+    if (inSongMode()) sammalkuuTracker.resize(sammalkuuControls.barOverPicture());
   }
 
   // The largest 4:3 rectangle in a box, centred.
@@ -333,15 +275,24 @@ var sammalkuuPage = (function () {
   }
 
   function showing() { return page.runtime && (page.state === 'running' || page.state === 'ended'); }
+  function inSongMode() { return !!page.run && page.run.kind === 'song' && page.state !== 'failed'; }
 
-  // The page time of the next thing due (a new picture, a row of a song, the
-  // status line's next second), or -1 when nothing is waiting.
+  // The page time of the next thing due (a new picture, a row of a song,
+  // the bar's next second, the meters, the end), or -1 when nothing is
+  // waiting.
   function nextWakeNs(now) {
     const shownNs = Module._SammalkuuShownTime(now);
     let at = Module._SammalkuuNextPictureNs();
+    // One due sooner than the interval after the last waits a little, and
+    // the newest due then is drawn.
+    if (at >= 0) at = Math.max(at, lastPictureNs + pictureIntervalNs() - kTimerSlackNs);
     const earliest = function (t) { if (at < 0 || t < at) at = t; };
     if (page.rows.length > 0) earliest(now + page.rows[0].timeNs - shownNs);
-    if (page.state === 'running') earliest(now + (Math.floor(shownNs / 1e9) + 1) * 1e9 - shownNs);
+    if (page.state === 'running' && (sammalkuuControls.barShown() || inSongMode())) {
+      earliest(now + (Math.floor(shownNs / 1e9) + 1) * 1e9 - shownNs);
+    }
+    if (page.state === 'running' && inSongMode()) earliest(Math.max(now, page.nextMeterNs));
+    if (page.endsAtNs >= 0) earliest(page.endsAtNs);
     return at;
   }
 
@@ -383,17 +334,53 @@ var sammalkuuPage = (function () {
 
   function tick(now) {
     const p = Module._SammalkuuFrameDue(now);
-    if (p) {
+    if (p && !inSongMode()) {
       if (!placement) place();
       picture.show(p);
+      lastPictureNs = now;
       // performance.now() counts from the start of the page's navigation.
-      if (page.firstFrameMs === null) page.firstFrameMs = performance.now();
+      if (page.firstFrameMs === null) {
+        page.firstFrameMs = performance.now();
+        // A test may ask for the first picture to stand (to compare it).
+        if (window.sammalkuuPauseAtFirstPicture) pause();
+      }
     }
     const shownNs = Module._SammalkuuShownTime(now);
+    let rowText = null;
     while (page.rows.length > 0 && page.rows[0].timeNs <= shownNs) {
-      el.rows.textContent = page.rows.shift().text;
+      rowText = page.rows.shift().text;
+      sammalkuuTracker.setRow(rowText, page.rows.length > 0 && page.rows[0].timeNs <= shownNs);
     }
-    if (Math.floor(shownNs / 1e9) !== Math.floor(statusShownNs / 1e9)) showStatus(shownNs);
+    if (rowText !== null) el.rows.textContent = rowText;
+    if (inSongMode() && now >= page.nextMeterNs - kTimerSlackNs) {
+      page.nextMeterNs = now + kMeterNs;
+      const levels = HEAPU8.subarray(Module._SammalkuuLevels(now));
+      sammalkuuTracker.setLevels(levels.subarray(0, 8));
+    }
+    if (Math.floor(shownNs / 1e9) !== Math.floor(statusShownNs / 1e9)) showTime(shownNs);
+    if (page.endsAtNs >= 0 && now >= page.endsAtNs - kTimerSlackNs) {
+      page.endsAtNs = -1;
+      endShown();
+    }
+  }
+
+  // The time on the bar (and on the tracker view), in whole seconds.
+  function showTime(shownNs) {
+    statusShownNs = shownNs;
+    const elapsed = elapsedNs(shownNs);
+    sammalkuuControls.showTime(elapsed);
+    if (inSongMode()) {
+      const total = page.run.timeline.lastFrameNs;
+      const text = (s) => Math.floor(s / 60e9) + ':' + String(Math.floor(s / 1e9) % 60).padStart(2, '0');
+      sammalkuuTracker.setTime(text(elapsed) + ' / ' + text(total));
+    }
+  }
+
+  // Of the presentation, its own time; of a song, from its first tick.
+  function elapsedNs(shownNs) {
+    if (!inSongMode()) return shownNs;
+    const start = Module._SammalkuuSongStartNs();
+    return start < 0 ? page.run.fromNs : Math.max(0, shownNs - start);
   }
 
   // ---- runs ----
@@ -414,138 +401,335 @@ var sammalkuuPage = (function () {
     return words.join(' ');
   }
 
-  // A run that cannot start, or a song that cannot be taken, in words.
-  function refuse(text) {
-    el.message.textContent = text;
-  }
-
-  // The song's bytes in the run's memory, or null (and the reason shown)
-  // when the module cannot have that much more. An empty song needs none.
-  function songInHeap(song) {
-    if (song.length === 0) return { ptr: 0, bytes: 0 };
-    const ptr = Module._malloc(song.length);
-    if (!ptr) {
-      refuse('no memory for the song (' + song.length + ' bytes)');
-      return null;
-    }
-    HEAPU8.set(song, ptr);
-    return { ptr: ptr, bytes: song.length };
-  }
-
   function addressParams() {
     return new URLSearchParams(location.hash.replace(/^#/, ''));
   }
 
-  async function startRun(kind, song) {
-    await stopRun();
-    const a = await openAudio().catch(function () { return null; });
-    if (a && a.context.state !== 'running') {
-      await Promise.race([a.context.resume(), new Promise(function (r) { setTimeout(r, 200); })]);
+  // A moment in the address (t=SECONDS, up to four decimals) in whole ns;
+  // 0 without one, null for one that is no number of seconds.
+  function momentFromAddress(params) {
+    const t = params.get('t');
+    if (t === null) return 0;
+    const m = /^(\d{1,6})(?:\.(\d{1,4}))?$/.exec(t);
+    if (!m) return null;
+    return Number(m[1]) * 1e9 + Number((m[2] || '').padEnd(4, '0')) * 1e5;
+  }
+
+  // The program's complaint about the address's words, as a visitor reads
+  // it: without the program's name and its --help, options as the
+  // address names them.
+  function visitorWords(text) {
+    const line = text.split('\n').filter(function (l) { return l && !/--help/.test(l); })[0] || text;
+    return 'The address is refused: ' + line.replace(/^sammalkuu: /, '').replace(/--([a-z-]+)/g, '$1=');
+  }
+
+  function setState(state) {
+    page.state = state;
+    document.body.dataset.state = state;
+    showState();
+  }
+
+  // The state in words, on the bar and for screen readers.
+  function showState() {
+    const s = page.state;
+    let text = s === 'loading' ? 'loading' : s === 'ready' ? 'ready' : s === 'failed' ? 'could not start'
+             : s === 'ended' ? 'ended' : s === 'stopped' ? 'stopped' : paused() ? 'paused' : 'playing';
+    if (s === 'running' && inSongMode() && page.songs.length > 0) {
+      text += ': ' + page.songs[page.songIndex].name;
     }
-    if (a) a.node.port.postMessage({ type: 'flush', startSeconds: (0.75 * kLeadMs) / 1000 });
+    if (s === 'running' && !sammalkuuSound.running() && !paused()) {
+      text += sammalkuuSound.context() ? ' · no sound yet: click or tap the picture' : ' · no sound in this browser';
+    } else if (s === 'running' && sammalkuuSound.kind() === 'script') {
+      text += ' · sound without a worklet';
+    }
+    const hasSong = page.songs.length > 0;
+    const flags = { playing: s === 'running' && !paused(), songMode: inSongMode(), hasSong: hasSong,
+                    songList: page.songs.length > 1 };
+    sammalkuuControls.setState(text, flags);
+    sammalkuuControls.enable(page.runtime, flags);
+  }
+
+  // The song's bytes in the run's memory, or null when the module cannot
+  // have that much more. An empty song needs none.
+  function songInHeap(bytes) {
+    if (bytes.length === 0) return { ptr: 0, bytes: 0 };
+    const ptr = Module._malloc(bytes.length);
+    if (!ptr) return null;
+    HEAPU8.set(bytes, ptr);
+    return { ptr: ptr, bytes: bytes.length };
+  }
+
+  // Calls fn with the song in the run's memory (ptr 0 and -1 bytes without
+  // one), and frees it after; null when there is no memory for it.
+  function withSong(song, fn) {
+    const held = song ? songInHeap(song.bytes) : { ptr: 0, bytes: -1 };
+    if (!held) return null;
+    try {
+      return fn(held.ptr, held.bytes);
+    } finally {
+      if (held.ptr) Module._free(held.ptr);
+    }
+  }
+
+  // Calls an export directly with its string arguments in the run's memory.
+  // (ccall would hand back a promise instead of the result while a run waits
+  // for its turn.)
+  function callWithStrings(fn, args) {
+    const held = [];
+    const cArgs = args.map(function (a) {
+      if (typeof a !== 'string') return a;
+      const n = lengthBytesUTF8(a) + 1;
+      const p = Module._malloc(n);
+      stringToUTF8(a, p, n);
+      held.push(p);
+      return p;
+    });
+    try {
+      return fn.apply(null, cArgs);
+    } finally {
+      held.forEach(function (p) { Module._free(p); });
+    }
+  }
+
+  function fail(text) {
+    sammalkuuSound.suspend();
+    setState('failed');
+    sammalkuuControls.showStart(false);
+    sammalkuuControls.showMessage(text);
+  }
+
+  // What the visitor asked for before the module was ready is done once it is.
+  function whenReady(fn) {
+    if (page.loadProblem) return;
+    if (page.runtime) {
+      fn();
+      return;
+    }
+    page.pending = fn;
+    sammalkuuSound.open();  // the click lets the browser start the sound
+    sammalkuuControls.startLabel('Starting as soon as it is loaded…');
+  }
+
+  // The presentation, with the built-in song or a chosen one (song), from
+  // a moment on (fromNs) or from the address's moment. The run before is
+  // stopped first: a run keeps its program's state in the module, so no
+  // other PC may run (the song's notes, the parts' times) while it waits.
+  function startPresentation(song, fromNs) {
+    whenReady(async function () {
+      await stopRun(true);
+      const params = addressParams();
+      const words = wordsFromAddress(params);
+      if (words === null) return fail('The address is refused: each of its values must be one plain word.');
+      const moment = fromNs === undefined ? momentFromAddress(params) : fromNs;
+      if (moment === null) return fail('The address is refused: t= wants seconds, such as t=31.3.');
+      const now = new Date();
+      const clock = [now.getHours(), now.getMinutes(), now.getSeconds(), 0];
+      const name = song ? song.name : '';
+      const prepared = withSong(song, function (ptr, bytes) {
+        return callWithStrings(Module._SammalkuuPreparePresentation, [words].concat(clock, [ptr, bytes, name]));
+      });
+      if (prepared === null) return fail('There is no memory for the song (' + song.bytes.length + ' bytes).');
+      const message = UTF8ToString(Module._SammalkuuMessage());
+      if (prepared !== 0) return fail(song && message.indexOf(name + ':') === 0 ? message : visitorWords(message));
+      const timeline = JSON.parse(UTF8ToString(Module._SammalkuuTimelineJson()));
+      if (moment >= timeline.lastFrameNs) {
+        return fail('The address is refused: the presentation is ' + (timeline.lastFrameNs / 1e9).toFixed(1) +
+                    ' s long, so it has no moment at t=' + params.get('t') + '.');
+      }
+      // What to know of the song is in sight before the run begins.
+      sammalkuuControls.showMessage(message);
+      begin({ kind: 'presentation', song: song, clock: clock, words: words, timeline: timeline, fromNs: moment });
+    });
+  }
+
+  // The chosen song at index, from song time fromNs on; message: what to
+  // keep in sight meanwhile.
+  function startSong(index, fromNs, message) {
+    whenReady(function () {
+      const song = page.songs[index];
+      if (!song) return;
+      const words = wordsFromAddress(addressParams());
+      if (words === null) return fail('The address is refused: each of its values must be one plain word.');
+      page.songIndex = index;
+      sammalkuuControls.showMessage(message || '');
+      sammalkuuTracker.setSong(song.view, page.songs.map(function (s) { return s.name; }), index);
+      begin({ kind: 'song', song: song, clock: [12, 0, 0, 0], words: words, fromNs: fromNs || 0,
+              timeline: { lastFrameNs: song.view.passNs, marks: [] } });
+    });
+  }
+
+  // The same run again from another moment: everything but the moment as
+  // it was, so that what follows is what the run would have shown.
+  function seek(targetNs) {
+    const run = page.run;
+    if (!run || !page.runtime) return;
+    const total = run.timeline.lastFrameNs;
+    const target = Math.max(0, Math.min(targetNs, total - 1));
+    const again = Object.assign({}, run, { fromNs: target });
+    begin(again);
+  }
+
+  async function begin(run) {
+    await stopRun(true);
+    const sound = await sammalkuuSound.open();
+    await sammalkuuSound.resume(200);
+    if (sound) sammalkuuSound.send({ type: 'flush', startSeconds: (0.75 * kLeadMs) / 1000 + sammalkuuSound.extraLeadMs() / 2000 });
     el.stdout.textContent = '';
     el.rows.textContent = '';
-    el.message.textContent = '';
     page.stdoutBytes = [];
     page.rows = [];
     page.digest = null;
     page.exitCode = null;
+    page.endsAtNs = -1;
+    page.nextMeterNs = 0;
     statusShownNs = -1;
-    resume();
-    page.state = 'running';
-    document.body.dataset.state = page.state;
-    el.start.hidden = true;
-    const fail = function (text) {
-      page.state = 'failed';
-      document.body.dataset.state = page.state;
-      refuse(text);
-    };
-    const words = wordsFromAddress(addressParams());
-    if (words === null) {
-      fail('the address has an option value that is not one plain word');
-      return;
+    page.run = run;
+    if (page.pausedAt !== null) {
+      page.pausedMs += performance.now() - page.pausedAt;
+      page.pausedAt = null;
     }
-    // The song's bytes in the run's memory, for as long as it runs.
-    const held = song ? songInHeap(song) : { ptr: 0, bytes: -1 };
-    if (!held) {
-      fail(el.message.textContent);
-      return;
-    }
-    const release = function () { if (held.ptr) Module._free(held.ptr); };
+    const songMode = run.kind === 'song';
+    el.tracker.hidden = !songMode;
+    sammalkuuControls.showStart(false);
+    sammalkuuControls.hideEnd();
+    sammalkuuControls.setTimeline(run.timeline.lastFrameNs, run.timeline.marks);
+    setState('running');
+    if (songMode) place();
     // The worklet's queue keeps kLeadMs besides one pull of the browser's
     // output buffer (its base latency), which 'playback' makes larger.
-    const leadNs = (kLeadMs + outputLatencyMs() + baseLatencyMs()) * 1e6;
+    const leadNs = (kLeadMs + sammalkuuSound.outputLatencyMs() + sammalkuuSound.baseLatencyMs() +
+                    sammalkuuSound.extraLeadMs()) * 1e6;
+    run.leadNs = leadNs;
+    const held = run.song ? songInHeap(run.song.bytes) : { ptr: 0, bytes: -1 };
+    if (!held) return fail('There is no memory for the song (' + run.song.bytes.length + ' bytes).');
+    const release = function () { if (held.ptr) Module._free(held.ptr); };
     let promise;
-    if (kind === 'song') {
-      promise = Module.ccall('SammalkuuRunSong', 'number', ['number', 'number', 'string', 'number'],
-                             [held.ptr, held.bytes, words, leadNs], { async: true }).finally(release);
+    if (songMode) {
+      promise = Module.ccall('SammalkuuRunSong', 'number', ['number', 'number', 'string', 'number', 'number'],
+                             [held.ptr, held.bytes, run.words, leadNs, run.fromNs], { async: true });
     } else {
-      // The presentation, with the built-in song (-1 bytes) or with the
-      // chosen one, an empty one too.
-      const now = new Date();
       promise = Module.ccall('SammalkuuRunPresentation', 'number',
-                             ['string', 'number', 'number', 'number', 'number', 'number', 'number', 'number'],
-                             [words, leadNs, now.getHours(), now.getMinutes(), now.getSeconds(),
-                              Math.floor(now.getMilliseconds() / 10), held.ptr, held.bytes],
-                             { async: true }).finally(release);
+                             ['string', 'number', 'number', 'number', 'number', 'number', 'number', 'number', 'number'],
+                             [run.words, leadNs].concat(run.clock, [held.ptr, held.bytes, run.fromNs]), { async: true });
     }
     // A run that fails on the way (the module out of memory) says so.
-    promise = promise.catch(function (error) {
-      refuse('the run stopped: ' + (error && error.message ? error.message : String(error)));
+    promise = promise.finally(release).catch(function (error) {
+      sammalkuuControls.showMessage('The run stopped: ' + (error && error.message ? error.message : String(error)));
       return null;
     });
-    page.runPromise = promise.then(function (code) {
-      page.exitCode = code;
-      const message = code === null ? '' : UTF8ToString(Module._SammalkuuMessage());
-      if (message) el.message.textContent = message;
-      if (code === null || code < 0 || (kind === 'song' && code !== 0)) {
-        page.state = 'failed';
-      } else {
-        page.digest = JSON.parse(UTF8ToString(Module._SammalkuuDigestJson()));
-        page.digest.stdout = page.stdoutBytes;
-        el.digest.textContent = JSON.stringify(page.digest);
-        page.state = page.state === 'stopping' ? 'stopped' : 'ended';
-      }
-      if (page.audio) page.audio.node.port.postMessage({ type: 'end' });
-      // The picture stays as the run left it (the credits' screen); the bar's
-      // buttons start another run.
-      document.body.dataset.state = page.state;
-      page.runPromise = null;
-      showStatus();
-      schedule();
-    });
+    page.runPromise = promise.then(function (code) { runEnded(run, code); });
   }
 
-  async function stopRun() {
+  function runEnded(run, code) {
+    page.exitCode = code;
+    page.runPromise = null;
+    sammalkuuSound.send({ type: 'end' });
+    if (code === null || code < 0) {
+      if (code !== null) fail(visitorWords(UTF8ToString(Module._SammalkuuMessage())));
+      else setState('failed');
+      if (!page.replacing) sammalkuuSound.suspend();
+      return;
+    }
+    page.digest = JSON.parse(UTF8ToString(Module._SammalkuuDigestJson()));
+    page.digest.stdout = page.stdoutBytes;
+    el.digest.textContent = JSON.stringify(page.digest);
+    if (page.state === 'stopping') {
+      setState('stopped');
+      if (!page.replacing) endShown();
+      return;
+    }
+    setState('ended');
+    // The last lead's frames and sound are still to come; then the end.
+    page.endsAtNs = clockNs() + run.leadNs + kBurstNs;
+    schedule();
+  }
+
+  // Everything of the run has been shown and heard: the sound sleeps, and
+  // the visitor is asked what next (or the next chosen song plays).
+  function endShown() {
+    page.endsAtNs = -1;
+    const run = page.run;
+    if (page.state === 'ended' && run && run.kind === 'song' && page.songIndex + 1 < page.songs.length) {
+      startSong(page.songIndex + 1, 0);
+      return;
+    }
+    sammalkuuSound.suspend();
+    if (page.state === 'ended' || page.state === 'stopped') {
+      sammalkuuControls.showEnd(page.state === 'ended' ? (run && run.kind === 'song' ? 'The song has ended' : 'The end')
+                                                       : 'Stopped');
+    }
+    showState();
+  }
+
+  // replacing: another run follows at once (no end to show, the sound
+  // stays awake).
+  async function stopRun(replacing) {
+    page.endsAtNs = -1;
     if (!page.runPromise) return;
+    page.replacing = !!replacing;
     page.state = 'stopping';
     Module._SammalkuuStop();
-    resume();
+    if (page.pausedAt !== null) {
+      page.pausedMs += performance.now() - page.pausedAt;
+      page.pausedAt = null;
+    }
     resumeRun();  // at once: it sees the stop and ends
     await page.runPromise;
+    page.replacing = false;
+  }
+
+  function stop() {
+    if (page.runPromise) stopRun();
   }
 
   function pause() {
     if (page.pausedAt !== null || page.state !== 'running') return;
     page.pausedAt = performance.now();
-    if (page.audio) page.audio.context.suspend();
-    showStatus();
+    sammalkuuSound.suspend();
+    showState();
+    showTime(Module._SammalkuuShownTime(clockNs()));
   }
 
   function resume() {
     if (page.pausedAt === null) return;
     page.pausedMs += performance.now() - page.pausedAt;
     page.pausedAt = null;
-    if (page.audio) page.audio.context.resume();
-    showStatus();
+    sammalkuuSound.resume().then(showState);
+    showState();
     schedule();
+  }
+
+  // The play button: pause, play on, or after the end the same again.
+  function playPause(fromPicture) {
+    if (page.state === 'running') {
+      paused() ? resume() : pause();
+    } else if (!fromPicture && (page.state === 'ended' || page.state === 'stopped') && page.run) {
+      again();
+    } else if (!fromPicture && (page.state === 'ready' || page.state === 'loading')) {
+      startPresentation(null);
+    }
+  }
+
+  function again() {
+    const run = page.run;
+    if (!run) return startPresentation(null);
+    if (run.kind === 'song') return startSong(page.songIndex, 0);
+    startPresentation(run.song, 0);
+  }
+
+  function seekBy(deltaNs) {
+    if (page.state !== 'running' || !page.run) return;
+    seek(elapsedNs(Module._SammalkuuShownTime(clockNs())) + deltaNs);
   }
 
   function toggleFullscreen() {
     if (document.fullscreenElement) {
-      document.exitFullscreen();
-    } else if (el.screen.requestFullscreen) {
-      el.screen.requestFullscreen();
+      document.exitFullscreen().catch(function () {});
+    } else if (el.player.requestFullscreen) {
+      // On a phone, the picture is wider than high: turned where the browser allows.
+      el.player.requestFullscreen({ navigationUI: 'hide' }).then(function () {
+        if (screen.orientation && screen.orientation.lock) screen.orientation.lock('landscape').catch(function () {});
+      }).catch(function () {});
     }
   }
 
@@ -569,33 +753,49 @@ var sammalkuuPage = (function () {
     });
   }
 
-  // Whole seconds only: each change of the text costs the page a frame.
-  // Without a time, the one shown last.
-  function showStatus(shownNs) {
-    if (shownNs !== undefined) statusShownNs = shownNs;
-    const parts = [];
-    if (page.state === 'running' && statusShownNs >= 0) parts.push(Math.floor(statusShownNs / 1e9) + ' s');
-    if (paused()) parts.push('paused');
-    if (!page.audio || page.audio.context.state !== 'running') {
-      if (page.state === 'running') parts.push('no sound (click the picture)');
-    } else {
-      parts.push(page.muted ? 'muted' : 'volume ' + page.volumeDb + ' dB');
+  // The address of this moment of this run: its clock too, so that the
+  // link shows the same pictures.
+  function momentLink() {
+    const run = page.run;
+    const params = addressParams();
+    params.delete('t');
+    params.delete('autostart');
+    if (run && !params.has('clock')) {
+      params.set('clock', run.clock.slice(0, 3).map(function (n) { return String(n).padStart(2, '0'); }).join(':'));
     }
-    const text = parts.join(' · ');
-    // Each change of the text costs the page a layout and a paint.
-    if (el.status.textContent !== text) el.status.textContent = text;
+    const shownNs = page.runtime ? Module._SammalkuuShownTime(clockNs()) : 0;
+    const t = (Math.floor(shownNs / 1e8) / 10).toFixed(1);
+    const hash = 't=' + t + (params.toString() ? '&' + params.toString() : '');
+    return location.href.replace(/#.*$/, '') + '#' + hash;
+  }
+
+  function copyLink() {
+    const link = momentLink();
+    const say = function (copied) {
+      sammalkuuControls.showMessage((copied ? 'Link copied: ' : 'The link to this moment: ') + link);
+    };
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(link).then(function () { say(true); }, function () { say(false); });
+    } else {
+      say(false);
+    }
   }
 
   // The window's keys; any other key reaches the PC as a keyboard interrupt.
+  // On a control, Space and Enter are the control's own (a button presses).
   function onKey(event) {
-    if (event.target && event.target.tagName === 'INPUT') return;
+    const target = event.target;
+    const key = event.key;
+    if (target && target.closest && target.closest('input, textarea, select')) {
+      if (target.type !== 'range' || !(key === ' ' || /^[pPmMqQ+=-]$/.test(key) || key === 'Escape')) return;
+    }
+    if (target && target.closest && target.closest('button, summary, a') && (key === ' ' || key === 'Enter')) return;
     const down = event.type === 'keydown';
     let handled = true;
-    const key = event.key;
     if (key === 'F11' || (key === 'Enter' && event.altKey)) {
       if (down) toggleFullscreen();
     } else if (key === ' ' || key === 'p' || key === 'P') {
-      if (down && !event.repeat) paused() ? resume() : pause();
+      if (down && !event.repeat) playPause(true);
     } else if (key === 'F12') {
       if (down) screenshot();
     } else if (key === '+' || key === '=') {
@@ -603,15 +803,31 @@ var sammalkuuPage = (function () {
     } else if (key === '-') {
       if (down) changeVolume(-kVolumeStepDb);
     } else if (key === 'm' || key === 'M') {
-      if (down && !event.repeat) { page.muted = !page.muted; applyVolume(); }
+      if (down && !event.repeat) toggleMute();
+    } else if (key === 'ArrowLeft' || key === 'ArrowRight') {
+      if (down && (!target || target.type !== 'range')) seekBy(key === 'ArrowLeft' ? -kSeekStepNs : kSeekStepNs);
+      else handled = false;
+    } else if (key === 'Home') {
+      if (down) seekBy(-Infinity);
+    } else if ((key === 'n' || key === 'N' || key === 'b' || key === 'B') && page.songs.length > 1) {
+      if (down && !event.repeat) otherSong(key === 'n' || key === 'N' ? 1 : -1);
     } else if (key === 'Escape' || key === 'q' || key === 'Q') {
-      if (down && !document.fullscreenElement) stopRun();
+      if (down && !document.fullscreenElement) stop();
       handled = key !== 'Escape';
     } else {
       handled = false;
       if (page.state === 'running' && page.runtime) Module._SammalkuuKey();
     }
-    if (handled) event.preventDefault();
+    if (handled) {
+      event.preventDefault();
+      if (down) sammalkuuControls.showBar();
+    }
+  }
+
+  function otherSong(step) {
+    if (page.songs.length === 0) return;
+    const n = page.songs.length;
+    startSong((page.songIndex + step + n) % n, 0);
   }
 
   // What the programs say of a file that is no song they can play, or ''.
@@ -620,75 +836,145 @@ var sammalkuuPage = (function () {
     const ptr = Module._malloc(Math.max(head.length, 1));
     if (!ptr) return 'no memory to look at ' + name;
     HEAPU8.set(head, ptr);
-    const problem = Module.ccall('SammalkuuSongFileProblem', 'number', ['string', 'number', 'number', 'number'],
-                                 [name, ptr, head.length, size]);
+    const problem = callWithStrings(Module._SammalkuuSongFileProblem, [name, ptr, head.length, size]);
     const text = UTF8ToString(problem);
     Module._free(ptr);
     return text;
   }
 
-  // A chosen or dropped song: read no further than the player takes (a file
-  // of gigabytes is never copied), so that a file that grew since is
-  // refused too; what it is, or why it is too long, said as the programs
-  // say it.
-  function readSongFile(file) {
-    if (!file) return;
-    file.slice(0, kMaxSongBytes + 1).arrayBuffer().then(function (buffer) {
-      const read = new Uint8Array(buffer);
-      const bytes = read.subarray(0, Math.min(read.length, kMaxSongBytes));
-      const size = read.length > kMaxSongBytes ? Math.max(file.size, read.length) : read.length;
-      el.songName.textContent = file.name + ' (' + size + ' bytes)';
-      const problem = songFileProblem(file.name, bytes, size);
-      if (problem) {
-        page.song = null;
-        el.playSong.disabled = true;
-        el.playDemoSong.disabled = true;
-        refuse(problem);
+  // A file read no further than the player takes (a file of gigabytes is
+  // never copied), so that a file that grew since is refused too:
+  // {name, bytes, size}.
+  async function readHead(file) {
+    const read = new Uint8Array(await file.slice(0, kMaxSongBytes + 1).arrayBuffer());
+    const bytes = read.subarray(0, Math.min(read.length, kMaxSongBytes));
+    const size = read.length > kMaxSongBytes ? Math.max(file.size, read.length) : read.length;
+    return { name: file.name, bytes: bytes, size: size };
+  }
+
+  // What the song is, as the programs say it; the song ready to play, or
+  // null with the reason in words. The run before is stopped first, as for
+  // the presentation, unless the file is no song at all.
+  async function prepareSong(file, refusals) {
+    const problem = songFileProblem(file.name, file.bytes, file.size);
+    if (problem) {
+      refusals.push(problem);
+      return null;
+    }
+    await stopRun(true);
+    const result = withSong({ bytes: file.bytes }, function (ptr, bytes) {
+      return callWithStrings(Module._SammalkuuPrepareSong, [ptr, bytes, wordsFromAddress(addressParams()) || '', file.name]);
+    });
+    const details = UTF8ToString(Module._SammalkuuDetails());
+    if (result !== 0) {
+      refusals.push(result === null ? 'There is no memory for ' + file.name + '.'
+                                    : result < 0 ? visitorWords(UTF8ToString(Module._SammalkuuMessage()))
+                                                 : UTF8ToString(Module._SammalkuuMessage()));
+      page.refusedDetails = details;
+      return null;
+    }
+    return { name: file.name, bytes: file.bytes, view: JSON.parse(UTF8ToString(Module._SammalkuuSongJson())),
+             details: details };
+  }
+
+  // Chosen or dropped songs: those the player can play become the list and
+  // the first plays; each of the others is refused in words, at once.
+  function chooseSongs(files) {
+    whenReady(async function () {
+      const refusals = [];
+      const chosen = [];
+      page.refusedDetails = '';
+      for (const file of files) {
+        let head;
+        try {
+          head = await readHead(file);
+        } catch (error) {
+          refusals.push("Cannot read '" + file.name + "': " + (error && error.message ? error.message : String(error)));
+          continue;
+        }
+        const song = await prepareSong(head, refusals);
+        if (song) chosen.push(song);
+      }
+      // A new choice takes the place of the last; the refusals are in sight
+      // at once, and stay while a song of the choice plays.
+      page.songs = chosen;
+      if (chosen.length === 0) {
+        // The player loaded it and cannot play it.
+        if (files.length === 1 && page.refusedDetails) setState('failed');
+        else if (page.state === 'stopped') endShown();
+        sammalkuuControls.showMessage(refusals.join('\n'), page.refusedDetails);
+        showState();
         return;
       }
-      page.song = bytes;
-      el.playSong.disabled = false;
-      el.playDemoSong.disabled = false;
-      startRun('song', page.song);
-    }).catch(function (error) {
-      refuse("cannot read '" + file.name + "': " + (error && error.message ? error.message : String(error)));
+      startSong(0, 0, refusals.join('\n'));
     });
   }
 
   function setUp() {
-    ['screen', 'canvas', 'start', 'status', 'stdout', 'rows', 'message', 'digest', 'songFile', 'songName',
-     'playSong', 'playDemo', 'playDemoSong'].forEach(function (id) { el[id] = $(id); });
-    el.start.addEventListener('click', function () { startRun('presentation'); });
-    el.playDemo.addEventListener('click', function () { startRun('presentation'); });
-    el.playSong.addEventListener('click', function () { if (page.song) startRun('song', page.song); });
-    el.playDemoSong.addEventListener('click', function () { if (page.song) startRun('presentation', page.song); });
+    for (const id of ['player', 'screen', 'canvas', 'tracker', 'stdout', 'rows', 'digest']) {
+      el[id] = document.getElementById(id);
+    }
     picture = sammalkuuPicture.open(el.canvas, addressParams().get('picture'));
-    el.screen.addEventListener('click', function () {
-      // A click is what lets the browser start the sound.
-      if (page.audio && page.audio.context.state !== 'running' && !paused()) page.audio.context.resume();
-      else if (!page.audio) openAudio();
+    sammalkuuTracker.open(el.tracker);
+    sammalkuuSound.onReport(heard);
+    sammalkuuControls.setUp({
+      presentation: function () { startPresentation(null); },
+      again: again,
+      songs: chooseSongs,
+      playPause: playPause,
+      mute: toggleMute,
+      volume: setVolume,
+      seek: function (ns) { if (page.run && page.state !== 'failed') seek(ns); else startPresentation(null, ns); },
+      fullscreen: toggleFullscreen,
+      screenshot: screenshot,
+      link: copyLink,
+      playSong: function () { if (page.songs.length > 0) startSong(page.songIndex, 0); },
+      presentationWithSong: function () {
+        if (page.songs.length > 0) startPresentation(page.songs[page.songIndex], 0);
+      },
+      otherSong: otherSong,
+      songInfo: function () {
+        const song = page.songs[page.songIndex];
+        if (song) sammalkuuControls.showMessage(song.name, song.details);
+      },
+      // A click is what lets the browser start the sound: true when it did.
+      pictureClicked: function () {
+        if (sammalkuuSound.running() || paused() || page.state !== 'running' || !sammalkuuSound.context()) return false;
+        sammalkuuSound.resume().then(showState);
+        return true;
+      },
+      barShown: function () {
+        if (page.runtime && page.state === 'running') showTime(Module._SammalkuuShownTime(clockNs()));
+      },
+      messageClosed: showState,
     });
-    el.songFile.addEventListener('change', function () { readSongFile(el.songFile.files[0]); });
-    el.screen.addEventListener('dragover', function (event) { event.preventDefault(); });
-    el.screen.addEventListener('drop', function (event) {
-      event.preventDefault();
-      readSongFile(event.dataTransfer.files[0]);
-    });
+    sammalkuuControls.onLayout(function () { if (placement || inSongMode()) place(); });
     window.addEventListener('keydown', onKey);
     window.addEventListener('keyup', onKey);
-    const replace = function () {
-      if (placement) place();
-    };
-    window.addEventListener('resize', replace);
-    document.addEventListener('fullscreenchange', replace);
+    applyVolume();
+    showState();
+    if (typeof WebAssembly !== 'object') loadFailed('no WebAssembly');
+    else showLoading(0);
+    // Offline after one visit, where the origin may have a service worker.
+    if ('serviceWorker' in navigator && window.isSecureContext) {
+      navigator.serviceWorker.register('sw.js').catch(function (error) {
+        console.warn('sammalkuu: no offline copy: ' + (error && error.message));
+      });
+    }
   }
 
   function runtimeReady() {
     page.runtime = true;
-    page.state = 'ready';
-    document.body.dataset.state = page.state;
-    el.start.disabled = false;
-    if (addressParams().has('autostart')) startRun('presentation');
+    setState('ready');
+    const moment = momentFromAddress(addressParams());
+    const from = moment > 0 ? ' from ' + Math.floor(moment / 60e9) + ':' +
+                              String(Math.floor(moment / 1e9) % 60).padStart(2, '0') : '';
+    sammalkuuControls.setLoading(null, 'Sound starts with a click: browsers allow it only then.');
+    sammalkuuControls.startLabel('Presentation' + from);
+    const pending = page.pending;
+    page.pending = null;
+    if (pending) pending();
+    else if (addressParams().has('autostart')) startPresentation(null);
   }
 
   // For tests: how many VGA pixels the canvas shows in the frame's own
@@ -724,29 +1010,51 @@ var sammalkuuPage = (function () {
     return seen.size;
   }
 
+  // For tests: the picture on the canvas at the frame's own size, R, G, B
+  // of each pixel.
+  function frameRgb() {
+    const p = page.runtime ? Module._SammalkuuFrameOnCanvas() : 0;
+    if (!p) return null;
+    const image = sammalkuuPicture.frameImage(p);
+    const rgb = [];
+    for (let i = 0; i < image.data.length; i += 4) rgb.push(image.data[i], image.data[i + 1], image.data[i + 2]);
+    return { width: image.width, height: image.height, rgb: rgb };
+  }
+
   window.sammalkuuTest = {
     state: function () { return page.state; },
+    paused: paused,
     shown: frameOnShow,
     shownSeconds: function () { return page.runtime ? Module._SammalkuuShownTime(clockNs()) / 1e9 : -1; },
     digest: function () { return page.digest; },
     underruns: function () { return page.underruns; },
-    audioRunning: function () { return !!page.audio && page.audio.context.state === 'running'; },
-    audioRate: function () { return page.audio ? page.audio.context.sampleRate : 0; },
-    audioLatency: function () { return page.audio ? [page.audio.context.baseLatency, page.audio.context.outputLatency] : null; },
+    audioRunning: function () { return sammalkuuSound.running(); },
+    audioKind: function () { return sammalkuuSound.kind(); },
+    audioRate: function () { const c = sammalkuuSound.context(); return c ? c.sampleRate : 0; },
+    audioLatency: function () { const c = sammalkuuSound.context(); return c ? [c.baseLatency, c.outputLatency] : null; },
     firstFrameMs: function () { return page.firstFrameMs; },
     pictureKind: function () { return picture.kind; },
     canvasMatchesFrame: canvasMatchesFrame,
     canvasColours: canvasColours,
+    frameRgb: frameRgb,
+    trackerRows: function () { return sammalkuuTracker.rowLog(); },
+    trackerView: function () { return sammalkuuTracker.visibleRows(); },
+    trackerLevels: function () { return sammalkuuTracker.levels(); },
+    timeline: function () { return page.run ? page.run.timeline : null; },
     stdoutText: function () { return el.stdout.textContent; },
+    messageText: function () { return sammalkuuControls.messageText(); },
+    momentLink: momentLink,
     heapBytes: function () { return page.runtime ? HEAPU8.length : 0; },
   };
 
-  if (document.readyState === 'loading') {
-    document.addEventListener('DOMContentLoaded', setUp);
-  } else {
+  // The script stands at the end of the page, so the page is there, and the
+  // loading (which the module's code starts next) can show its progress.
+  if (document.getElementById('screen')) {
     setUp();
+  } else {
+    document.addEventListener('DOMContentLoaded', setUp);
   }
 
   return { clockNs: clockNs, paused: paused, audio: audio, stdout: stdout, row: row, pictureQueued: pictureQueued,
-           yieldRun: yieldRun, runtimeReady: runtimeReady };
+           yieldRun: yieldRun, runtimeReady: runtimeReady, loadModule: loadModule, loadFailed: loadFailed };
 })();

@@ -82,6 +82,7 @@ void WebHost::OnFrame(const machine::VgaFrame& frame) {
   slot.hash = digest_.Frames().back().hash;
   slot.pixels.assign(frame.pixels, frame.pixels + static_cast<size_t>(frame.width) * frame.height);
   std::memcpy(slot.palette.data(), frame.palette, kPaletteBytes);
+  slot.levels = card_ != nullptr ? VoiceLevels(*card_) : ChannelLevels{};
   // The digest's hash covers the pixels, the palette and the size.
   const bool newPicture = !anyQueued_ || slot.hash != lastQueuedHash_;
   anyQueued_ = true;
@@ -244,6 +245,12 @@ int64_t WebHost::NextPictureNs() const {
     if (!drawnAny_ || frame.hash != shown_.hash) return pacer_.WallTimeOf(frame.time);
   }
   return -1;
+}
+
+const ChannelLevels& WebHost::LevelsOnShow(int64_t pageNs) {
+  const size_t due = DueCount(pageNs);
+  levelsOnShow_ = due > 0 ? Queued(due - 1).levels : ChannelLevels{};
+  return levelsOnShow_;
 }
 
 const ShownFrame* WebHost::FrameOnShow(int64_t pageNs) {

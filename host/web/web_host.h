@@ -26,6 +26,7 @@
 #include "host/core/pacer.h"
 #include "host/core/run_digest.h"
 #include "host/web/stage.h"
+#include "host/web/voice_levels.h"
 #include "platform/machine/host_sink.h"
 
 namespace host {
@@ -106,6 +107,13 @@ class WebHost final : public machine::HostSink {
   // Hands the sound kept for this turn to the page; the run's end calls it
   // too.
   void FlushAudio();
+  // From now on each queued frame keeps the levels of the card's voices at
+  // its retrace (voice_levels.h), for the song's meters; nullptr: no more
+  // (the card's machine is gone).
+  void WatchVoices(const machine::Gf1Card* card) { card_ = card; }
+  // The levels kept with the frame on show at page time pageNs; all 0 when
+  // none were kept.
+  const ChannelLevels& LevelsOnShow(int64_t pageNs);
 
   const RunDigest& Digest() const { return digest_; }
 
@@ -119,6 +127,7 @@ class WebHost final : public machine::HostSink {
     uint64_t hash = 0;
     std::vector<uint8_t> pixels;
     std::array<uint8_t, 768> palette{};
+    ChannelLevels levels{};
   };
 
   void WaitForTurn(machine::VirtualTime now, bool newPicture);
@@ -148,6 +157,8 @@ class WebHost final : public machine::HostSink {
   uint64_t audioFirstFrame_ = 0;
   uint64_t audioFirstTime_ = 0;
   uint32_t audioRateHz_ = 0;
+  const machine::Gf1Card* card_ = nullptr;
+  ChannelLevels levelsOnShow_{};
   bool stop_ = false;
   uint32_t pendingKeys_ = 0;  // key presses and releases for the machine
   bool heardFresh_ = false;

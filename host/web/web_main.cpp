@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "host/core/options.h"
+#include "host/core/presentation_parts.h"
 #include "host/core/presentation_song_notes.h"
 #include "host/core/runner.h"
+#include "host/core/seek.h"
 #include "host/core/song_file.h"
 #include "host/core/song_session.h"
 #include "host/core/song_text.h"
 #include "host/core/unplayable_reason.h"
 #include "host/web/page_bridge.h"
+#include "host/web/page_json.h"
 #include "host/web/web_host.h"
 
 namespace {
@@ -25,7 +28,12 @@ namespace {
 // the frames and the sound of the last lead are still to be shown and heard.
 std::unique_ptr<host::WebHost> activeHost;
 std::string digestJson;
-std::string message;  // the last run's complaint or the song's description
+std::string message;       // why a run or a song cannot start, or what to know of the song
+std::string details;       // the song's tables, as sammalkuu-mod info prints them
+std::string timelineJson;  // the parts of the presentation prepared last
+std::string songJson;      // the song prepared last, for the tracker view
+// The song playing (or played last): when its first tick came.
+ModPlayOutcome playingSong;
 
 std::vector<std::string_view> Words(std::string_view text) {
   std::vector<std::string_view> words;
@@ -61,6 +69,10 @@ DosTime TimeOfDay(int hours, int minutes, int seconds, int hundredths) {
                  static_cast<uint8_t>(hundredths)};
 }
 
+std::vector<uint8_t> SongBytes(const uint8_t* song, int songBytes) {
+  return songBytes > 0 ? std::vector<uint8_t>(song, song + songBytes) : std::vector<uint8_t>();
+}
+
 int Finish(host::WebHost& host, int exitCode) {
   host.FlushAudio();
   digestJson = host.Digest().Json(exitCode);
@@ -71,61 +83,96 @@ int Finish(host::WebHost& host, int exitCode) {
 
 extern "C" {
 
-// Runs the whole presentation, with the built-in song (songBytes -1) or
-// with the given song in its place, as `sammalkuu --song` does; returns its
-// exit code once it has ended or was stopped, or -1 when the words are not
-// a good command line or the song is no MOD song the program can carry
-// (an empty one among them). What the program will make of the song is told in
-// SammalkuuMessage.
+// What the presentation will be, before it runs: with the built-in song
+// (songBytes -1) or the given one in its place, as `sammalkuu --song` runs
+// it. Returns 0, with the parts of the run in SammalkuuTimelineJson and
+// what a visitor should know of the song (it will be silent, the scene will
+// not end) in SammalkuuMessage; or -1 when the words are not a good command
+// line or the song is no MOD song the program can carry (an empty one among
+// them), the reason in SammalkuuMessage. name: the song file's, for the
+// messages.
+EMSCRIPTEN_KEEPALIVE int SammalkuuPreparePresentation(const char* words, int hours, int minutes, int seconds,
+                                                      int hundredths, const uint8_t* song, int songBytes,
+                                                      const char* name) {
+  message.clear();
+  timelineJson.clear();
+  host::Options options;
+  if (!OptionsFromWords(words, options)) return -1;
+  const machine::MachineConfig config = options.MachineConfig(TimeOfDay(hours, minutes, seconds, hundredths));
+  const bool withSong = songBytes >= 0;
+  const std::vector<uint8_t> bytes = SongBytes(song, songBytes);
+  bool sceneEnds = true;
+  if (withSong) {
+    if (const std::string problem = host::SongFileProblem(bytes, bytes.size()); !problem.empty()) {
+      message = std::string(name) + ": " + problem;
+      return -1;
+    }
+    const host::PresentationSongNotes found = host::NotesOnPresentationSong(config, bytes);
+    for (const std::string& note : found.notes) message += std::string(name) + ": " + note + "\n";
+    sceneEnds = found.sceneEnds;
+    if (!sceneEnds) message += std::string(name) + ": " + host::SceneNeverEndsText() + "; Stop ends it\n";
+  }
+  // A scene that never ends is measured over its first minutes, as the
+  // window's time bar is.
+  const host::RunTimeline timeline =
+      host::MeasureTimeline(config, options.LingerNs(), withSong ? &bytes : nullptr,
+                            sceneEnds ? 0 : host::kOpenEndedTimelineNs);
+  timelineJson = host::TimelineJson(timeline);
+  return 0;
+}
+
+// Runs the presentation, as prepared above, from virtual time fromNs on
+// (0: from power-on) through the seek: what it shows and plays from there is
+// what the whole run does. Returns its exit code once it has ended or was
+// stopped, or -1 when the words are not a good command line.
 EMSCRIPTEN_KEEPALIVE int SammalkuuRunPresentation(const char* words, double leadNs, int hours, int minutes,
                                                   int seconds, int hundredths, const uint8_t* song,
-                                                  int songBytes) {
-  message.clear();
+                                                  int songBytes, double fromNs) {
   digestJson.clear();
   activeHost.reset();
   host::Options options;
   if (!OptionsFromWords(words, options)) return -1;
   const machine::MachineConfig config = options.MachineConfig(TimeOfDay(hours, minutes, seconds, hundredths));
-  std::vector<uint8_t> bytes;
-  const bool withSong = songBytes >= 0;
-  if (withSong) {
-    if (songBytes > 0) bytes.assign(song, song + songBytes);
-    if (const std::string problem = host::SongFileProblem(bytes, bytes.size()); !problem.empty()) {
-      message = "song.mod: " + problem;
-      return -1;
-    }
-    const host::PresentationSongNotes found = host::NotesOnPresentationSong(config, bytes);
-    for (const std::string& note : found.notes) message += "song.mod: " + note + "\n";
-    if (!found.sceneEnds) message += "song.mod: " + host::SceneNeverEndsText() + "; Esc or Q ends the run\n";
-  }
+  const std::vector<uint8_t> bytes = SongBytes(song, songBytes);
   activeHost = std::make_unique<host::WebHost>(static_cast<int64_t>(leadNs));
   // The final screen stands as in the window (a key ends it sooner).
   const machine::RunResult result =
-      host::RunPresentation(config, *activeHost, options.LingerNs(), withSong ? &bytes : nullptr);
+      host::RunPresentationFrom(config, *activeHost, static_cast<machine::VirtualTime>(std::max(fromNs, 0.0)),
+                                options.LingerNs(), songBytes >= 0 ? &bytes : nullptr)
+          .result;
   return Finish(*activeHost, result.exitCode);
 }
 
-// Plays a song once through through the presentation's player and card, as
-// sammalkuu-mod does, with one line of text per row. Returns 0 when it was
-// played, 1 when it cannot be (the reason in SammalkuuMessage), -1 for bad words.
-EMSCRIPTEN_KEEPALIVE int SammalkuuRunSong(const uint8_t* song, int songBytes, const char* words, double leadNs) {
+// What a song is, before it plays through the presentation's player and
+// card as sammalkuu-mod plays it. Returns 0 when it can be played (its
+// tables for the tracker view in SammalkuuSongJson), 1 when it cannot (the
+// reason in SammalkuuMessage, as sammalkuu-mod says it), -1 for bad words;
+// the song's tables as sammalkuu-mod info prints them are in
+// SammalkuuDetails either way, once the song could be loaded.
+EMSCRIPTEN_KEEPALIVE int SammalkuuPrepareSong(const uint8_t* song, int songBytes, const char* words,
+                                              const char* name) {
   message.clear();
-  digestJson.clear();
-  activeHost.reset();
+  details.clear();
+  songJson.clear();
   host::Options options;
   if (!OptionsFromWords(words, options)) return -1;
   const machine::MachineConfig config = options.MachineConfig(TimeOfDay(12, 0, 0, 0));
-  const std::vector<uint8_t> bytes(song, song + std::max(songBytes, 0));
+  const std::vector<uint8_t> bytes = SongBytes(song, songBytes);
   if (const std::string problem = host::SongFileProblem(bytes, bytes.size()); !problem.empty()) {
-    message = "song.mod: " + problem;
+    message = std::string(name) + ": " + problem;
     return 1;
   }
 
   // First only the load, unpaced, to tell what the song is and whether the
-  // card can hold it.
+  // card can hold it; its patterns are read while they are loaded.
   ModPlaySettings settings;
   settings.song = &bytes;
   settings.loadOnly = true;
+  std::vector<std::vector<std::string>> patternRows;
+  settings.onLoaded = [&patternRows](const ModPlayOutcome& loaded) {
+    patternRows = host::LoadedPatternRows(loaded.channelCount);
+    return true;
+  };
   ModPlayOutcome outcome;
   {
     machine::HostSink quiet;
@@ -135,25 +182,56 @@ EMSCRIPTEN_KEEPALIVE int SammalkuuRunSong(const uint8_t* song, int songBytes, co
   ModPlaySettings onePass;
   onePass.song = &bytes;
   const ModPlayOutcome pass = host::RunUnheard(config, onePass);
-  message = host::InfoText(outcome, "song.mod", bytes, pass.stopTime - pass.startTime,
-                           pass.stop == StopReason::kOnePass || pass.stop == StopReason::kHalted);
-  const std::string problem = host::UnplayableReason(outcome);
-  if (!problem.empty()) {
-    message += "\n" + problem;
+  const bool passEnded = pass.stop == StopReason::kOnePass || pass.stop == StopReason::kHalted;
+  const machine::VirtualTime passNs = pass.stopTime - pass.startTime;
+  details = host::InfoText(outcome, name, bytes, passNs, passEnded);
+  if (const std::string problem = host::UnplayableReason(outcome); !problem.empty()) {
+    message = std::string(name) + ": " + problem;
     return 1;
   }
+  songJson = host::SongViewJson(outcome, bytes, patternRows, passNs, passEnded);
+  return 0;
+}
 
-  settings.loadOnly = false;
+// Plays a song once through, as prepared above, from song time fromNs on
+// (through the seek; 0: from its start), with each row handed to the page
+// as sammalkuu-mod --trace prints it and the levels of the card's voices
+// kept for the meters. Returns 0 once it was played or stopped, -1 for bad
+// words.
+EMSCRIPTEN_KEEPALIVE int SammalkuuRunSong(const uint8_t* song, int songBytes, const char* words, double leadNs,
+                                          double fromNs) {
+  digestJson.clear();
+  activeHost.reset();
+  host::Options options;
+  if (!OptionsFromWords(words, options)) return -1;
+  const machine::MachineConfig config = options.MachineConfig(TimeOfDay(12, 0, 0, 0));
+  const std::vector<uint8_t> bytes = SongBytes(song, songBytes);
   activeHost = std::make_unique<host::WebHost>(static_cast<int64_t>(leadNs));
-  const ModPlayOutcome* playing = &outcome;
-  settings.onRow = [playing](const RowStart& row) {
-    web::PageRow(host::TraceLine(row).c_str(), playing->startTime + row.songTime);
+  playingSong = ModPlayOutcome{};
+  ModPlaySettings settings;
+  settings.song = &bytes;
+  settings.onRow = [](const RowStart& row) {
+    web::PageRow(host::TraceLine(row).c_str(), playingSong.startTime + row.songTime);
   };
   {
-    machine::Machine pc(config, *activeHost);
-    host::RunSongSession(pc, settings, outcome);
+    host::SongSeek seek(*activeHost, playingSong, static_cast<machine::VirtualTime>(std::max(fromNs, 0.0)));
+    machine::Machine pc(config, seek);
+    activeHost->WatchVoices(pc.Gf1());
+    host::RunSongSession(pc, settings, playingSong);
+    activeHost->WatchVoices(nullptr);
   }
   return Finish(*activeHost, 0);
+}
+
+// The virtual time of the playing song's first tick, or -1 before it came.
+EMSCRIPTEN_KEEPALIVE double SammalkuuSongStartNs() {
+  return playingSong.started ? static_cast<double>(playingSong.startTime) : -1.0;
+}
+
+// The levels of the song's channels at page time pageNs: 8 bytes, 0 to 255.
+EMSCRIPTEN_KEEPALIVE const uint8_t* SammalkuuLevels(double pageNs) {
+  static host::ChannelLevels none{};
+  return activeHost != nullptr ? activeHost->LevelsOnShow(static_cast<int64_t>(pageNs)).data() : none.data();
 }
 
 // Why the page cannot play a chosen file, as the programs say it of a song
@@ -215,5 +293,8 @@ EMSCRIPTEN_KEEPALIVE double SammalkuuShownTime(double pageNs) {
 
 EMSCRIPTEN_KEEPALIVE const char* SammalkuuDigestJson() { return digestJson.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* SammalkuuMessage() { return message.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* SammalkuuDetails() { return details.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* SammalkuuTimelineJson() { return timelineJson.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* SammalkuuSongJson() { return songJson.c_str(); }
 
 }  // extern "C"

@@ -12,6 +12,7 @@
 #include "host/core/options.h"
 #include "host/core/run_digest.h"
 #include "host/core/runner.h"
+#include "host/core/seek.h"
 #include "host/core/song_file.h"
 #include "host/core/song_session.h"
 
@@ -24,7 +25,8 @@ void Usage(std::FILE* out) {
                "Usage: %s [--song FILE | --with-song FILE] [OPTION]...\n"
                "Prints the digest (frame hashes, sound and stdout hashes) of one run as one\n"
                "line of JSON. OPTION: any of sammalkuu's options that choose the PC\n"
-               "(--clock, --machine, --heap-kb, --gus-port, --gus-memory-kb, --linger).\n"
+               "(--clock, --machine, --heap-kb, --gus-port, --gus-memory-kb, --linger), and\n"
+               "--start S for the run from S seconds on, as the page's seek makes it.\n"
                "With --song, the song alone as the page plays it (the clock: 12:00:00);\n"
                "with --with-song, the presentation with that song, as sammalkuu --song.\n",
                kName);
@@ -78,8 +80,10 @@ int main(int argc, char** argv) {
   }
   if (songPath.empty() || withPresentation) {
     const machine::MachineConfig config = line.options.MachineConfig(DosTime{12, 0, 0, 0});
-    exitCode = host::RunPresentation(config, digest, line.options.LingerNs(), songPath.empty() ? nullptr : &song)
-                   .exitCode;
+    // From --start on through the seek, as the page's run from a moment.
+    exitCode = host::RunPresentationFrom(config, digest, line.options.start, line.options.LingerNs(),
+                                         songPath.empty() ? nullptr : &song)
+                   .result.exitCode;
   } else {
     const machine::MachineConfig config = line.options.MachineConfig(DosTime{12, 0, 0, 0});
     ModPlaySettings settings;

@@ -24,12 +24,18 @@ export async function startServer(siteDir) {
   return { server, port, origin: `http://127.0.0.1:${port}/` };
 }
 
+// The name under which the test reaches the file server as an insecure
+// origin (not localhost, plain http): the browser gives such a page no
+// AudioWorklet and no service worker.
+export const kInsecureHost = 'sammalkuu.test';
+
 // Headless Chromium kept off the network, sound allowed without a click.
 // close() also removes the profile.
 export async function launchChromium() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'sammalkuu-chromium-'));
   const args = ['--headless=new', '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                '--no-first-run', '--disable-quic', '--autoplay-policy=no-user-gesture-required'];
+                '--no-first-run', '--disable-quic', '--autoplay-policy=no-user-gesture-required',
+                `--host-resolver-rules=MAP ${kInsecureHost} 127.0.0.1`];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const chromium = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
   const browser = await puppeteer.launch({ executablePath: chromium, headless: false, args, userDataDir: profile });

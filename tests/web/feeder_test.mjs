@@ -1,35 +1,30 @@
-// The page's sound feeder (SammalkuuFeeder in host/web/page.js) on its own,
-// in node: the card's samples pass unchanged at the card's rate, are
-// resampled by linear interpolation at another, and a starved quantum
-// counts as an underrun only while a run feeds it.
+// The page's sound feeder (SammalkuuFeederCore in host/web/feeder.js) on its
+// own, in node, as the worklet and the page's fallback both play it: the
+// card's samples pass unchanged at the card's rate, are resampled by linear
+// interpolation at another, and a starved quantum counts as an underrun only
+// while a run feeds it.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { test } from 'node:test';
 
-const pageSource = fs.readFileSync(new URL('../../host/web/page.js', import.meta.url), 'utf8');
-const start = pageSource.indexOf('function SammalkuuFeeder() {');
-const end = pageSource.indexOf('\n}\n', start);
-const feederSource = pageSource.slice(start, end + 2);
+const feederSource = fs.readFileSync(new URL('../../host/web/feeder.js', import.meta.url), 'utf8');
 
-// The worklet's global scope, as far as the feeder uses it.
+// The feeder at a context rate; render() returns the quantum and keeps the
+// reports it gave in reports.
 function makeFeeder(sampleRate) {
-  let Processor = null;
-  class AudioWorkletProcessor {
-    constructor() {
-      this.port = { posted: [], postMessage(m) { this.posted.push(m); }, onmessage: null };
-    }
-  }
-  const define = new Function('AudioWorkletProcessor', 'registerProcessor', 'sampleRate', 'currentTime',
-                              `${feederSource}\nSammalkuuFeeder();`);
-  define(AudioWorkletProcessor, (name, cls) => { Processor = cls; }, sampleRate, 0);
-  const feeder = new Processor();
-  const send = (m) => feeder.port.onmessage({ data: m });
+  const Feeder = new Function(`${feederSource}\nreturn SammalkuuFeederCore();`)();
+  const feeder = new Feeder(sampleRate);
+  const reports = [];
+  const send = (m) => feeder.take(m);
+  // The buffers start as a ScriptProcessorNode may hand them over: holding
+  // what was played before.
   const render = (frames) => {
-    const left = new Float32Array(frames), right = new Float32Array(frames);
-    feeder.process([], [[left, right]]);
+    const left = new Float32Array(frames).fill(0.75), right = new Float32Array(frames).fill(0.75);
+    const report = feeder.render(left, right);
+    if (report) reports.push(report);
     return { left: Array.from(left), right: Array.from(right) };
   };
-  return { feeder, send, render };
+  return { feeder, send, render, reports };
 }
 
 // A block as the page sends it: 16-bit samples, left and right in turn;
@@ -66,7 +61,7 @@ test('it waits until enough is queued, and counts starved quanta only while a ru
   const { feeder, send, render } = makeFeeder(44100);
   send({ type: 'flush', startSeconds: 0.01 });  // 441 samples
   send(block(new Array(300).fill(0.5)));
-  assert.deepEqual(render(4).left, [0, 0, 0, 0], 'not yet started');
+  assert.deepEqual(render(4), { left: [0, 0, 0, 0], right: [0, 0, 0, 0] }, 'not yet started: silence');
   send(block(new Array(200).fill(0.5)));
   assert.equal(render(4).left[0], 0.5);
   render(600);  // runs dry
@@ -80,11 +75,11 @@ test('it says what it plays once sound starts and then every 4096 samples, whate
   // The samples played when each report is sent: at once, then after every
   // 4096 more (rounded up to whole quanta).
   for (const [quantum, reportedAfter] of [[128, [128, 4224, 8320, 12416]], [1024, [1024, 5120, 9216, 13312]]]) {
-    const { feeder, send, render } = makeFeeder(44100);
+    const { send, render, reports } = makeFeeder(44100);
     send({ type: 'flush', startSeconds: 0 });
     send(block(new Array(16384).fill(0.25)));
     for (let played = 0; played < 16384; played += quantum) render(quantum);
-    assert.deepEqual(feeder.port.posted.map((m) => Math.round((m.heardNs * 44100) / 1e9) + 1), reportedAfter,
+    assert.deepEqual(reports.map((m) => Math.round((m.heardNs * 44100) / 1e9) + 1), reportedAfter,
                      `quanta of ${quantum}`);
   }
 });

@@ -1,16 +1,23 @@
 // The page in a real browser: headless Chromium, driven by puppeteer-core,
 // opens build-web/index.html from a file server on 127.0.0.1 and watches a
 // whole run, then plays a song. The page's digest (every frame's hash, the
-// sound's and stdout's) must equal a native run's for the same clock.
+// sound's and stdout's) must equal a native run's for the same clock. Then
+// the page as a visitor meets it (visitor_checks.mjs): screens, loading, an
+// insecure origin, a moment from the address, the tracker view, offline.
 //
 // Usage: node page_test.mjs SITE_DIR REFERENCE_PROGRAM OUT_DIR
 //   SITE_DIR           build-web/
 //   REFERENCE_PROGRAM  build-web-native/host/web_reference/sammalkuu-web-reference
-//   OUT_DIR            where the screenshots, the song fixture and the figures go
+//                      (its build also holds sammalkuu and sammalkuu-mod, which
+//                      the checks of a moment and of the tracker view run)
+//   OUT_DIR            where the screenshots, the song fixtures and the figures go
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { browserCpuSeconds, launchChromium, startServer } from './browser.mjs';
+import { checkInsecureOrigin, checkLoading, checkMoment, checkOffline, checkTrackerView, checkViewports }
+  from './visitor_checks.mjs';
 
 const kClock = '12:00:00';
 const kSceneSeconds = 20;
@@ -122,7 +129,7 @@ fs.truncateSync(hugePath, 300 * 1024 * 1024);
 const emptyPath = path.join(outDir, 'empty.mod');
 fs.writeFileSync(emptyPath, '');
 
-const { server, origin } = await startServer(siteDir);
+const { server, port, origin } = await startServer(siteDir);
 const chromium = await launchChromium();
 const browser = chromium.browser;
 const figures = {};
@@ -152,6 +159,14 @@ try {
   });
   check('the picture is drawn with WebGL 2 only where a graphics card draws it',
         pictureKind === (softwareWebgl ? '2d' : 'webgl2'), `${pictureKind}, software WebGL: ${softwareWebgl}`);
+
+  // The time bar: the run's length and its parts, as the window's.
+  const timeline = await page.evaluate(() => sammalkuuTest.timeline());
+  const lastFrame = native.frames[native.frames.length - 1];
+  check('the time bar spans the run and marks its parts', timeline && timeline.lastFrameNs === lastFrame[1] &&
+        timeline.marks.map((m) => m.part).join(',') ===
+        'set-up,title,pictures,scene 1,scene 2,scene 3,scene 4,scene 5,scene 6,dedication,credits',
+        JSON.stringify(timeline));
 
   // The title first.
   await waitFor(page, () => sammalkuuTest.shown() !== null && sammalkuuTest.shown().graphicsMode, 10_000, 'a frame');
@@ -216,6 +231,24 @@ try {
           !end.graphicsMode && end.width === 720 && end.height === 400 && end.hash === last[4] && endColours >= 2,
           `${end.width} x ${end.height}, ${endColours} colours, page ${end.hash}, native ${last[4]}`);
     check('the canvas shows the text screen at each of its dots', endMatch >= 0.97, `${(100 * endMatch).toFixed(1)} %`);
+
+    // The end: the sound stopped and its context asleep, the visitor asked
+    // what next, and the page does nothing more (no audio thread runs).
+    const asked = await waitFor(page, () => !document.getElementById('endPanel').hidden && !sammalkuuTest.audioRunning(),
+                                5_000, 'the end is shown');
+    if (asked) {
+      const choices = await page.evaluate(() => Array.from(document.querySelectorAll('#endPanel button'))
+        .filter((b) => b.offsetWidth > 0).map((b) => b.textContent));
+      check('after the end the sound sleeps and again, from a moment and with your own song are offered',
+            choices.join('|') === 'Again|From a moment…|With your own song…', choices.join(', '));
+      const idleStart = browserCpuSeconds(browser.process().pid).renderer;
+      const idleWall = Date.now();
+      await sleep(5000);
+      figures.afterEndCpuPercent = (100 * (browserCpuSeconds(browser.process().pid).renderer - idleStart)) /
+                                   ((Date.now() - idleWall) / 1000);
+      check('after the end the page (renderer) takes under 1 % of a core', figures.afterEndCpuPercent < 1,
+            `${figures.afterEndCpuPercent.toFixed(2)} % over 5 s`);
+    }
   }
 
   // The song player: a small song chosen in the page plays once through
@@ -231,8 +264,12 @@ try {
   }
   await input.uploadFile(badSongPath);
   await waitFor(page, () => sammalkuuTest.state() === 'failed', 10_000, 'a bad song is refused');
-  const refusal = await page.evaluate(() => document.getElementById('message').textContent);
-  check('a song the player cannot load is refused in words', refusal.length > 0, JSON.stringify(refusal.slice(-80)));
+  const [refusal, tablesShown] = await page.evaluate(() => [document.getElementById('message').textContent,
+                                                             document.getElementById('detailsBox').open]);
+  // The reason alone in sight; the song's tables only on request.
+  check('a song the player cannot load is refused in words, its tables only on request',
+        refusal === 'nine-channels.mod: the song\'s tag "9CHN" names more than 8 channels, which the player does not play' &&
+        !tablesShown, JSON.stringify(refusal.slice(-120)));
   // A file that is no song is named, as the programs name it, and nothing plays.
   await input.uploadFile(notesPath);
   const named = await waitFor(page, () => /a text file, not a MOD song/.test(document.getElementById('message').textContent),
@@ -284,8 +321,9 @@ try {
   // Options from the address: a bad value is refused in the program's own
   // words, no value can bring in an option of its own, and an option given
   // twice is refused as the program refuses it.
-  for (const [address, want] of [['clock=25:00:00', /--clock/], ['clock=12:00:00%20--record%20x.wav', /one plain word/],
-                                 ['clock=12:00:00&clock=13:00:00', /--clock is given more than once/]]) {
+  for (const [address, want] of [['clock=25:00:00', /clock= wants a time of day/],
+                                 ['clock=12:00:00%20--record%20x.wav', /one plain word/],
+                                 ['clock=12:00:00&clock=13:00:00', /clock= is given more than once/]]) {
     await page.goto(`${origin}?${encodeURIComponent(address)}#autostart&${address}`);
     const refused = await waitFor(page, () => window.sammalkuuTest && sammalkuuTest.state() === 'failed', 10_000,
                                   `the address ${address} is refused`);
@@ -318,6 +356,16 @@ try {
 
   check('no request outside the page\'s directory', outside.length === 0, outside.join(' '));
   check('no script errors', errors.length === 0, errors.join(' | '));
+  await page.close();
+
+  const visitor = { browser, origin, port, siteDir, outDir, check, waitFor, referenceProgram,
+                    nativeDir: path.resolve(path.dirname(referenceProgram), '../..') };
+  await checkViewports(visitor, notesPath);
+  await checkLoading(visitor);
+  await checkInsecureOrigin(visitor);
+  await checkTrackerView(visitor);
+  await checkMoment(visitor, compareDigests);
+  await checkOffline(visitor);
 } finally {
   await chromium.close();
   server.kill();
@@ -325,16 +373,18 @@ try {
 }
 
 const sizes = {};
-for (const file of ['index.html', 'sammalkuu.js', 'sammalkuu.wasm']) {
-  const bytes = fs.readFileSync(path.join(siteDir, file));
-  sizes[file] = bytes.length;
-}
+const siteFiles = ['index.html', 'sammalkuu.js', 'sammalkuu.wasm', 'sw.js', 'sammalkuu.webmanifest', 'icon.svg'];
+for (const file of siteFiles) sizes[file] = fs.readFileSync(path.join(siteDir, file)).length;
 figures.siteBytes = Object.values(sizes).reduce((a, b) => a + b, 0);
-figures.siteGzipBytes = Number(execFileSync('sh', ['-c', `cat ${['index.html', 'sammalkuu.js', 'sammalkuu.wasm']
-  .map((f) => JSON.stringify(path.join(siteDir, f))).join(' ')} | gzip -9 | wc -c`], { encoding: 'utf8' }).trim());
+// Each file as a server sends it, gzipped on its own.
+figures.siteGzipBytes = siteFiles.reduce((sum, f) => sum + zlib.gzipSync(fs.readFileSync(path.join(siteDir, f)),
+                                                                         { level: 9 }).length, 0);
+check('the page is under 250 KB gzipped', figures.siteGzipBytes < 250 * 1024,
+      `${Math.round(figures.siteGzipBytes / 1024)} KB`);
 fs.writeFileSync(path.join(outDir, 'figures.json'), JSON.stringify(figures, null, 2) + '\n');
 console.log(`figures: first frame ${Math.round(figures.firstFrameMs)} ms after load; sound at ${figures.audioRateHz} Hz; renderer CPU ` +
             `${figures.rendererCpuPercent?.toFixed(1)} % of a core while playing; ${figures.underruns} underruns; ` +
+            `${figures.afterEndCpuPercent?.toFixed(2)} % after the end; ` +
             `site ${Math.round(figures.siteBytes / 1024)} KB, ${Math.round(figures.siteGzipBytes / 1024)} KB gzipped`);
 console.log(`web: ${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);
