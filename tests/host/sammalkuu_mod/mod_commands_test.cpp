@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,9 +29,12 @@ namespace fs = std::filesystem;
 class ModCommands : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process in the name: two runs of the suite at once (a mutation run's
+    // workers, ctest -j over two build trees) must not share or remove each
+    // other's files.
     dir_ = fs::temp_directory_path() /
-           ("sammalkuu-mod-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("sammalkuu-mod-test-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
