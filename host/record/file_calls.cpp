@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <utility>
 
 namespace host::record {
 
@@ -18,6 +19,19 @@ std::atomic<bool> tracing = false;
 std::atomic<bool> pretendRefused = false;
 std::mutex traceMutex;  // guards traced
 std::vector<FileCallRecord> traced;
+std::atomic<bool> beforeSyncSet = false;
+std::function<void()> beforeSync;  // guarded by traceMutex
+
+void RunBeforeSync() {
+  if (!beforeSyncSet.load(std::memory_order_relaxed)) return;
+  std::function<void()> action;
+  {
+    std::lock_guard lock(traceMutex);
+    action = std::exchange(beforeSync, nullptr);
+    beforeSyncSet.store(false);
+  }
+  if (action) action();
+}
 
 // The call's result, noted when it succeeded.
 int Noted(int result, FileCall call, int fd, const std::string& name = {}) {
@@ -79,13 +93,17 @@ int CreateNamedFile(int directoryFd, const std::string& name, mode_t mode) {
 }
 
 int SyncFile(int fd) {
+  RunBeforeSync();
   int code = 0;
   while ((code = fsync(fd)) != 0 && errno == EINTR) {
   }
   return Noted(code, FileCall::kSyncData, fd);
 }
 
-int SyncFileSystem(int fd) { return Noted(syncfs(fd), FileCall::kSyncData, fd); }
+int SyncFileSystem(int fd) {
+  RunBeforeSync();
+  return Noted(syncfs(fd), FileCall::kSyncData, fd);
+}
 
 int KeepMode(int fd, uid_t owner, gid_t group, mode_t mode) {
   // Only root may give a file away; a group of one's own any process may
@@ -115,5 +133,11 @@ int RemoveFile(int directoryFd, const std::string& name) {
 }
 
 void PretendUnnamedFilesRefused(bool refused) { pretendRefused.store(refused); }
+
+void BeforeNextDataSync(std::function<void()> action) {
+  std::lock_guard lock(traceMutex);
+  beforeSync = std::move(action);
+  beforeSyncSet.store(static_cast<bool>(beforeSync));
+}
 
 }  // namespace host::record

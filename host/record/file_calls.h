@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,5 +57,9 @@ int RemoveFile(int directoryFd, const std::string& name);
 // For tests of the fallback: behave as on a file system that refuses
 // O_TMPFILE (vfat, older NFS), so that every file is named from the start.
 void PretendUnnamedFilesRefused(bool refused);
+// For tests of a race: runs action once, just before the next sync of a
+// file's data (where another run may take the name that was free a moment
+// before). An empty action cancels one not run yet.
+void BeforeNextDataSync(std::function<void()> action);
 
 }  // namespace host::record

@@ -199,11 +199,9 @@ void Output(std::string_view text, ModOptions& options) {
   options.toDirectory = !text.empty() && text.back() == '/';
   if (options.toStdout || options.toDirectory) return;
   const std::string_view name = text.substr(text.find_last_of('/') + 1);
-  if (EndsWithNoCase(name, ".wav")) {
-    options.format = SoundFormat::kWav;
-  } else if (EndsWithNoCase(name, ".flac")) {
+  if (EndsWithNoCase(name, ".flac")) {
     options.format = SoundFormat::kFlac;
-  } else if (IsCharacterDevice(text)) {
+  } else if (EndsWithNoCase(name, ".wav") || IsCharacterDevice(text)) {
     options.format = SoundFormat::kWav;
   } else {
     throw UsageError{"render writes a .wav or .flac file, - (WAV on standard output), a directory DIR/ or "

@@ -248,15 +248,16 @@ void MixLoopRun(const uint8_t* memory, uint32_t address, uint32_t step, uint32_t
 }  // namespace
 
 bool Gf1MixCodeAvailable(Gf1MixCode code) {
+#if defined(__SSE2__)
+  constexpr bool kSse2Built = true;
+#else
+  constexpr bool kSse2Built = false;
+#endif
   switch (code) {
     case Gf1MixCode::kPlain:
       return true;
     case Gf1MixCode::kSse2:
-#if defined(__SSE2__)
-      return true;
-#else
-      return false;
-#endif
+      return kSse2Built;
     case Gf1MixCode::kAvx2:
 #if defined(SAMMALKUU_GF1_AVX2)
       __builtin_cpu_init();  // this may run in a static initializer

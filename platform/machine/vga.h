@@ -78,7 +78,7 @@ class Vga final : public PortDevice {
     VgaTextCursor cursor;
     uint64_t characterBlinkHalf;  // which half of the blink periods the frame falls in
     uint64_t cursorBlinkHalf;
-  } textDrawnFrom_;
+  } textDrawnFrom_{};
 };
 
 }  // namespace machine

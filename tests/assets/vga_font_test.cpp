@@ -6,6 +6,7 @@
 
 #include <array>
 #include <set>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -42,8 +43,8 @@ TEST(VgaFontTest, LettersShareOneBaselineAndTheDiaeresisSitsAboveTheA) {
     }
     return bottom;
   };
-  for (int c : {'A', 'H', 'Z', 'a', 'm', 's', 'v', 'z', '0', '9'}) EXPECT_EQ(lowest(c), 11) << char(c);
-  for (int c : {'g', 'j', 'p', 'q', 'y'}) EXPECT_GT(lowest(c), 11) << char(c);
+  for (const unsigned char c : std::string_view("AHZamsvz09")) EXPECT_EQ(lowest(c), 11) << c;
+  for (const unsigned char c : std::string_view("gjpqy")) EXPECT_GT(lowest(c), 11) << c;
 
   // 0x84 is the a, unchanged, with two separate dots above it and nothing else.
   int top = kRows;

@@ -65,6 +65,11 @@ TEST(ConfigTextTest, SettingsSwitchesCommentsAndBlanks) {
   // part of it.
   ASSERT_TRUE(ParseConfigText("f.conf", "screenshot-dir = ~/a#b\n", "", config, error)) << error;
   EXPECT_EQ(config.entries[0].value, "~/a#b");
+  // Only "~" and "~/" stand for the home directory: "~user" is a name.
+  ASSERT_TRUE(ParseConfigText("f.conf", "screenshot-dir = ~shots\n", "/home/u", config, error)) << error;
+  EXPECT_EQ(config.entries[0].value, "~shots");
+  ASSERT_TRUE(ParseConfigText("f.conf", "screenshot-dir = ~\n", "/home/u", config, error)) << error;
+  EXPECT_EQ(config.entries[0].value, "/home/u");
   ASSERT_TRUE(ParseConfigText("f.conf", "", "/h", config, error));
   EXPECT_TRUE(config.entries.empty());
 }
@@ -80,6 +85,7 @@ TEST(ConfigTextTest, ABadLineIsOneErrorNamingTheFileAndTheLine) {
       {"# one\nvolume = -6\n\nvolume = 0\n", "f.conf:4: volume is set twice (also on line 2)"},
       {"scaling = near\x1b[2Jest\n", "f.conf:1: the line holds a control character"},
       {std::string("volume = -6\0\n", 13), "f.conf:1: the line holds a control character"},
+      {"scaling = near\x7f\n", "f.conf:1: the line holds a control character"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -123,7 +129,11 @@ TEST_F(ConfigFileTest, AMissingFileIsNoSettingsAndAnUnreadableOneAnError) {
   EXPECT_FALSE(ReadConfigText((dir_ / "fifo.conf").string(), text, found, error));
   EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 
-  std::ofstream(dir_ / "big.conf") << std::string(65 * 1024, '#');
+  // 64 KB is the most a settings file holds; a byte more is not one.
+  std::ofstream(dir_ / "full.conf") << std::string(64 * 1024, '#');
+  ASSERT_TRUE(ReadConfigText((dir_ / "full.conf").string(), text, found, error)) << error;
+  EXPECT_EQ(text.size(), 64u * 1024);
+  std::ofstream(dir_ / "big.conf") << std::string(64 * 1024 + 1, '#');
   EXPECT_FALSE(ReadConfigText((dir_ / "big.conf").string(), text, found, error));
   EXPECT_NE(error.find("larger than 64 KB"), std::string::npos) << error;
 }

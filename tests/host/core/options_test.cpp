@@ -461,10 +461,17 @@ TEST(OptionsTest, TheSettingsFileSetsWhatTheCommandLineDoesNotSay) {
   EXPECT_EQ(line.options.recording.videoWidth, 2880);
   EXPECT_FALSE(line.options.recording.scanlines);
 
-  // A switch alone, or with yes or no.
-  EXPECT_TRUE(ParseWith("fullscreen = yes\n", {}).options.fullscreen);
-  EXPECT_FALSE(ParseWith("fullscreen = no\nscanlines = off\n", {}).options.window.scanlines);
+  // A switch alone, or with each word the help's yes or no stands for.
   EXPECT_TRUE(ParseWith("fullscreen\n", {}).options.fullscreen);
+  for (const std::string_view on : {"yes", "true", "on", "1"}) {
+    EXPECT_TRUE(ParseWith("scanlines = " + std::string(on) + "\n", {}).options.window.scanlines) << on;
+  }
+  for (const std::string_view off : {"no", "false", "off", "0"}) {
+    const CommandLine switchedOff = ParseWith("fullscreen = " + std::string(off) + "\nscanlines = " + std::string(off) + "\n", {});
+    ASSERT_TRUE(switchedOff.run) << switchedOff.stderrText;
+    EXPECT_FALSE(switchedOff.options.fullscreen) << off;
+    EXPECT_FALSE(switchedOff.options.window.scanlines) << off;
+  }
 }
 
 TEST(OptionsTest, ABadSettingIsOneLineNamingTheFileAndTheLineAndExitCode2) {
@@ -575,6 +582,9 @@ TEST(OptionsTest, EveryValueTheHelpNamesIsTakenAndItsNearMissesAreNot) {
       {"--crf", {"--record", "a.mkv"}, [](const Options& o) { return int64_t{o.recording.crf}; },
        {{"0", 0}, {"51", 51}},
        {"52", "510", ""}},
+      {"--audio-bitrate", {"--record", "a.mp4"}, [](const Options& o) { return int64_t{o.recording.audioKbps}; },
+       {{"64", 64}, {"512", 512}},
+       {"63", "513", "64k", ""}},
       {"--chroma", {"--record", "a.mp4"}, [](const Options& o) { return int64_t{static_cast<int>(o.recording.chroma)}; },
        {{"420", static_cast<int>(ChromaFormat::k420)}, {"444", static_cast<int>(ChromaFormat::k444)}},
        {"422", "4200", "44", ""}},

@@ -117,5 +117,40 @@ TEST(SeekTest, AStopOfTheLiveHostEndsTheUnseenPart) {
   EXPECT_EQ(live.frames, 0);
 }
 
+// A point named while the run goes: one ahead is reached at its retrace;
+// one whose retrace has passed (a song's moment reached only after it was
+// known) is taken at the second retrace from now, the first that the
+// machine, told after the last frame that nobody sees, draws again.
+TEST(SeekTest, APointAimedAtLateIsTakenAtTheNextRetraceThatIsDrawn) {
+  struct Frames : machine::HostSink {
+    std::vector<uint64_t> numbers;
+    void OnFrame(const machine::VgaFrame& frame) override { numbers.push_back(frame.number); }
+  };
+  struct Case {
+    uint64_t aimedAt;
+    uint64_t firstLive;
+  };
+  const Case cases[] = {{15, 15}, {11, 11}, {10, 11}, {3, 11}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.aimedAt);
+    Frames live;
+    SeekSink seek(live);
+    const auto frame = [](uint64_t n) {
+      return machine::VgaFrame{.number = n, .time = machine::VgaTiming::RetraceStartNs(n), .graphicsMode = true,
+                               .width = 0, .height = 0, .pixels = nullptr, .palette = nullptr};
+    };
+    for (uint64_t n = 0; n < 10; ++n) seek.OnFrame(frame(n));
+    seek.Aim(SeekPointOfFrame(c.aimedAt));
+    for (uint64_t n = 10; n < 20; ++n) {
+      seek.OnFrame(frame(n));
+      // Asked after each frame: whether the next one is drawn.
+      EXPECT_EQ(seek.SeesPictures(), n + 1 >= c.firstLive) << n;
+    }
+    ASSERT_FALSE(live.numbers.empty());
+    EXPECT_EQ(live.numbers.front(), c.firstLive);
+    EXPECT_EQ(live.numbers.back(), 19u);
+  }
+}
+
 }  // namespace
 }  // namespace host

@@ -25,6 +25,8 @@ std::string Kind(const std::vector<uint8_t>& bytes) { return host::NotAModSong(b
 
 TEST(SongFileKind, OtherFormatsAreNamedByTheirMarks) {
   const std::string stm = std::string("!Scream!") + "\x1A\x02";
+  // A note in UTF-8: its letters' bytes lie above 0x7F.
+  const std::string utf8 = "kuu ja sammal, k\xC3\xA4sin\n";
   const struct {
     std::vector<uint8_t> bytes;
     const char* what;
@@ -44,6 +46,7 @@ TEST(SongFileKind, OtherFormatsAreNamedByTheirMarks) {
       {Bytes(0, {}), "an empty file"},
       {Bytes(6, {{0, "notes\n"}}), "a text file"},
       {Bytes(2000, {{0, std::string(2000, 'x')}}), "a text file"},
+      {Bytes(utf8.size(), {{0, utf8}}), "a text file"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Kind(c.bytes), std::string(c.what) + ", not a MOD song (this player reads ProTracker-style MOD files)");
@@ -96,6 +99,12 @@ TEST(SongFileKind, AnUntaggedFileMustBeAPossibleSoundtrackerSong) {
     EXPECT_EQ(kind.find("not a MOD song: "), 0u) << kind;
     EXPECT_NE(kind.find(c.reason), std::string::npos) << kind;
   }
+  // Each field at the top of its range is a song's.
+  for (const auto& [at, value] : {std::pair<size_t, uint8_t>{470, 128}, {20 + 25, 64}, {20 + 30 * 14 + 24, 15}}) {
+    EXPECT_EQ(Kind(changed(at, value)), "") << "byte " << at << " = " << int{value};
+  }
+  // Pattern 63, the highest, in a file that holds half its patterns.
+  EXPECT_EQ(Kind(untagged().Order(127, 63).PatternsInFile(32).Build()), "");
   // An odd byte in a name or two is a song's; what a name holds behind its
   // first byte 0 is padding, where old trackers left their memory.
   EXPECT_EQ(Kind(controls(2)), "");
@@ -120,6 +129,10 @@ TEST(SongFileKind, TaggedSongsAndTheBuiltInOneAreSongs) {
   const std::string flt4 = Kind(test::ModBuilder("FLT4").Build());
   EXPECT_EQ(flt4.find("a MOD song with the tag \"FLT4\" of another tracker, which this player does not read"), 0u)
       << flt4;
+  // So is one of the header alone, up to its tag.
+  std::vector<uint8_t> header = test::ModBuilder("FLT4").Build();
+  header.resize(1084);
+  EXPECT_EQ(Kind(header).find("a MOD song with the tag \"FLT4\""), 0u) << Kind(header);
 }
 
 TEST(SongFileKind, ATooLongFileIsNamedBeforeItsLengthIsRefused) {

@@ -138,6 +138,23 @@ TEST_P(OutputFileKinds, TwoWritersToOneNameEachWriteTheirOwnFile) {
   EXPECT_EQ(FilesIn(scratch.path), std::vector<std::string>{"same.wav"});
 }
 
+// A name that was free when the run came to finish, and that another run
+// takes while this one's data is synced: this run's file replaces it, as
+// it would have had the other finished a moment sooner.
+TEST_P(OutputFileKinds, ANameTakenWhileTheDataIsSyncedIsReplaced) {
+  const test::ScratchDir scratch("taken");
+  const std::string path = (scratch.path / "same.wav").string();
+  OutputFile file;
+  std::string error;
+  ASSERT_TRUE(file.Prepare(path, OutputTarget::kSeekable, error)) << error;
+  ASSERT_TRUE(WriteTo(file, "this run"));
+  host::record::BeforeNextDataSync([&] { std::ofstream(path, std::ios::binary) << "the other run"; });
+  ASSERT_TRUE(file.Commit(error)) << error;
+  host::record::BeforeNextDataSync(nullptr);
+  EXPECT_EQ(test::ReadBytes(path), "this run");
+  EXPECT_EQ(FilesIn(scratch.path), std::vector<std::string>{"same.wav"});
+}
+
 // The order that makes a file survive a crash whole: its data synced
 // before any name points at it, the directory synced after the name is
 // there. A new name is the unnamed file's first and only one; a name that
@@ -215,6 +232,18 @@ TEST_P(OutputFileKinds, AReplacedFileKeepsItsModeAndANewOneHasTheUsual) {
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, c.newMode);
   }
+  // A symbolic link replaced as a name gives neither its own mode (0777) nor
+  // its target's: the new file is a fresh one.
+  WriteText(scratch.path / "target", "old");
+  ASSERT_EQ(chmod((scratch.path / "target").c_str(), 0600), 0);
+  fs::create_symlink(scratch.path / "target", scratch.path / "symlink.wav");
+  std::string linkError;
+  ASSERT_TRUE(host::record::WriteWholeFile((scratch.path / "symlink.wav").string(), OutputTarget::kAnything,
+                                           reinterpret_cast<const uint8_t*>("new"), 3, linkError)) << linkError;
+  struct stat replaced {};
+  ASSERT_EQ(lstat((scratch.path / "symlink.wav").c_str(), &replaced), 0);
+  EXPECT_TRUE(S_ISREG(replaced.st_mode));
+  EXPECT_EQ(replaced.st_mode & 07777, 0644u);
   umask(umaskBefore);
 
   const fs::path linked = scratch.path / "linked.wav";

@@ -1,6 +1,5 @@
 #!/bin/bash
 # The recorder's files under real processes: two runs to one name, a FIFO
-# The recorder's files under real processes: two runs to one name, a FIFO
 # as the output, the signals that end a run (SIGKILL too), the limits a
 # shell can set (ulimit -f, ulimit -v), two runs into one frames folder, and
 # a clip from any moment. Every case ends with no temporary file left and
@@ -60,17 +59,31 @@ record=(--clock 12:00:00 --record-size 320x240)
 
 case $case in
   two_runs_one_name)
-    # Two clocks, two different films: a file mixed from both would show.
+    # Two clocks, two different films, racing for one name while each is
+    # also recorded alone: both runs succeed (the later one replaces the
+    # earlier one's file at once), and the name ends up holding one of the
+    # two films whole, byte for byte, never a mixture or a torn file.
     "$program" "${record[@]}" --record same.mkv >/dev/null 2>first.txt &
     first=$!
-    sleep 0.3
-    "$program" "${record[@]}" --clock 23:59:00 --record same.mkv >/dev/null 2>second.txt
-    second=$?
+    "$program" --clock 23:59:00 --record-size 320x240 --record same.mkv >/dev/null 2>second.txt &
+    second=$!
+    # Both are writing at once before either ends (each takes most of a second).
+    wait_for_output $first
+    wait_for_output $second
+    "$program" "${record[@]}" --record alone-first.mkv >/dev/null 2>alone-first.txt || fail "the first film alone failed"
+    "$program" --clock 23:59:00 --record-size 320x240 --record alone-second.mkv >/dev/null 2>alone-second.txt ||
+      fail "the second film alone failed"
     wait $first
-    first=$?
-    [ $first -eq 0 ] || [ $second -eq 0 ] || fail "both runs failed ($first, $second)"
+    code=$?
+    [ $code -eq 0 ] || fail "the first run's exit status $code"
+    wait $second
+    code=$?
+    [ $code -eq 0 ] || fail "the second run's exit status $code"
+    cmp -s alone-first.mkv alone-second.mkv && fail "the two clocks give the same film: the race shows nothing"
+    cmp -s same.mkv alone-first.mkv || cmp -s same.mkv alone-second.mkv || fail "same.mkv is neither run's film whole"
     decodes same.mkv
     no_temporary_left
+    only_left same.mkv alone-first.mkv alone-second.mkv
     ;;
   fifo_read_by_ffmpeg)
     mkfifo pipe.mkv

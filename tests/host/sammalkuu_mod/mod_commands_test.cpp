@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,9 +29,12 @@ namespace fs = std::filesystem;
 class ModCommands : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process in the name: two runs of the suite at once (a mutation run's
+    // workers, ctest -j over two build trees) must not share or remove each
+    // other's files.
     dir_ = fs::temp_directory_path() /
-           ("sammalkuu-mod-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("sammalkuu-mod-test-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -304,6 +308,9 @@ TEST_F(ModCommands, CheckListsEachPlaceAndExitsThree) {
   const Result missing = Run({"check", builtIn, Path("nowhere.mod")});
   EXPECT_EQ(missing.code, modtool::kExitFailure);
   EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
+  // A file that cannot be read outweighs a song that differs, before or after it.
+  EXPECT_EQ(Run({"check", Path("nowhere.mod"), path}).code, modtool::kExitFailure);
+  EXPECT_EQ(Run({"check", path, Path("nowhere.mod")}).code, modtool::kExitFailure);
 }
 
 TEST_F(ModCommands, WavFlacAndStandardOutputHoldTheSameSamples) {
@@ -414,6 +421,14 @@ TEST_F(ModCommands, AStartBeginsTheRenderThereInTheWholeRender) {
   EXPECT_NE(past.err.find("--start 0:23.040 is past the end of the song, which lasts 0:23.039"), std::string::npos)
       << past.err;
   EXPECT_FALSE(fs::exists(Path("past.wav")));
+  // The song's very end is past it too, the moment before is not.
+  modtool::ModOptions options;
+  const std::vector<uint8_t> bytes = TwoInstrumentSong(test::ModBuilder("M.K."));
+  const ModPlayOutcome pass = modtool::SilentRun(options, bytes);
+  options.start = pass.stopTime - pass.startTime;
+  EXPECT_NE(modtool::StartPastTheEnd(options, bytes), "");
+  options.start -= 1;
+  EXPECT_EQ(modtool::StartPastTheEnd(options, bytes), "");
 }
 
 TEST_F(ModCommands, TheEndFadesOnlyWhereTheSongStopsOnASound) {
@@ -497,6 +512,10 @@ TEST_F(ModCommands, SeveralSongsGoIntoADirectoryUnderTheirNames) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NEAR(double(ReadSound(Path("out/first.flac")).size() / 2), 4 * 6 * 44100.0 * 23863 / 1193182, 2);
   EXPECT_FALSE(ReadSound(Path("out/second.flac")).empty());
+  // A name that is all extension, as a dot-file's, is kept whole.
+  const std::string hidden = Write(".song", SoundingSong(4));
+  ASSERT_EQ(Run({"render", hidden, "-o", Path("out") + "/"}).code, 0);
+  EXPECT_TRUE(fs::exists(Path("out/.song.wav")));
 
   fs::create_directories(Path("other"));
   const std::string twin = (fs::path(Path("other")) / "first.mod").string();

@@ -69,6 +69,7 @@ TEST(SongCheck, EachEffectThatPlaysOtherwiseIsListedWhereItStands) {
                                                      {3, 0xF, 0x7D}, {4, 0xE, 0x91}, {5, 0xC, 0x40},
                                                      {6, 0xE, 0x42}, {7, 0xD, 0x63}};
   for (const auto& [row, effect, param] : quiet) song.Cell(1, row, 0, {.effect = effect, .param = param});
+  song.Cell(1, 2, 1, {.effect = 0xF, .param = 0x32});  // tempo 50, the player's lowest, at its own rate
   // After the break: never reached, so not listed.
   song.Cell(0, 14, 0, {.effect = 0xE, .param = 0x62});
 
@@ -161,6 +162,16 @@ TEST(SongCheck, ARoundedTempoIsNamedWithWhatItCostsOverThePass) {
   }
   EXPECT_EQ(std::string(seconds), "0.05 s longer");
   EXPECT_EQ(std::tuple(found[0].row, found[1].row, found[2].row), std::tuple(0, 11, 30));
+
+  // The cost counts the PIT's whole divisor: at tempo 241 (96 ticks a
+  // second, a divisor of 12428 for 12428.98) over two patterns at speed 21,
+  // 2688 ticks last 0.11 s longer; without the divisor's rounding it would
+  // say 0.12.
+  test::ModBuilder fast("M.K.");
+  fast.Orders({0, 1}).Cell(0, 0, 0, {.effect = 0xF, .param = 21}).Cell(0, 0, 1, {.effect = 0xF, .param = 241});
+  const std::vector<modtool::Difference> slow = Check(fast.Build());
+  ASSERT_EQ(slow.size(), 1u);
+  EXPECT_TRUE(slow[0].text.ends_with("over one pass its 2688 ticks last 0.11 s longer")) << slow[0].text;
 }
 
 // An instrument number without a note: this player starts the new sample at

@@ -92,7 +92,9 @@ TEST_F(WebHostTest, ThePageHearsOfNewPicturesOnlyAndWhenTheNextIsDue) {
   EXPECT_EQ(onShow->number, 1u);
   EXPECT_EQ(onShow->pixels, nullptr);
   // Frames 2 and 3 come due together: frame 3 is newest and is the canvas's
-  // picture, so there is nothing to draw and nothing to wait for.
+  // picture, so there is nothing to draw and nothing to wait for. It is the
+  // one on show even before the canvas is asked, with three frames due.
+  EXPECT_EQ(host.FrameOnShow(kFirstShown + 50 * kMs)->number, 3u);
   EXPECT_EQ(host.FrameDue(kFirstShown + 50 * kMs), nullptr);
   EXPECT_EQ(host.FrameOnShow(kFirstShown + 50 * kMs)->number, 3u);
   EXPECT_EQ(host.NextPictureNs(), -1);
@@ -170,12 +172,13 @@ TEST_F(WebHostTest, TheStageIsPaintedWithAllThatChangedSinceItWasPaintedLast) {
   EXPECT_EQ((std::array<int, 4>{first->width, first->height, first->changedWidth, first->changedHeight}),
             (std::array<int, 4>{960, 600, 960, 600}));
 
-  // Two frames drawn, each with one pixel changed, then the stage painted.
+  // Two frames drawn, each with one pixel changed, the second above and to
+  // the left of the first, then the stage painted.
   std::vector<uint8_t> pixels(320 * 200, 1);
-  pixels[10 * 320 + 5] = 2;
+  pixels[20 * 320 + 50] = 3;
   host.OnFrame({1, 14 * kMs, true, 320, 200, pixels.data(), palette_.data()});
   ASSERT_NE(host.FrameDue(kFirstShown + 14 * kMs), nullptr);
-  pixels[20 * 320 + 50] = 3;
+  pixels[10 * 320 + 5] = 2;
   host.OnFrame({2, 28 * kMs, true, 320, 200, pixels.data(), palette_.data()});
   ASSERT_NE(host.FrameDue(kFirstShown + 28 * kMs), nullptr);
   const StageView* both = host.PaintStage(3, 3);
@@ -258,6 +261,13 @@ TEST_F(WebHostTest, TheSoundOfATurnReachesThePageInOneBlockBeforeThePageRuns) {
   host.FlushAudio();
   EXPECT_EQ(web::Fake().audioFrames, (std::vector<uint32_t>{1900, 600, 500}));
   EXPECT_EQ(web::Fake().audioFirstFrames, (std::vector<uint64_t>{0, 1900, 2500}));
+
+  // Up to 8192 samples are kept: three blocks of 3000 reach the page as 6000 and 3000.
+  std::vector<int16_t> sound(2 * 3000, 0);
+  for (uint64_t k = 0; k < 3; ++k) host.OnAudio({sound.data(), 3000, 3000 + 3000 * k, 0, 41160});
+  host.FlushAudio();
+  EXPECT_EQ(web::Fake().audioFrames, (std::vector<uint32_t>{1900, 600, 500, 6000, 3000}));
+  EXPECT_EQ(web::Fake().audioFirstFrames, (std::vector<uint64_t>{0, 1900, 2500, 3000, 9000}));
 }
 
 TEST_F(WebHostTest, AStopEndsTheWaitAndTheRun) {

@@ -556,8 +556,8 @@ TEST_F(Gf1CardTest, EveryMixingPathRoundsAndSaturatesAlike) {
     int halvesUp = 0, halvesDown = 0, saturated = 0;
     for (uint64_t k = 0; k < kFrames; ++k) {
       int64_t left = 0, right = 0;
-      for (uint8_t v = 0; v < single.ActiveVoices(); ++v) {
-        const Gf1Voice& voice = single.PeekVoice(v);
+      for (uint32_t v = 0; v < single.ActiveVoices(); ++v) {
+        const Gf1Voice& voice = single.PeekVoice(static_cast<uint8_t>(v));
         const int64_t value = VoiceValue(single, voice);
         left += value * voice.gainLeft;
         right += value * voice.gainRight;
@@ -616,7 +616,7 @@ TEST_F(Gf1CardTest, UnheardOutputStepsTheVoicesAlike) {
     EXPECT_EQ(sink.blocks[i].frames, heardSink.blocks[i].frames);
     EXPECT_EQ(sink.blocks[i].firstFrameTime, heardSink.blocks[i].firstFrameTime);
   }
-  EXPECT_EQ(heardSink.samples.size(), 2 * size_t{9000} - 2 * heardSink.blocks.front().firstFrame);
+  EXPECT_EQ(heardSink.samples.size(), 2 * (uint64_t{9000} - heardSink.blocks.front().firstFrame));
   for (const uint8_t voice : {uint8_t{1}, uint8_t{2}}) {
     for (const uint8_t reg : {kGf1RegVoiceControl, kGf1RegAddressHigh, kGf1RegAddressLow}) {
       EXPECT_EQ(card.PeekRegister(voice, reg), heard.PeekRegister(voice, reg)) << int{voice} << " " << int{reg};
