@@ -5,19 +5,10 @@
 # length stops at once on SIGTERM and leaves nothing behind.
 #   unwatched_runs.sh PROGRAM FFMPEG CASE
 set -u
-set -m  # background runs get the signals a terminal would send them
 program=$1
 ffmpeg=$2
 case=$3
-work=$(mktemp -d "${TMPDIR:-/tmp}/sammalkuu-$case.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-
-fail() {
-  echo "$case: $*" >&2
-  for log in *.txt; do [ -f "$log" ] && echo "--- $log:" >&2 && cat "$log" >&2; done
-  exit 1
-}
+source "$(dirname "$(realpath "$0")")/process_case.sh" "sammalkuu-$case"
 
 # One pattern that breaks back to row 0 from row 40 (D00 on channel 1), so
 # the song never comes to row 62: the title and 31 empty instruments, song
@@ -50,8 +41,7 @@ case $case in
     timeout 100 "$program" --song never62.mod --clock 12:00:00 --record run.wav >out.txt 2>err.txt
     code=$?
     [ $code -eq 4 ] || fail "exit status $code, not 4"
-    errors=$("$ffmpeg" -nostdin -v error -i run.wav -f null - 2>&1) || fail "run.wav does not decode: $errors"
-    [ -z "$errors" ] || fail "run.wav decodes with errors: $errors"
+    decodes run.wav
     seconds=$("$ffmpeg" -nostdin -i run.wav 2>&1 | sed -n 's/.*Duration: 00:\([0-9][0-9]\):\([0-9][0-9]\).*/\1 \2/p')
     [ "$seconds" = "10 00" ] || fail "run.wav lasts $seconds (minutes seconds), not 10 00"
     ;;

@@ -6,43 +6,11 @@
 # any file it left decoding without one error.
 #   recording_processes.sh PROGRAM FFMPEG CASE
 set -u
-set -m  # background runs get the signals a terminal would send them
 program=$1
 ffmpeg=$2
 case=$3
-work=$(realpath "$(mktemp -d "${TMPDIR:-/tmp}/sammalkuu-$case.XXXXXX")")
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
+source "$(dirname "$(realpath "$0")")/../process_case.sh" "sammalkuu-$case"
 
-fail() {
-  echo "$case: $*" >&2
-  for log in *.txt; do [ -f "$log" ] && echo "--- $log:" >&2 && cat "$log" >&2; done
-  exit 1
-}
-decodes() {
-  local errors
-  errors=$("$ffmpeg" -nostdin -v error -i "$1" -f null - 2>&1) || fail "$1 does not decode: $errors"
-  [ -z "$errors" ] || fail "$1 decodes with errors: $errors"
-}
-no_temporary_left() {
-  local left
-  left=$(compgen -G "*.part")
-  [ -z "$left" ] || fail "left behind: $left"
-}
-# Waits until the run is writing its output (unnamed, it shows in /proc as
-# its directory's "#inode (deleted)"; named, as NAME.XXXXXXXX.part): its
-# signal handlers are in place by then, however slowly a busy machine
-# started it. (The logs in the directory are open from before the program.)
-wait_for_output() {
-  local fd
-  for _ in $(seq 500); do
-    for fd in /proc/"$1"/fd/*; do
-      case $(readlink "$fd" 2>/dev/null) in "$work"/*"#"*" (deleted)" | "$work"/*.part) return 0 ;; esac
-    done
-    sleep 0.02
-  done
-  fail "the run opened no file in $work"
-}
 # Nothing in the directory but the given names (the logs aside).
 only_left() {
   local name left=""
