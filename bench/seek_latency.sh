@@ -14,18 +14,9 @@ set -euo pipefail
 
 program=$(realpath "$1")
 presses=${2:-20}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$(realpath "$0")")/../tests/host/window/virtual_display.sh"
 
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
-pids+=($!)
-read -r -t 10 number <&3
-export DISPLAY=":$number"
+start_display
 openbox > /dev/null 2>&1 &
 pids+=($!)
 sleep 1

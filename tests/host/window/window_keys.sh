@@ -2,9 +2,6 @@
 # The window's keys on a virtual display, as a user presses them: with a
 # window manager (openbox), F11 makes the window the screen's size and back,
 # Space pauses (the picture holds still and the run ends that much later),
-# The window's keys on a virtual display, as a user presses them: with a
-# window manager (openbox), F11 makes the window the screen's size and back,
-# Space pauses (the picture holds still and the run ends that much later),
 # F12 writes both screenshots where the settings file says, sharp scaling
 # gives every VGA row one height; Right five times shows what --screenshot
 # shows at that moment, . while paused the next retrace's frame and , the
@@ -34,13 +31,7 @@ fi
 
 program=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/virtual_display.sh"
 cd "$work"
 # The runs read this settings file, not the person's.
 export XDG_CONFIG_HOME=$work/config
@@ -51,13 +42,6 @@ fail() {
   exit 1
 }
 
-# A virtual screen of 1280 x 1024 on a free display number.
-start_display() {
-  exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
-  pids+=($!)
-  read -r -t 10 number <&3 || fail "Xvfb did not start"
-  export DISPLAY=":$number"
-}
 
 window_id() { xdotool search --sync --onlyvisible --name '^sammalkuu$' | head -1; }
 

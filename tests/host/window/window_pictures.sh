@@ -11,13 +11,7 @@ set -euo pipefail
 
 program=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/virtual_display.sh"
 cd "$work"
 
 fail() {
@@ -25,10 +19,7 @@ fail() {
   exit 1
 }
 
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
-pids+=($!)
-read -r -t 10 number <&3 || fail "Xvfb did not start"
-export DISPLAY=":$number"
+start_display
 
 # F12 in the scene (8.5 s of it: the background and the sprites are up),
 # the two screenshots' names on stdout.
