@@ -5,7 +5,8 @@
 // the end (once the page shows its end and its sound sleeps), as a share of
 // one core. Each run is a fresh browser; the figures of every run and their
 // medians are printed, with the machine's load average before and after,
-// and the renderer's threads by name (the medians of each).
+// and the renderer's threads by name (the medians of each); and how long
+// from the page's navigation to its first frame.
 //
 // Usage: node bench/web_page_cpu.mjs [SITE_DIR] [RUNS]
 //   SITE_DIR  the built page (default build-web/)
@@ -89,6 +90,7 @@ try {
       const pid = chromium.browser.process().pid;
       await shownAtLeast(page, 1);
       const start = sample(pid);
+      const firstFrameMs = await page.evaluate(() => sammalkuuTest.firstFrameMs());
       await shownAtLeast(page, 10);
       const sceneStart = sample(pid);
       await shownAtLeast(page, 20);
@@ -101,11 +103,12 @@ try {
       const idleEnd = sample(pid);
       const result = { scene: percent(sceneStart, sceneEnd), whole: percent(start, end), after: percent(idleStart, idleEnd),
                        sceneThreads: threadPercent(sceneStart, sceneEnd), wholeThreads: threadPercent(start, end),
-                       underruns: await page.evaluate(() => sammalkuuTest.underruns()) };
+                       underruns: await page.evaluate(() => sammalkuuTest.underruns()), firstFrameMs };
       results.push(result);
       const line = (r) => kinds.map((k) => `${k} ${r[k].toFixed(1)}`).join(', ');
       console.log(`run ${run + 1}: scene ${line(result.scene)}; whole run ${line(result.whole)}; ` +
-                  `after the end ${line(result.after)}; ${result.underruns} underruns`);
+                  `after the end ${line(result.after)}; ${result.underruns} underruns; ` +
+                  `first frame ${Math.round(firstFrameMs)} ms after navigation`);
     } finally {
       await chromium.close();
     }
@@ -128,6 +131,8 @@ for (const span of ['scene', 'whole', 'after']) {
   const cells = kinds.map((k) => median(results.map((r) => r[span][k])).toFixed(span === 'after' ? 2 : 1));
   console.log(`| ${spanNames[span]} | ${cells.join(' | ')} |`);
 }
+console.log(`first frame after navigation: median ${Math.round(median(results.map((r) => r.firstFrameMs)))} ms ` +
+            '(the goal: under a second)');
 for (const span of ['scene', 'whole']) {
   const names = new Set(results.flatMap((r) => Object.keys(r[`${span}Threads`])));
   const cells = [...names].map((name) => [name, median(results.map((r) => r[`${span}Threads`][name] ?? 0))])
