@@ -128,6 +128,11 @@ rm "$XDG_CONFIG_HOME/sammalkuu/sammalkuu.conf"
 # The F12 screenshot named sammalkuu-SECONDS.png that appeared last.
 newest_shot() { ls -t sammalkuu-*[0-9].png | head -1; }
 shot_seconds() { local name=${1#sammalkuu-}; echo "${name%.png}" | sed 's/-[0-9]*$//'; }
+# Whether screenshot LATER was taken one retrace after EARLIER: 359200 dots
+# of the 25.175 MHz clock, 14.268 ms.
+one_retrace_apart() {
+  python3 -c "import sys; d = $(shot_seconds "$2") - $(shot_seconds "$1"); sys.exit(0 if 0.0135 <= d <= 0.0155 else 1)"
+}
 # The frame that --screenshot gives for the window's screenshot: its name
 # has the frame's time rounded down to the millisecond, so a millisecond on
 # is at or after the frame's retrace and well before the next one's.
@@ -169,8 +174,7 @@ xdotool key --window "$id" period
 sleep 0.3
 press_shot 1
 stepped=$(newest_shot)
-# One retrace on: 359200 dots of the 25.175 MHz clock, 14.268 ms.
-python3 -c "import sys; d = $(shot_seconds "$stepped") - $(shot_seconds "$seeked"); sys.exit(0 if 0.0135 <= d <= 0.0155 else 1)" ||
+one_retrace_apart "$seeked" "$stepped" ||
   fail "after . the frame is at $(shot_seconds "$stepped") s, not one retrace after $(shot_seconds "$seeked") s"
 same_as_recorded "$stepped"
 xdotool key --window "$id" comma
@@ -179,7 +183,7 @@ xdotool key --window "$id" comma
 sleep 0.3
 press_shot 2
 back=$(newest_shot)
-python3 -c "import sys; d = $(shot_seconds "$seeked") - $(shot_seconds "$back"); sys.exit(0 if 0.0135 <= d <= 0.0155 else 1)" ||
+one_retrace_apart "$back" "$seeked" ||
   fail "after . and , twice the frame is at $(shot_seconds "$back") s, not one retrace before $(shot_seconds "$seeked") s"
 same_as_recorded "$back"
 xdotool key --window "$id" space
